@@ -1,0 +1,197 @@
+// The document tree.
+//
+// A parsed QEL document is one Root whose descendants are Section, Field, Comment and Blank nodes in
+// document order. Every node owns its children and knows its parent through a plain back-reference;
+// a node may also stand alone (freshly built, cloned, or just removed from its parent). Comments and
+// blank lines are nodes of their own, so an edited tree keeps them where they stood.
+//
+// All operations are safe at any depth: destruction, cloning, rendering, find and fullpath walk the
+// tree without recursion.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quarl/error.h"
+
+namespace quarl {
+
+// The kind of a node. The numbers are part of the interface (Python sees the same values).
+enum class NodeType : int {
+    All = 0,  // no filter: used only as an argument of children()
+    Root = 1,
+    Section = 2,
+    Field = 3,
+    Comment = 4,
+    Blank = 5,
+};
+
+class Node {
+public:
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // Destroys the whole subtree.
+    virtual ~Node();
+
+    // The node's kind.
+    virtual NodeType type() const = 0;
+    // The node's own path component: the name of a Section or Field, empty for the other kinds.
+    virtual std::string path() const;
+    // The node's text form, with `indent` levels of `indent_text` before each line it writes.
+    virtual std::string render(int indent, const std::string& indent_text) const = 0;
+    // A parentless copy; Root and Section copy their whole subtree.
+    virtual std::unique_ptr<Node> clone() const = 0;
+
+    // The parent, or null for a root or a detached node.
+    Node* parent() { return _parent; }
+    const Node* parent() const { return _parent; }
+    // Source location; an empty file name and 0 when not set.
+    const std::filesystem::path& filename() const;
+    int line() const { return _line; }
+    int column() const { return _column; }
+    // Sets the source location.
+    void _set_location(const std::filesystem::path& fname, int line, int column);
+    // Sets the source location, sharing `fname` with other nodes of the same file.
+    void _set_location(std::shared_ptr<const std::filesystem::path> fname, int line, int column);
+
+    // The slash-separated path from the top of the tree (the root itself is never part of it).
+    std::string fullpath() const;
+    // "file:line:column", always with all three parts (":0:0" without a location).
+    std::string file_location() const;
+    // The topmost node reached by following parents (this node when it has no parent).
+    Node* root();
+    const Node* root() const;
+    // The direct children whose type() is `filter` (every child for NodeType::All), in order.
+    std::vector<Node*> children(NodeType filter = NodeType::All);
+    std::vector<const Node*> children(NodeType filter = NodeType::All) const;
+    // The descendant at the slash-separated `relpath`: in each step, the first child whose path()
+    // equals the component. Returns this node for an empty path, null when nothing matches.
+    Node* find(const std::string& relpath);
+    const Node* find(const std::string& relpath) const;
+
+    // Appends `child` and becomes its parent. Throws Error for a null child.
+    void add_child(std::unique_ptr<Node> child);
+    // Inserts `child` so that it becomes the child at `index` (index == child count appends).
+    // Throws Error for a null child or an index past the end.
+    void insert_child(std::size_t index, std::unique_ptr<Node> child);
+    // Detaches the direct child `child` and hands it back; null when it is not a direct child.
+    std::unique_ptr<Node> remove_child(Node* child);
+
+    // Takes every child out (their parent becomes null), leaving this node without children.
+    std::vector<std::unique_ptr<Node>> _take_children();
+    // Appends every node of `nodes`, in order, as children.
+    void _adopt_children(std::vector<std::unique_ptr<Node>> nodes);
+
+protected:
+    Node();
+    // A copy of this node alone, without children; Root and Section override it.
+    virtual std::unique_ptr<Node> _clone_node() const;
+    // _clone_node() of this node with copies of the whole subtree below it.
+    std::unique_ptr<Node> _clone_tree() const;
+    // The rendering of this node and the whole subtree below it.
+    std::string _render_tree(int indent, const std::string& indent_text) const;
+    // Copies the location of `other` into this node.
+    void _copy_location(const Node& other);
+
+private:
+    struct ChildIndex;
+    const Node* _find_child(const std::string& name) const;
+    void _forget_index() const;
+
+    Node* _parent = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    std::shared_ptr<const std::filesystem::path> _filename;
+    int _line = 0;
+    int _column = 0;
+    // Name-to-first-child lookup, built on demand for nodes with many children.
+    mutable std::unique_ptr<ChildIndex> _index;
+};
+
+// The document root. Renders its children at its own depth and nothing of its own.
+class Root : public Node {
+public:
+    Root() = default;
+    NodeType type() const override { return NodeType::Root; }
+    std::string render(int indent, const std::string& indent_text) const override;
+    std::unique_ptr<Node> clone() const override;
+
+protected:
+    std::unique_ptr<Node> _clone_node() const override;
+};
+
+// A named section "[name] ... []".
+class Section : public Node {
+public:
+    explicit Section(const std::string& name) : _name(name) {}
+    NodeType type() const override { return NodeType::Section; }
+    std::string path() const override { return _name; }
+    std::string render(int indent, const std::string& indent_text) const override;
+    std::unique_ptr<Node> clone() const override;
+
+    // True for a section that exists only as a leading component of a slash-separated name.
+    bool is_implicit() const { return _implicit; }
+    void _set_implicit(bool implicit) { _implicit = implicit; }
+
+protected:
+    std::unique_ptr<Node> _clone_node() const override;
+
+private:
+    std::string _name;
+    bool _implicit = false;
+};
+
+// A parameter "name = value". The raw value is stored as written (quotes of a quoted array
+// included); a verbatim value is the text between triple quotes of the character `quote`.
+class Field : public Node {
+public:
+    Field(const std::string& name, const std::string& raw_value, bool verbatim, char quote)
+        : _name(name), _val(raw_value), _verbatim(verbatim), _quote(quote) {}
+    NodeType type() const override { return NodeType::Field; }
+    std::string path() const override { return _name; }
+    std::string render(int indent, const std::string& indent_text) const override;
+    std::unique_ptr<Node> clone() const override;
+
+    const std::string& raw_val() const { return _val; }
+    // Replaces the raw value; the verbatim flag, quote character and location stay.
+    void set_val(const std::string& value) { _val = value; }
+    bool is_verbatim() const { return _verbatim; }
+    char quote() const { return _quote; }
+
+private:
+    std::string _name;
+    std::string _val;
+    bool _verbatim;
+    char _quote;
+};
+
+// A comment. Parsed comments carry their leading '#'. An inline comment renders after a single
+// space instead of the indentation.
+class Comment : public Node {
+public:
+    Comment(const std::string& text, bool is_inline) : _text(text), _inline(is_inline) {}
+    NodeType type() const override { return NodeType::Comment; }
+    std::string render(int indent, const std::string& indent_text) const override;
+    std::unique_ptr<Node> clone() const override;
+
+    const std::string& text() const { return _text; }
+    bool is_inline() const { return _inline; }
+    void set_inline(bool v) { _inline = v; }
+
+private:
+    std::string _text;
+    bool _inline;
+};
+
+// One empty line (a run of empty lines in the input is one Blank).
+class Blank : public Node {
+public:
+    Blank() = default;
+    NodeType type() const override { return NodeType::Blank; }
+    std::string render(int indent, const std::string& indent_text) const override;
+    std::unique_ptr<Node> clone() const override;
+};
+
+}  // namespace quarl

@@ -1,0 +1,27 @@
+// The pieces of the _quarl module, registered by module.cpp in the module's documented order.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include <string>
+
+#include "quarl/node.h"
+
+namespace quarl_python {
+
+namespace nb = nanobind;
+
+// ErrorMessage, the Error exception and the translation of quarl::Error into it.
+void bind_errors(nb::module_& m);
+// NodeType, Node (with the param_* methods in their place) and the five node classes.
+void bind_nodes(nb::module_& m);
+// The param_* methods of Node.
+void bind_param_methods(nb::class_<quarl::Node>& node);
+// parse_file, parse_text and the four scalar conversions.
+void bind_parse_functions(nb::module_& m);
+
+// A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
+// diagnostic quoting such bytes still reaches the user.
+nb::str decode_message(const std::string& text);
+
+}  // namespace quarl_python

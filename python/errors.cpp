@@ -1,0 +1,59 @@
+#include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/string.h>
+
+#include "bindings.h"
+
+namespace quarl_python {
+
+nb::str decode_message(const std::string& text) {
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace");
+    if (decoded == nullptr) {
+        throw nb::python_error();
+    }
+    return nb::steal<nb::str>(decoded);
+}
+
+namespace {
+
+// The exception class, created at import and kept for the life of the process.
+PyObject* error_class = nullptr;
+
+void translate_error(const std::exception_ptr& pending, void*) {
+    try {
+        std::rethrow_exception(pending);
+    } catch (const quarl::Error& error) {
+        nb::object instance = nb::steal(PyObject_CallOneArg(error_class, decode_message(error.what()).ptr()));
+        if (!instance.is_valid()) {
+            return;  // the failure of the call is what propagates
+        }
+        try {
+            nb::list messages;
+            for (const quarl::ErrorMessage& entry : error.messages()) {
+                messages.append(nb::cast(entry));
+            }
+            instance.attr("messages") = messages;
+        } catch (const nb::python_error&) {
+            PyErr_Clear();
+        }
+        PyErr_SetObject(error_class, instance.ptr());
+    }
+}
+
+}  // namespace
+
+void bind_errors(nb::module_& m) {
+    nb::class_<quarl::ErrorMessage>(m, "ErrorMessage")
+        .def_prop_ro("line", [](const quarl::ErrorMessage& e) { return e.line; })
+        .def_prop_ro("column", [](const quarl::ErrorMessage& e) { return e.column; })
+        .def_prop_ro("message", [](const quarl::ErrorMessage& e) { return decode_message(e.message); })
+        .def_prop_ro("filename", [](const quarl::ErrorMessage& e) { return e.filename; })
+        .def("__str__", [](const quarl::ErrorMessage& e) { return decode_message(e.str()); })
+        .def("__repr__", [](const quarl::ErrorMessage& e) { return decode_message("<ErrorMessage " + e.str() + ">"); });
+
+    nb::exception<quarl::Error> error(m, "Error", PyExc_RuntimeError);
+    error_class = error.ptr();
+    Py_INCREF(error_class);
+    nb::register_exception_translator(translate_error);
+}
+
+}  // namespace quarl_python

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing quarl needs, skipping whatever is already there.
+# Debian packages: flex, bison, GoogleTest, Google Benchmark. PyPI: nanobind, scikit-build-core, pytest, hypothesis.
+set -euo pipefail
+
+debian_packages=(flex bison libgtest-dev libbenchmark-dev)
+missing=()
+for package in "${debian_packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  SUDO=$([ "$(id -u)" -eq 0 ] && echo "" || echo sudo)
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=2,<3' 'scikit-build-core>=0.10' pytest hypothesis
+import importlib.metadata as md
+for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis"):
+    md.version(name)
+assert md.version("nanobind").split(".")[0] == "2"
+PY

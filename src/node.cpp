@@ -1,0 +1,274 @@
+#include "quarl/node.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace quarl {
+
+namespace {
+
+// Below this many children a straight scan is as fast as building and probing an index.
+constexpr std::size_t kIndexThreshold = 32;
+
+const std::filesystem::path& empty_path() {
+    static const std::filesystem::path empty;
+    return empty;
+}
+
+}  // namespace
+
+struct Node::ChildIndex {
+    std::unordered_map<std::string, const Node*> first_by_name;
+};
+
+Node::Node() = default;
+
+// Children are destroyed from an explicit work list, so that a tree of any depth is torn down
+// without one stack frame per level.
+Node::~Node() {
+    if (_children.empty()) {
+        return;
+    }
+    std::vector<std::unique_ptr<Node>> pending = std::move(_children);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->_children) {
+            pending.push_back(std::move(child));
+        }
+        node->_children.clear();
+    }
+}
+
+std::string Node::path() const { return {}; }
+
+const std::filesystem::path& Node::filename() const { return _filename ? *_filename : empty_path(); }
+
+void Node::_set_location(const std::filesystem::path& fname, int line, int column) {
+    _set_location(fname.empty() ? nullptr : std::make_shared<const std::filesystem::path>(fname), line, column);
+}
+
+void Node::_set_location(std::shared_ptr<const std::filesystem::path> fname, int line, int column) {
+    _filename = std::move(fname);
+    _line = line;
+    _column = column;
+}
+
+void Node::_copy_location(const Node& other) {
+    _filename = other._filename;
+    _line = other._line;
+    _column = other._column;
+}
+
+std::string Node::fullpath() const {
+    std::vector<std::string> parts;
+    for (const Node* node = this; node != nullptr; node = node->_parent) {
+        parts.push_back(node->path());
+        if (node->_parent == nullptr || node->_parent->type() == NodeType::Root) {
+            break;
+        }
+    }
+    std::string out;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (it->empty()) {
+            continue;
+        }
+        if (!out.empty()) {
+            out += '/';
+        }
+        out += *it;
+    }
+    return out;
+}
+
+std::string Node::file_location() const {
+    return filename().string() + ':' + std::to_string(_line) + ':' + std::to_string(_column);
+}
+
+Node* Node::root() { return const_cast<Node*>(static_cast<const Node*>(this)->root()); }
+
+const Node* Node::root() const {
+    const Node* node = this;
+    while (node->_parent != nullptr) {
+        node = node->_parent;
+    }
+    return node;
+}
+
+std::vector<Node*> Node::children(NodeType filter) {
+    std::vector<Node*> out;
+    out.reserve(_children.size());
+    for (auto& child : _children) {
+        if (filter == NodeType::All || child->type() == filter) {
+            out.push_back(child.get());
+        }
+    }
+    return out;
+}
+
+std::vector<const Node*> Node::children(NodeType filter) const {
+    std::vector<const Node*> out;
+    out.reserve(_children.size());
+    for (const auto& child : _children) {
+        if (filter == NodeType::All || child->type() == filter) {
+            out.push_back(child.get());
+        }
+    }
+    return out;
+}
+
+Node* Node::find(const std::string& relpath) {
+    return const_cast<Node*>(static_cast<const Node*>(this)->find(relpath));
+}
+
+const Node* Node::find(const std::string& relpath) const {
+    const Node* node = this;
+    std::size_t start = 0;
+    if (relpath.empty()) {
+        return node;
+    }
+    // Each step takes the component up to the next slash; a trailing slash ends the walk.
+    while (node != nullptr && start < relpath.size()) {
+        std::size_t slash = relpath.find('/', start);
+        std::size_t end = slash == std::string::npos ? relpath.size() : slash;
+        node = node->_find_child(relpath.substr(start, end - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return node;
+}
+
+const Node* Node::_find_child(const std::string& name) const {
+    if (_children.size() < kIndexThreshold) {
+        for (const auto& child : _children) {
+            if (child->path() == name) {
+                return child.get();
+            }
+        }
+        return nullptr;
+    }
+    if (!_index) {
+        _index = std::make_unique<ChildIndex>();
+        for (const auto& child : _children) {
+            _index->first_by_name.emplace(child->path(), child.get());
+        }
+    }
+    auto it = _index->first_by_name.find(name);
+    return it == _index->first_by_name.end() ? nullptr : it->second;
+}
+
+void Node::_forget_index() const { _index.reset(); }
+
+void Node::add_child(std::unique_ptr<Node> child) {
+    if (!child) {
+        throw Error("add_child: the child must not be null");
+    }
+    child->_parent = this;
+    if (_index) {
+        _index->first_by_name.emplace(child->path(), child.get());
+    }
+    _children.push_back(std::move(child));
+}
+
+void Node::insert_child(std::size_t index, std::unique_ptr<Node> child) {
+    if (!child) {
+        throw Error("insert_child: the child must not be null");
+    }
+    if (index > _children.size()) {
+        throw Error("insert_child: index " + std::to_string(index) + " is out of range (the node has " +
+                    std::to_string(_children.size()) + " children)");
+    }
+    child->_parent = this;
+    _forget_index();
+    _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+}
+
+std::unique_ptr<Node> Node::remove_child(Node* child) {
+    for (auto it = _children.begin(); it != _children.end(); ++it) {
+        if (it->get() == child) {
+            std::unique_ptr<Node> removed = std::move(*it);
+            _children.erase(it);
+            _forget_index();
+            removed->_parent = nullptr;
+            return removed;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<Node>> Node::_take_children() {
+    _forget_index();
+    for (auto& child : _children) {
+        child->_parent = nullptr;
+    }
+    return std::move(_children);
+}
+
+void Node::_adopt_children(std::vector<std::unique_ptr<Node>> nodes) {
+    if (_children.empty()) {
+        _forget_index();
+        _children = std::move(nodes);
+        for (auto& child : _children) {
+            child->_parent = this;
+        }
+        return;
+    }
+    _children.reserve(_children.size() + nodes.size());
+    for (auto& node : nodes) {
+        add_child(std::move(node));
+    }
+}
+
+std::unique_ptr<Node> Node::_clone_node() const { return clone(); }
+
+// Copies are made from an explicit work list of (original, copy) pairs, so that cloning a tree of
+// any depth needs no recursion. Only roots and sections pass their children on to the copy.
+std::unique_ptr<Node> Node::_clone_tree() const {
+    std::unique_ptr<Node> top = _clone_node();
+    std::vector<std::pair<const Node*, Node*>> pending{{this, top.get()}};
+    while (!pending.empty()) {
+        auto [original, copy] = pending.back();
+        pending.pop_back();
+        for (const auto& child : original->_children) {
+            std::unique_ptr<Node> child_copy = child->_clone_node();
+            Node* placed = child_copy.get();
+            copy->add_child(std::move(child_copy));
+            NodeType kind = child->type();
+            if ((kind == NodeType::Section || kind == NodeType::Root) && !child->_children.empty()) {
+                pending.emplace_back(child.get(), placed);
+            }
+        }
+    }
+    return top;
+}
+
+std::unique_ptr<Node> Root::clone() const { return _clone_tree(); }
+
+std::unique_ptr<Node> Root::_clone_node() const { return std::make_unique<Root>(); }
+
+std::unique_ptr<Node> Section::clone() const { return _clone_tree(); }
+
+std::unique_ptr<Node> Section::_clone_node() const {
+    auto copy = std::make_unique<Section>(_name);
+    copy->_implicit = _implicit;
+    copy->_copy_location(*this);
+    return copy;
+}
+
+std::unique_ptr<Node> Field::clone() const {
+    auto copy = std::make_unique<Field>(_name, _val, _verbatim, _quote);
+    copy->_copy_location(*this);
+    return copy;
+}
+
+std::unique_ptr<Node> Comment::clone() const {
+    auto copy = std::make_unique<Comment>(_text, _inline);
+    copy->_copy_location(*this);
+    return copy;
+}
+
+std::unique_ptr<Node> Blank::clone() const { return std::make_unique<Blank>(); }
+
+}  // namespace quarl

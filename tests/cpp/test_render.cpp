@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "quarl/node.h"
+
+using namespace quarl;
+
+namespace {
+
+template <class T, class... Args>
+T* add(Node& parent, Args&&... args) {
+    auto child = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = child.get();
+    parent.add_child(std::move(child));
+    return raw;
+}
+
+}  // namespace
+
+TEST(Render, NestedDocument) {
+    Root root;
+    add<Field>(root, "n", "3", false, '\'');
+    auto* a = add<Section>(root, "a");
+    add<Comment>(*a, "# note", false);
+    add<Blank>(*a);
+    auto* b = add<Section>(*a, "b");
+    add<Field>(*b, "x", "1", false, '\'');
+    EXPECT_EQ(root.render(0, "  "), "n = 3\n[a]\n  # note\n\n  [b]\n    x = 1\n  []\n[]\n");
+}
+
+TEST(Render, NodeForms) {
+    struct Case {
+        std::unique_ptr<Node> node;
+        int indent;
+        std::string expected;
+    };
+    Case cases[] = {
+        {std::make_unique<Root>(), 0, ""},
+        {std::make_unique<Section>("s"), 0, "[s]\n[]\n"},
+        {std::make_unique<Section>("s"), -1, "[s]\n[]\n"},
+        {std::make_unique<Field>("e", "", false, '\''), 1, "  e = \n"},
+        {std::make_unique<Field>("v", "a\"\"\"\nb", true, '"'), 0, "v = \"\"\"a\"\"\"\nb\"\"\"\n"},
+        {std::make_unique<Field>("v", "x", true, '\''), 0, "v = '''x'''\n"},
+        {std::make_unique<Comment>("# c", true), 3, " # c\n"},
+        {std::make_unique<Comment>("no marker", false), 1, "  no marker\n"},
+        {std::make_unique<Blank>(), 5, "\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.node->render(c.indent, "  "), c.expected);
+    }
+}
+
+TEST(Render, SectionDepthsAndNegativeIndent) {
+    Section s("s");
+    auto* inner = add<Section>(s, "t");
+    add<Field>(*inner, "x", "1", false, '\'');
+    add<Blank>(*inner);
+    EXPECT_EQ(s.render(2, "\t"), "\t\t[s]\n\t\t\t[t]\n\t\t\t\tx = 1\n\n\t\t\t[]\n\t\t[]\n");
+    EXPECT_EQ(s.render(-1, "  "), "[s]\n[t]\n  x = 1\n\n[]\n[]\n");
+}
+
+TEST(Render, OnlyContainersWriteChildren) {
+    Field f("f", "1", false, '\'');
+    f.add_child(std::make_unique<Field>("hidden", "2", false, '\''));
+    EXPECT_EQ(f.render(0, "  "), "f = 1\n");
+    Root root;
+    auto* field = add<Field>(root, "a", "1", false, '\'');
+    add<Comment>(root, "# after", true);
+    (void)field;
+    EXPECT_EQ(root.render(0, "  "), "a = 1\n # after\n");
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "quarl/node.h"
+
+using namespace quarl;
+
+namespace {
+
+Node* add(Node& parent, std::unique_ptr<Node> child) {
+    Node* raw = child.get();
+    parent.add_child(std::move(child));
+    return raw;
+}
+
+std::unique_ptr<Field> field(const std::string& name, const std::string& value) {
+    return std::make_unique<Field>(name, value, false, '\'');
+}
+
+// root: n = 3, [a] (# note, blank, [b] x = 1 []) [], second [a] holding y
+struct Sample {
+    Root root;
+    Node* a;
+    Node* comment;
+    Node* b;
+    Node* x;
+    Node* a2;
+    Node* y;
+    Sample() {
+        add(root, field("n", "3"));
+        a = add(root, std::make_unique<Section>("a"));
+        comment = add(*a, std::make_unique<Comment>("# note", false));
+        add(*a, std::make_unique<Blank>());
+        b = add(*a, std::make_unique<Section>("b"));
+        x = add(*b, field("x", "1"));
+        a2 = add(root, std::make_unique<Section>("a"));
+        y = add(*a2, field("y", "2"));
+    }
+};
+
+}  // namespace
+
+TEST(Find, FollowsFirstMatchWithoutBacktracking) {
+    Sample s;
+    EXPECT_EQ(s.root.find(""), &s.root);
+    EXPECT_EQ(s.root.find("a/b/x"), s.x);
+    EXPECT_EQ(s.root.find("a/b/x/"), s.x);
+    EXPECT_EQ(s.root.find("a/y"), nullptr);  // only the first a is searched
+    EXPECT_EQ(s.root.find("missing"), nullptr);
+    EXPECT_EQ(s.a->find("b"), s.b);
+    // An empty component matches the first child with an empty path (the comment).
+    EXPECT_EQ(s.root.find("a//"), s.comment);
+    EXPECT_EQ(s.root.find("a/#note"), nullptr);
+}
+
+TEST(Find, LargeSectionsFindTheFirstOfEachNameThroughEveryEdit) {
+    Section big("big");
+    for (int i = 0; i < 100; ++i) {
+        big.add_child(field("f" + std::to_string(i % 50), std::to_string(i)));
+    }
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+    big.insert_child(0, field("f7", "front"));
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "front");
+    big.remove_child(big.find("f7"));
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+    big.add_child(field("late", "z"));
+    EXPECT_EQ(static_cast<const Field*>(big.find("late"))->raw_val(), "z");
+    auto taken = big._take_children();
+    EXPECT_EQ(big.find("f7"), nullptr);
+    big._adopt_children(std::move(taken));
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+}
+
+TEST(Paths, FullpathAndFileLocation) {
+    Sample s;
+    EXPECT_EQ(s.x->fullpath(), "a/b/x");
+    EXPECT_EQ(s.comment->fullpath(), "a");
+    EXPECT_EQ(s.a->fullpath(), "a");
+    Comment top("# c", false);
+    EXPECT_EQ(top.fullpath(), "");
+    auto detached = std::make_unique<Section>("a");
+    Node* inner = add(*detached, std::make_unique<Section>("b"));
+    Node* leaf = add(*inner, field("x", "1"));
+    EXPECT_EQ(leaf->fullpath(), "a/b/x");
+    EXPECT_EQ(leaf->file_location(), ":0:0");
+    leaf->_set_location("input.i", 12, 3);
+    EXPECT_EQ(leaf->file_location(), "input.i:12:3");
+    EXPECT_EQ(leaf->root(), detached.get());
+}
+
+TEST(Children, FilterByType) {
+    Sample s;
+    EXPECT_TRUE(Blank().children(NodeType::All).empty());
+    EXPECT_EQ(s.root.children(NodeType::Section), (std::vector<Node*>{s.a, s.a2}));
+    EXPECT_EQ(s.a->children(NodeType::Comment), (std::vector<Node*>{s.comment}));
+    EXPECT_EQ(s.a->children().size(), 3u);
+}
+
+TEST(Editing, InsertRemoveAndBounds) {
+    Sample s;
+    Node* first = s.root.children()[0];
+    auto blank = std::make_unique<Blank>();
+    Node* blank_raw = blank.get();
+    s.root.insert_child(0, std::move(blank));
+    EXPECT_EQ(s.root.children()[0], blank_raw);
+    EXPECT_EQ(s.root.children()[1], first);
+    s.root.insert_child(s.root.children().size(), field("end", "1"));
+    EXPECT_EQ(s.root.children().back()->path(), "end");
+
+    EXPECT_THROW(s.root.insert_child(99, field("z", "1")), Error);
+    EXPECT_THROW(s.root.add_child(nullptr), Error);
+
+    EXPECT_EQ(s.root.remove_child(s.x), nullptr);  // a grandchild
+    Blank unrelated;
+    EXPECT_EQ(s.root.remove_child(&unrelated), nullptr);
+    EXPECT_EQ(s.root.children().size(), 5u);
+
+    std::unique_ptr<Node> removed = s.a->remove_child(s.b);
+    ASSERT_EQ(removed.get(), s.b);
+    EXPECT_EQ(removed->parent(), nullptr);
+    EXPECT_EQ(removed->root(), removed.get());
+    EXPECT_EQ(s.a->children().size(), 2u);
+    EXPECT_EQ(s.x->fullpath(), "b/x");
+}
+
+TEST(Clone, CopiesSubtreesIndependently) {
+    Sample s;
+    s.x->_set_location("f.i", 4, 5);
+    static_cast<Section*>(s.b)->_set_implicit(true);
+    std::unique_ptr<Node> copy = s.a->clone();
+    EXPECT_EQ(copy->parent(), nullptr);
+    EXPECT_EQ(copy->render(0, "  "), s.a->render(0, "  "));
+    Node* copied_x = copy->find("b/x");
+    ASSERT_NE(copied_x, nullptr);
+    EXPECT_NE(copied_x, s.x);
+    EXPECT_EQ(copied_x->parent(), copy->find("b"));
+    EXPECT_EQ(copied_x->file_location(), "f.i:4:5");
+    EXPECT_TRUE(static_cast<Section*>(copy->find("b"))->is_implicit());
+    static_cast<Field*>(copied_x)->set_val("changed");
+    EXPECT_EQ(static_cast<Field*>(s.x)->raw_val(), "1");
+
+    // Leaves never copy children attached through the API; Root and Blank copy no location.
+    Field leaf("f", "1", true, '"');
+    leaf.add_child(std::make_unique<Blank>());
+    auto leaf_copy = leaf.clone();
+    EXPECT_TRUE(leaf_copy->children().empty());
+    EXPECT_TRUE(static_cast<Field*>(leaf_copy.get())->is_verbatim());
+    Blank blank;
+    blank._set_location("f.i", 1, 1);
+    EXPECT_EQ(blank.clone()->file_location(), ":0:0");
+}
+
+TEST(Field, SetValKeepsVerbatim) {
+    Field f("s", "text", true, '"');
+    f.set_val("other");
+    EXPECT_EQ(f.raw_val(), "other");
+    EXPECT_TRUE(f.is_verbatim());
+    EXPECT_EQ(f.quote(), '"');
+}
+
+// A million levels: every whole-tree operation must work without one stack frame per level.
+TEST(DeepTree, MillionLevelsRenderCloneFindAndDestroy) {
+    constexpr int depth = 1000000;
+    auto root = std::make_unique<Root>();
+    Node* current = root.get();
+    std::string path;
+    for (int i = 0; i < depth; ++i) {
+        current = add(*current, std::make_unique<Section>("s"));
+        path += i == 0 ? "s" : "/s";
+    }
+    Node* leaf = add(*current, field("x", "1"));
+    path += "/x";
+    EXPECT_EQ(root->find(path), leaf);
+    EXPECT_EQ(leaf->fullpath(), path);
+    std::string text = root->render(0, "");
+    EXPECT_EQ(text.size(), static_cast<std::size_t>(depth) * 7 + 6);
+    std::unique_ptr<Node> copy = root->clone();
+    EXPECT_EQ(copy->find(path)->fullpath(), path);
+    copy.reset();
+    root.reset();
+}
