@@ -5,10 +5,9 @@ find_package(BISON 3.8 REQUIRED)
 set(QUARL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${QUARL_GENERATED_DIR})
 
-set(QUARL_SOURCES
-  src/error.cpp
-  src/node.cpp
-  src/render.cpp)
+file(GLOB QUARL_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/detail/*.cpp)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/detail/grammar.y)
   BISON_TARGET(QuarlGrammar src/detail/grammar.y ${QUARL_GENERATED_DIR}/grammar.cpp

@@ -17,8 +17,10 @@ void bind_errors(nb::module_& m);
 void bind_nodes(nb::module_& m);
 // The param_* methods of Node.
 void bind_param_methods(nb::class_<quarl::Node>& node);
-// parse_file, parse_text and the four scalar conversions.
+// parse_file and parse_text.
 void bind_parse_functions(nb::module_& m);
+// parse_bool, parse_int, parse_double and parse_float.
+void bind_conversion_functions(nb::module_& m);
 
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.

@@ -5,4 +5,5 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_errors(m);
     quarl_python::bind_nodes(m);
     quarl_python::bind_parse_functions(m);
+    quarl_python::bind_conversion_functions(m);
 }

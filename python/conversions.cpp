@@ -1,0 +1,7 @@
+#include "bindings.h"
+
+namespace quarl_python {
+
+void bind_conversion_functions(nb::module_&) {}
+
+}  // namespace quarl_python
