@@ -105,8 +105,8 @@ std::string prepared_text(const Field& field) {
 // the field read to the one being expanded, which is what reveals a cycle.
 class Resolution {
 public:
-    // The value of `field`, read with all references followed.
-    static std::string resolve(const Field& field);
+    // `text`, a reading of the value of `field`, with all references followed.
+    static std::string resolve(const Field& field, const std::string& text);
     // The read in progress on this thread, or null.
     static Resolution* active() { return _active; }
 
@@ -162,7 +162,7 @@ private:
 
 thread_local Resolution* Resolution::_active = nullptr;
 
-std::string Resolution::resolve(const Field& field) {
+std::string Resolution::resolve(const Field& field, const std::string& text) {
     Resolution resolution;
     struct Activation {
         explicit Activation(Resolution* r) { _active = r; }
@@ -175,7 +175,10 @@ std::string Resolution::resolve(const Field& field) {
         const Field* current = resolution._chain.back();
         try {
             resolution._depth = 0;
-            std::string value = quarl::expand_brace_expr(prepared_text(*current), current, nullptr);
+            // The field read is the first of the list; the caller may read its value differently
+            // (the list forms unquote verbatim text too), and it is never taken from the cache.
+            std::string value = quarl::expand_brace_expr(
+                resolution._chain.size() == 1 ? text : prepared_text(*current), current, nullptr);
             resolution.pop();
             resolution._work = resolution._chain.size();
             if (resolution._chain.empty()) {
@@ -293,11 +296,17 @@ std::string field_value(const Field& field) {
     if (Resolution* resolution = Resolution::active()) {
         return resolution->value_of(field);
     }
-    std::string text = prepared_text(field);
+    return expand_field_text(field, prepared_text(field));
+}
+
+std::string expand_field_text(const Field& field, const std::string& text) {
     if (!quarl::has_brace_expr(text)) {
         return text;
     }
-    return Resolution::resolve(field);
+    if (Resolution::active() != nullptr) {
+        return quarl::expand_brace_expr(text, &field, nullptr);
+    }
+    return Resolution::resolve(field, text);
 }
 
 }  // namespace quarl_detail

@@ -19,4 +19,8 @@ std::size_t parse_brace_at(const std::string& s, std::size_t pos, quarl::BraceNo
 // Throws Error for a failing expression or a reference cycle.
 std::string field_value(const quarl::Field& field);
 
+// `text`, a reading of the value of `field`, with its expressions expanded with the field as
+// context. Throws as field_value.
+std::string expand_field_text(const quarl::Field& field, const std::string& text);
+
 }  // namespace quarl_detail

@@ -18,11 +18,8 @@ const Field& as_field(const Node* node) {
 
 // The list and rows forms ignore the verbatim flag here: their callers refuse verbatim fields first.
 std::string expanded_list_text(const Node* node) {
-    std::string text = quarl_detail::unquote(as_field(node).raw_val());
-    if (has_brace_expr(text)) {
-        text = expand_brace_expr(text, node, nullptr);
-    }
-    return text;
+    const Field& field = as_field(node);
+    return quarl_detail::expand_field_text(field, quarl_detail::unquote(field.raw_val()));
 }
 
 bool is_blank(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
