@@ -7,28 +7,11 @@
 
 #include "quarl/brace.h"
 #include "quarl/node.h"
+#include "support.h"
 
 using namespace quarl;
 
 namespace {
-
-template <class F>
-std::string error_of(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no Error thrown";
-    return {};
-}
-
-Field* add_field(Node& parent, const std::string& name, const std::string& raw, bool verbatim = false) {
-    auto field = std::make_unique<Field>(name, raw, verbatim, '\'');
-    Field* out = field.get();
-    parent.add_child(std::move(field));
-    return out;
-}
 
 // n = 3, q = 'hello', v = '''x' ${n}''' (verbatim), section a { b = 7 }, section other { here = 0 }.
 struct Doc {

@@ -5,33 +5,12 @@
 #include <vector>
 
 #include "quarl/node.h"
+#include "support.h"
 #include "quarl/type_registry.h"
 
 using namespace quarl;
 
 namespace {
-
-template <class F>
-std::string error_of(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no Error thrown";
-    return {};
-}
-
-Field* add_field(Node& parent, const std::string& name, const std::string& raw, bool verbatim = false,
-                 int line = 0) {
-    auto field = std::make_unique<Field>(name, raw, verbatim, '\'');
-    if (line > 0) {
-        field->_set_location("in.i", line, 3);
-    }
-    Field* out = field.get();
-    parent.add_child(std::move(field));
-    return out;
-}
 
 // n = 3, and section s (in.i line 1) holding fields on the lines given, one per kind of value.
 struct Doc {

@@ -5,26 +5,11 @@
 #include <string>
 
 #include "quarl/node.h"
+#include "support.h"
 #include "quarl/value.h"
 #include "unquote.h"
 
 using namespace quarl;
-
-namespace {
-
-// The what() text of the Error that `f` throws; fails the test when it throws nothing.
-template <class F>
-std::string error_of(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no Error thrown";
-    return {};
-}
-
-}  // namespace
 
 TEST(Unquote, RemovesOneMatchingPair) {
     const std::pair<std::string, std::string> cases[] = {
