@@ -7,15 +7,23 @@
 //
 // All operations are safe at any depth: destruction, cloning, rendering, find and fullpath walk the
 // tree without recursion.
+//
+// Typed reads: node.param<T>("a/b") finds the field at a relative path, removes one pair of outer
+// quotes from its value, expands its ${...} expressions (see brace.h) and converts the text with the
+// parser registered for T (see type_registry.h). param_list<T> splits the value at blanks,
+// param_rows<T> into rows at ';' and each row at blanks, and param_optional<T> gives a default when
+// the path does not exist.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "quarl/error.h"
+#include "quarl/type_registry.h"
 
 namespace quarl {
 
@@ -80,6 +88,35 @@ public:
     // Detaches the direct child `child` and hands it back; null when it is not a direct child.
     std::unique_ptr<Node> remove_child(Node* child);
 
+    // The value of the field at `relpath` (this node for an empty path) converted to T. Throws Error
+    // when nothing is at `relpath`, when the node is not a field, when a non-string is read from a
+    // verbatim field, when T has no parser, and when the text does not convert.
+    template <class T>
+    T param(const std::string& relpath = "") const;
+    // The value at `relpath` split at blanks, each piece converted to T. Throws as param, and for a
+    // verbatim field whatever T is.
+    template <class T>
+    std::vector<T> param_list(const std::string& relpath = "") const;
+    // The value at `relpath` cut into rows at ';' (rows without pieces are dropped), each row split at
+    // blanks and each piece converted to T. Throws as param_list.
+    template <class T>
+    std::vector<std::vector<T>> param_rows(const std::string& relpath = "") const;
+    // param<T>(relpath), or `default_val` when nothing is at `relpath`. Throws as param for a node
+    // that exists: a value that does not convert is an error, not a reason for the default.
+    template <class T>
+    T param_optional(const std::string& relpath, const T& default_val) const;
+
+    // The value text of field `node`: one pair of outer quotes removed (not from a verbatim value),
+    // expressions expanded with the field as context. Throws Error when `node` is null or not a field,
+    // and for a failing expression.
+    static std::string _raw_string(const Node* node);
+    // Throws Error when `node` is a verbatim field; any other node passes.
+    static void _assert_not_verbatim(const Node* node);
+    // The value of field `node` without outer quotes, expanded, split at blanks. Throws as _raw_string.
+    static std::vector<std::string> _token_list(const Node* node);
+    // As _token_list, but cut into rows at ';' first; rows without tokens are dropped.
+    static std::vector<std::vector<std::string>> _row_list(const Node* node);
+
     // Takes every child out (their parent becomes null), leaving this node without children.
     std::vector<std::unique_ptr<Node>> _take_children();
     // Appends every node of `nodes`, in order, as children.
@@ -98,6 +135,11 @@ protected:
 
 private:
     struct ChildIndex;
+    // The node at `relpath` for a typed read; throws Error located at this node when there is none.
+    const Node* _param_target(const std::string& relpath) const;
+    // The value of the found node `node` converted to T.
+    template <class T>
+    static T _param_value(const Node* node);
     const Node* _find_child(const std::string& name) const;
     void _forget_index() const;
 
@@ -193,5 +235,52 @@ public:
     std::string render(int indent, const std::string& indent_text) const override;
     std::unique_ptr<Node> clone() const override;
 };
+
+template <class T>
+T Node::_param_value(const Node* node) {
+    if constexpr (!std::is_same_v<T, std::string>) {
+        _assert_not_verbatim(node);
+    }
+    return TypeRegistry::convert<T>(_raw_string(node), node);
+}
+
+template <class T>
+T Node::param(const std::string& relpath) const {
+    return _param_value<T>(_param_target(relpath));
+}
+
+template <class T>
+std::vector<T> Node::param_list(const std::string& relpath) const {
+    const Node* node = _param_target(relpath);
+    _assert_not_verbatim(node);
+    std::vector<T> values;
+    for (const std::string& token : _token_list(node)) {
+        values.push_back(TypeRegistry::convert<T>(token, node));
+    }
+    return values;
+}
+
+template <class T>
+std::vector<std::vector<T>> Node::param_rows(const std::string& relpath) const {
+    const Node* node = _param_target(relpath);
+    _assert_not_verbatim(node);
+    std::vector<std::vector<T>> rows;
+    for (const std::vector<std::string>& tokens : _row_list(node)) {
+        std::vector<T>& row = rows.emplace_back();
+        for (const std::string& token : tokens) {
+            row.push_back(TypeRegistry::convert<T>(token, node));
+        }
+    }
+    return rows;
+}
+
+template <class T>
+T Node::param_optional(const std::string& relpath, const T& default_val) const {
+    const Node* node = find(relpath);
+    if (node == nullptr) {
+        return default_val;
+    }
+    return _param_value<T>(node);
+}
 
 }  // namespace quarl

@@ -1,0 +1,58 @@
+// Brace expressions.
+//
+// A value may hold expressions "${...}" that are replaced when the value is read:
+//   ${env NAME}      the environment variable NAME (empty when it is not set)
+//   ${raw a b ${x}}  the words joined without separator, nested expressions evaluated
+//   ${replace p}     the parameter at path p from the top of the tree
+//   ${p}             the same, shorter
+// The tree is never changed; expansion happens on the text being read. Words are separated by
+// space, tab and line feed. A parameter's value is read as a string, with its own expressions
+// expanded; a chain of references resolves fully, and a reference cycle is reported as an Error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "quarl/error.h"
+
+namespace quarl {
+
+class Node;
+
+// One parsed expression: its first plain word, the other plain words, and the nested expressions.
+struct BraceNode {
+    std::string command;             // empty when the expression is empty or starts with a nested one
+    std::vector<std::string> args;   // the other plain words, in order
+    std::vector<BraceNode> nested;   // the nested expressions, in order
+};
+
+// What an expression stands for. `context` is the node whose value is expanded, or null.
+class Evaluator {
+public:
+    virtual ~Evaluator();
+    // The value of `node`.
+    virtual std::string evaluate(const BraceNode& node, const Node* context) = 0;
+};
+
+// The built-in meaning: env, raw, replace, and parameter lookup for any other command.
+class DefaultEvaluator : public Evaluator {
+public:
+    // The value of `node`. Throws Error for a missing name, a lookup without context, a parameter not
+    // in the tree, a reference cycle, and whatever reading the referenced parameter throws.
+    std::string evaluate(const BraceNode& node, const Node* context) override;
+};
+
+// True when `s` contains "${".
+bool has_brace_expr(const std::string& s);
+// The expression that starts at the first character of `s` (text after it is ignored). Throws Error
+// when `s` does not start with "${", when the expression is not closed, or when it nests deeper than
+// 1000 levels.
+BraceNode parse_brace_expr(const std::string& s);
+// The value of `node` by `evaluator` (a DefaultEvaluator when null). Throws what the evaluator throws.
+std::string eval_brace_expr(const BraceNode& node, const Node* context = nullptr, Evaluator* evaluator = nullptr);
+// `s` with every expression replaced by its value (by a DefaultEvaluator when `evaluator` is null);
+// values are not scanned again. Throws as parse_brace_expr and the evaluator.
+std::string expand_brace_expr(const std::string& s, const Node* context = nullptr, Evaluator* evaluator = nullptr);
+
+}  // namespace quarl

@@ -1,0 +1,399 @@
+#include "quarl/brace.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "brace_detail.h"
+#include "quarl/node.h"
+#include "unquote.h"
+
+namespace quarl_detail {
+
+namespace {
+
+using quarl::BraceNode;
+using quarl::Error;
+using quarl::Field;
+
+// Nesting beyond this is refused rather than parsed and evaluated recursively.
+constexpr std::size_t kMaxNesting = 1000;
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+bool opens_at(const std::string& s, std::size_t i, std::size_t end) {
+    return i + 1 < end && s[i] == '$' && s[i + 1] == '{';
+}
+
+// For each "${" inside one expression, the position of the '}' that closes it, ordered by the
+// position of the "${". Found in one pass, so that parsing a deeply nested expression does not scan
+// its inner text again at every level.
+using Closings = std::vector<std::pair<std::size_t, std::size_t>>;
+
+std::size_t closing_of(const Closings& closings, std::size_t open) {
+    const auto it = std::lower_bound(closings.begin(), closings.end(), std::make_pair(open, std::size_t{0}));
+    if (it == closings.end() || it->first != open) {
+        throw Error("unterminated brace expression");
+    }
+    return it->second;
+}
+
+// Fills `out` from the inner text s[begin, end) of one expression: the first word becomes the
+// command when it is a plain word, the other plain words the arguments, nested expressions children.
+void build_brace_node(const std::string& s, std::size_t begin, std::size_t end, const Closings& closings,
+                      BraceNode& out) {
+    struct Word {
+        std::size_t begin;
+        std::size_t end;  // for a nested word: the position of its closing brace
+        bool nested;
+    };
+    std::vector<Word> words;
+    std::size_t i = begin;
+    while (true) {
+        while (i < end && is_separator(s[i])) {
+            ++i;
+        }
+        if (i >= end) {
+            break;
+        }
+        if (opens_at(s, i, end)) {
+            const std::size_t close = closing_of(closings, i);
+            words.push_back({i, close, true});
+            i = close + 1;
+        } else {
+            // A plain word ends at a separator or where a nested expression begins.
+            std::size_t j = i;
+            while (j < end && !is_separator(s[j]) && !opens_at(s, j, end)) {
+                ++j;
+            }
+            words.push_back({i, j, false});
+            i = j;
+        }
+    }
+    std::size_t first = 0;
+    if (!words.empty() && !words.front().nested) {
+        out.command.assign(s, words.front().begin, words.front().end - words.front().begin);
+        first = 1;
+    }
+    for (std::size_t k = first; k < words.size(); ++k) {
+        const Word& word = words[k];
+        if (word.nested) {
+            out.nested.emplace_back();
+            build_brace_node(s, word.begin + 2, word.end, closings, out.nested.back());
+        } else {
+            out.args.emplace_back(s, word.begin, word.end - word.begin);
+        }
+    }
+}
+
+std::string prepared_text(const Field& field) {
+    return field.is_verbatim() ? field.raw_val() : unquote(field.raw_val());
+}
+
+// One read of a value whose expressions refer to other parameters.
+//
+// The value of a referenced parameter is its own text with its own references expanded, so a chain
+// of references is as long as the document allows. Following it by plain recursion would use stack
+// in proportion to the chain, so references are followed recursively only up to a small depth; a
+// reference found deeper unwinds (Deferred) to resolve(), which keeps the fields still being worked
+// on in a list, resolves the deepest first, and redoes the ones that needed it. Finished values are
+// kept for the rest of the read, so every field is expanded a bounded number of times. The fields
+// being worked on (the list plus the recursion above it) are exactly the chain of references from
+// the field read to the one being expanded, which is what reveals a cycle.
+class Resolution {
+public:
+    // `text`, a reading of the value of `field`, with all references followed.
+    static std::string resolve(const Field& field, const std::string& text);
+    // The read in progress on this thread, or null.
+    static Resolution* active() { return _active; }
+
+    // The value of `field`, a parameter referenced during this read.
+    std::string value_of(const Field& field);
+
+    // Counts the evaluation depth during this read, for as long as it lives.
+    class Depth {
+    public:
+        Depth() : _resolution(_active) {
+            if (_resolution != nullptr) {
+                ++_resolution->_depth;
+            }
+        }
+        ~Depth() {
+            if (_resolution != nullptr) {
+                --_resolution->_depth;
+            }
+        }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        Resolution* _resolution;
+    };
+
+private:
+    // Evaluation depth (nested expressions and references) beyond which references are deferred.
+    static constexpr int kMaxInlineDepth = 200;
+
+    struct Deferred {
+        std::vector<const Field*> fields;  // the chain beyond the work list, ending with the field needed
+    };
+
+    void push(const Field* field) {
+        _chain.push_back(field);
+        _in_chain.insert(field);
+    }
+    void pop() {
+        _in_chain.erase(_chain.back());
+        _chain.pop_back();
+    }
+    [[noreturn]] void throw_cycle(const Field& field) const;
+
+    static thread_local Resolution* _active;
+
+    std::unordered_map<const Field*, std::string> _cache;
+    std::vector<const Field*> _chain;
+    std::unordered_set<const Field*> _in_chain;
+    std::size_t _work = 0;  // _chain[0, _work) is resolve()'s work list, the rest is recursion
+    int _depth = 0;
+};
+
+thread_local Resolution* Resolution::_active = nullptr;
+
+std::string Resolution::resolve(const Field& field, const std::string& text) {
+    Resolution resolution;
+    struct Activation {
+        explicit Activation(Resolution* r) { _active = r; }
+        ~Activation() { _active = nullptr; }
+    } activation(&resolution);
+
+    resolution.push(&field);
+    resolution._work = 1;
+    while (true) {
+        const Field* current = resolution._chain.back();
+        try {
+            resolution._depth = 0;
+            // The field read is the first of the list; the caller may read its value differently
+            // (the list forms unquote verbatim text too), and it is never taken from the cache.
+            std::string value = quarl::expand_brace_expr(
+                resolution._chain.size() == 1 ? text : prepared_text(*current), current, nullptr);
+            resolution.pop();
+            resolution._work = resolution._chain.size();
+            if (resolution._chain.empty()) {
+                return value;
+            }
+            resolution._cache.emplace(current, std::move(value));
+        } catch (Deferred& deferred) {
+            for (const Field* pending : deferred.fields) {
+                resolution.push(pending);
+            }
+            resolution._work = resolution._chain.size();
+        }
+    }
+}
+
+std::string Resolution::value_of(const Field& field) {
+    std::string text = prepared_text(field);
+    if (!quarl::has_brace_expr(text)) {
+        return text;
+    }
+    if (const auto it = _cache.find(&field); it != _cache.end()) {
+        return it->second;
+    }
+    if (_in_chain.count(&field) != 0) {
+        throw_cycle(field);
+    }
+    if (_depth >= kMaxInlineDepth) {
+        Deferred deferred;
+        deferred.fields.assign(_chain.begin() + static_cast<std::ptrdiff_t>(_work), _chain.end());
+        deferred.fields.push_back(&field);
+        throw deferred;
+    }
+    struct Link {
+        Link(Resolution& r, const Field& f) : resolution(r) {
+            resolution.push(&f);
+            ++resolution._depth;
+        }
+        ~Link() {
+            --resolution._depth;
+            resolution.pop();
+        }
+        Resolution& resolution;
+    } link(*this, field);
+    std::string value = quarl::expand_brace_expr(text, &field, nullptr);
+    _cache.emplace(&field, value);
+    return value;
+}
+
+void Resolution::throw_cycle(const Field& field) const {
+    const auto start = std::find(_chain.begin(), _chain.end(), &field);
+    std::string names;
+    for (auto it = start; it != _chain.end(); ++it) {
+        names += (*it)->fullpath() + " -> ";
+    }
+    names += field.fullpath();
+    throw Error("brace expression: reference cycle " + names);
+}
+
+// The value of the parameter `name`, a path from the top of the context's tree.
+std::string lookup_parameter(const std::string& name, const quarl::Node* context) {
+    if (name.empty()) {
+        throw Error("brace expression: cannot determine variable name");
+    }
+    if (context == nullptr) {
+        throw Error("brace expression: no context for parameter lookup of '" + name + "'");
+    }
+    const quarl::Node* found = context->root()->find(name);
+    if (found == nullptr) {
+        throw Error("brace expression: no parameter '" + name + "' found in tree");
+    }
+    return quarl::Node::_raw_string(found);
+}
+
+}  // namespace
+
+std::size_t parse_brace_at(const std::string& s, std::size_t pos, BraceNode& out) {
+    if (!opens_at(s, pos, s.size())) {
+        throw Error("expected '${' at position " + std::to_string(pos));
+    }
+    Closings closings;
+    std::vector<std::size_t> open;  // indices into closings of the expressions not yet closed
+    std::size_t deepest = 0;
+    std::size_t close = std::string::npos;
+    std::size_t i = pos + 2;
+    while (i < s.size()) {
+        if (opens_at(s, i, s.size())) {
+            open.push_back(closings.size());
+            closings.emplace_back(i, std::string::npos);
+            deepest = std::max(deepest, open.size());
+            i += 2;
+        } else if (s[i] == '}') {
+            if (open.empty()) {
+                close = i;
+                break;
+            }
+            closings[open.back()].second = i;
+            open.pop_back();
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (close == std::string::npos) {
+        throw Error("unterminated brace expression");
+    }
+    if (deepest + 1 > kMaxNesting) {
+        throw Error("brace expression: nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
+    out = BraceNode{};
+    build_brace_node(s, pos + 2, close, closings, out);
+    return close + 1;
+}
+
+std::string field_value(const Field& field) {
+    if (Resolution* resolution = Resolution::active()) {
+        return resolution->value_of(field);
+    }
+    return expand_field_text(field, prepared_text(field));
+}
+
+std::string expand_field_text(const Field& field, const std::string& text) {
+    if (!quarl::has_brace_expr(text)) {
+        return text;
+    }
+    if (Resolution::active() != nullptr) {
+        return quarl::expand_brace_expr(text, &field, nullptr);
+    }
+    return Resolution::resolve(field, text);
+}
+
+}  // namespace quarl_detail
+
+namespace quarl {
+
+Evaluator::~Evaluator() = default;
+
+std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* context) {
+    const quarl_detail::Resolution::Depth depth;
+    // env and replace take their name from the first argument, else from the first nested expression.
+    const auto name_argument = [&]() -> std::string {
+        if (!node.args.empty()) {
+            return node.args.front();
+        }
+        if (!node.nested.empty()) {
+            return evaluate(node.nested.front(), context);
+        }
+        return {};
+    };
+    if (node.command == "env") {
+        const std::string name = name_argument();
+        if (name.empty()) {
+            throw Error("${env} requires a variable name");
+        }
+        // A name with a NUL byte cannot name a variable; getenv would read a shorter name instead.
+        if (name.find('\0') != std::string::npos) {
+            return {};
+        }
+        const char* value = std::getenv(name.c_str());
+        return value != nullptr ? value : "";
+    }
+    if (node.command == "raw") {
+        std::string out;
+        for (const std::string& arg : node.args) {
+            out += arg;
+        }
+        for (const BraceNode& child : node.nested) {
+            out += evaluate(child, context);
+        }
+        return out;
+    }
+    if (node.command == "replace") {
+        return quarl_detail::lookup_parameter(name_argument(), context);
+    }
+    std::string name = node.command;
+    if (!node.args.empty()) {
+        name += ' ';
+        name += node.args.front();
+    }
+    return quarl_detail::lookup_parameter(name, context);
+}
+
+bool has_brace_expr(const std::string& s) { return s.find("${") != std::string::npos; }
+
+BraceNode parse_brace_expr(const std::string& s) {
+    BraceNode node;
+    quarl_detail::parse_brace_at(s, 0, node);
+    return node;
+}
+
+std::string eval_brace_expr(const BraceNode& node, const Node* context, Evaluator* evaluator) {
+    if (evaluator != nullptr) {
+        return evaluator->evaluate(node, context);
+    }
+    DefaultEvaluator fallback;
+    return fallback.evaluate(node, context);
+}
+
+std::string expand_brace_expr(const std::string& s, const Node* context, Evaluator* evaluator) {
+    DefaultEvaluator fallback;
+    Evaluator& eval = evaluator != nullptr ? *evaluator : fallback;
+    std::string out;
+    std::size_t offset = 0;
+    while (offset < s.size()) {
+        const std::size_t start = s.find("${", offset);
+        if (start == std::string::npos) {
+            out.append(s, offset, std::string::npos);
+            break;
+        }
+        out.append(s, offset, start - offset);
+        BraceNode node;
+        offset = quarl_detail::parse_brace_at(s, start, node);
+        out += eval.evaluate(node, context);
+    }
+    return out;
+}
+
+}  // namespace quarl
+

@@ -1,0 +1,26 @@
+// Internals of brace expressions shared with the typed accessors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "quarl/brace.h"
+#include "quarl/node.h"
+
+namespace quarl_detail {
+
+// Parses the expression that starts at `pos` of `s` into `out` and returns the position just after
+// its closing brace. Throws Error when there is no "${" at `pos`, when the expression is not closed,
+// or when it nests deeper than 1000 levels.
+std::size_t parse_brace_at(const std::string& s, std::size_t pos, quarl::BraceNode& out);
+
+// The value of `field` as the string accessor reads it: the raw text without one pair of outer
+// quotes (verbatim text as it is), with its expressions expanded with the field as context.
+// Throws Error for a failing expression or a reference cycle.
+std::string field_value(const quarl::Field& field);
+
+// `text`, a reading of the value of `field`, with its expressions expanded with the field as
+// context. Throws as field_value.
+std::string expand_field_text(const quarl::Field& field, const std::string& text);
+
+}  // namespace quarl_detail

@@ -1,0 +1,90 @@
+#include <cstring>
+
+#include "brace_detail.h"
+#include "quarl/brace.h"
+#include "quarl/node.h"
+#include "unquote.h"
+
+namespace quarl {
+
+namespace {
+
+const Field& as_field(const Node* node) {
+    if (node == nullptr || node->type() != NodeType::Field) {
+        throw Error("node has no value", node);
+    }
+    return static_cast<const Field&>(*node);
+}
+
+// The list and rows forms ignore the verbatim flag here: their callers refuse verbatim fields first.
+std::string expanded_list_text(const Node* node) {
+    const Field& field = as_field(node);
+    return quarl_detail::expand_field_text(field, quarl_detail::unquote(field.raw_val()));
+}
+
+bool is_blank(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
+
+void append_tokens(const std::string& text, std::size_t begin, std::size_t end, std::vector<std::string>& out) {
+    std::size_t i = begin;
+    while (i < end) {
+        while (i < end && is_blank(text[i])) {
+            ++i;
+        }
+        std::size_t j = i;
+        while (j < end && !is_blank(text[j])) {
+            ++j;
+        }
+        if (j > i) {
+            out.emplace_back(text, i, j - i);
+        }
+        i = j;
+    }
+}
+
+}  // namespace
+
+const Node* Node::_param_target(const std::string& relpath) const {
+    const Node* node = find(relpath);
+    if (node == nullptr) {
+        throw Error("no parameter '" + relpath + "'", this);
+    }
+    return node;
+}
+
+std::string Node::_raw_string(const Node* node) { return quarl_detail::field_value(as_field(node)); }
+
+void Node::_assert_not_verbatim(const Node* node) {
+    if (node != nullptr && node->type() == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {
+        throw Error("verbatim (triple-quoted) field '" + node->fullpath() +
+                        "' can only be read as a string via param_str()",
+                    node);
+    }
+}
+
+std::vector<std::string> Node::_token_list(const Node* node) {
+    const std::string text = expanded_list_text(node);
+    std::vector<std::string> tokens;
+    append_tokens(text, 0, text.size(), tokens);
+    return tokens;
+}
+
+std::vector<std::vector<std::string>> Node::_row_list(const Node* node) {
+    const std::string text = expanded_list_text(node);
+    std::vector<std::vector<std::string>> rows;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find(';', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::vector<std::string> row;
+        append_tokens(text, begin, end, row);
+        if (!row.empty()) {
+            rows.push_back(std::move(row));
+        }
+        begin = end + 1;
+    }
+    return rows;
+}
+
+}  // namespace quarl

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "quarl/node.h"
+#include "support.h"
+#include "quarl/value.h"
+#include "unquote.h"
+
+using namespace quarl;
+
+TEST(Unquote, RemovesOneMatchingPair) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"'abc'", "abc"},       {"\"abc\"", "abc"},   {"''x''", "'x'"},  {"''", ""},
+        {"'", "'"},             {"\"", "\""},         {"'x\"", "'x\""},  {"'x", "'x"},
+        {"x'", "x'"},           {" 'x' ", " 'x' "},   {"' x '", " x "},  {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(quarl_detail::unquote(in), out) << in;
+    }
+}
+
+TEST(ParseBool, OnlyExactWords) {
+    EXPECT_TRUE(parse_bool("true"));
+    EXPECT_TRUE(parse_bool("'true'"));
+    EXPECT_FALSE(parse_bool("\"false\""));
+    EXPECT_FALSE(parse_bool("false"));
+    for (const char* bad : {"True", "TRUE", " true", "true ", "1", "yes", "on", "", "'true"}) {
+        EXPECT_EQ(error_of([&] { parse_bool(bad); }),
+                  std::string("'") + bad + "' is not a boolean value (expected 'true' or 'false')");
+    }
+}
+
+TEST(ParseInt, AcceptsOneDecimalInteger) {
+    const std::pair<const char*, long long> good[] = {
+        {"42", 42},   {"'42'", 42},  {"+42", 42},  {"  42", 42},        {"007", 7},
+        {"-0", 0},    {"-17", -17},  {"\"5\"", 5}, {"9223372036854775807", 9223372036854775807LL},
+        {"-9223372036854775808", std::numeric_limits<long long>::min()},
+    };
+    for (const auto& [text, value] : good) {
+        EXPECT_EQ(parse_int(text), value) << text;
+    }
+    for (const char* bad : {"42 ", "4.2", "1e3", "0x1A", "", "+", "-", "''", "9223372036854775808",
+                            "-9223372036854775809", "12abc", "' 7 '"}) {
+        EXPECT_EQ(error_of([&] { parse_int(bad); }), std::string("'") + bad + "' is not a valid integer");
+    }
+    // A NUL inside the text is left over, not the end of the number.
+    const std::string with_nul("4\0" "2", 3);
+    try {
+        parse_int(with_nul);
+        ADD_FAILURE() << "no Error thrown";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.messages()[0].message, "'" + with_nul + "' is not a valid integer");
+    }
+}
+
+TEST(ParseDouble, AcceptsOneNumber) {
+    const std::pair<const char*, double> good[] = {
+        {"1e3", 1000.0}, {"'2.5'", 2.5}, {"  -0.5", -0.5}, {"0x1p3", 8.0}, {".5", 0.5}, {"7", 7.0},
+    };
+    for (const auto& [text, value] : good) {
+        EXPECT_EQ(parse_double(text), value) << text;
+    }
+    EXPECT_TRUE(std::isinf(parse_double("inf")));
+    EXPECT_TRUE(std::isinf(parse_double("-Infinity")));
+    EXPECT_TRUE(std::isnan(parse_double("nan")));
+    for (const char* bad : {"2.5x", "1e999", "-1e999", "", "2.5 ", "1,5", "e3", "'1'2"}) {
+        EXPECT_EQ(error_of([&] { parse_double(bad); }), std::string("'") + bad + "' is not a valid number");
+    }
+}
+
+TEST(ParseFloat, RoundsToSinglePrecision) {
+    EXPECT_EQ(parse_float("0.1"), 0.1f);
+    EXPECT_EQ(static_cast<double>(parse_float("0.1")), 0.10000000149011612);
+    EXPECT_EQ(parse_float("1e300"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(parse_float("-1e300"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(error_of([] { parse_float("x"); }), "'x' is not a valid number");
+}
+
+TEST(Conversions, ErrorsAreLocatedAtTheContext) {
+    Field field("a", "x", false, '\'');
+    field._set_location("f", 3, 5);
+    EXPECT_EQ(error_of([&] { parse_int("x", &field); }), "f:3:5: 'x' is not a valid integer");
+    EXPECT_EQ(error_of([&] { parse_bool("x", &field); }),
+              "f:3:5: 'x' is not a boolean value (expected 'true' or 'false')");
+    EXPECT_EQ(error_of([&] { parse_double("x", &field); }), "f:3:5: 'x' is not a valid number");
+    try {
+        parse_float("x", &field);
+        FAIL();
+    } catch (const Error& e) {
+        ASSERT_EQ(e.messages().size(), 1u);
+        EXPECT_EQ(e.messages()[0].message, "'x' is not a valid number");
+        EXPECT_EQ(e.messages()[0].line, 3);
+        EXPECT_EQ(e.messages()[0].column, 5);
+    }
+}
+
+TEST(BuiltinParsers, NarrowingRules) {
+    EXPECT_EQ(TypeRegistry::convert<int>("2147483647", nullptr), 2147483647);
+    EXPECT_EQ(TypeRegistry::convert<int>("-2147483648", nullptr), -2147483647 - 1);
+    EXPECT_EQ(TypeRegistry::convert<unsigned int>("4294967295", nullptr), 4294967295u);
+    EXPECT_EQ(TypeRegistry::convert<unsigned int>("0", nullptr), 0u);
+    EXPECT_EQ(TypeRegistry::convert<std::size_t>("9223372036854775807", nullptr), 9223372036854775807ULL);
+    EXPECT_EQ(TypeRegistry::convert<float>("0.1", nullptr), 0.1f);
+    EXPECT_EQ(TypeRegistry::convert<std::string>(" 'a b' ", nullptr), " 'a b' ");
+
+    const std::pair<std::string, std::string> errors[] = {
+        {error_of([] { TypeRegistry::convert<int>("2147483648", nullptr); }), "'2147483648' overflows int"},
+        {error_of([] { TypeRegistry::convert<int>("-2147483649", nullptr); }), "'-2147483649' overflows int"},
+        {error_of([] { TypeRegistry::convert<int>("'3000000000'", nullptr); }), "''3000000000'' overflows int"},
+        {error_of([] { TypeRegistry::convert<unsigned int>("-1", nullptr); }),
+         "'-1' cannot be read as unsigned int (value is negative)"},
+        {error_of([] { TypeRegistry::convert<unsigned int>("4294967296", nullptr); }),
+         "'4294967296' overflows unsigned int"},
+        {error_of([] { TypeRegistry::convert<std::size_t>("-1", nullptr); }),
+         "'-1' cannot be read as size_t (value is negative)"},
+        {error_of([] { TypeRegistry::convert<std::size_t>("18446744073709551615", nullptr); }),
+         "'18446744073709551615' is not a valid integer"},
+        {error_of([] { TypeRegistry::convert<int>("x", nullptr); }), "'x' is not a valid integer"},
+        {error_of([] { TypeRegistry::convert<float>("1e999", nullptr); }), "'1e999' is not a valid number"},
+    };
+    for (const auto& [got, expected] : errors) {
+        EXPECT_EQ(got, expected);
+    }
+
+    Field field("a", "x", false, '\'');
+    field._set_location("f", 2, 1);
+    EXPECT_EQ(error_of([&] { TypeRegistry::convert<int>("-2147483649", &field); }),
+              "f:2:1: '-2147483649' overflows int");
+}
