@@ -26,6 +26,7 @@ Node::Node() = default;
 // Children are destroyed from an explicit work list, so that a tree of any depth is torn down
 // without one stack frame per level.
 Node::~Node() {
+    _forget_index();
     if (_children.empty()) {
         return;
     }
@@ -149,25 +150,29 @@ const Node* Node::_find_child(const std::string& name) const {
         }
         return nullptr;
     }
-    if (!_index) {
-        _index = std::make_unique<ChildIndex>();
+    ChildIndex* index = _index.load(std::memory_order_acquire);
+    if (index == nullptr) {
+        auto built = std::make_unique<ChildIndex>();
         for (const auto& child : _children) {
-            _index->first_by_name.emplace(child->path(), child.get());
+            built->first_by_name.emplace(child->path(), child.get());
+        }
+        if (_index.compare_exchange_strong(index, built.get(), std::memory_order_acq_rel)) {
+            index = built.release();
         }
     }
-    auto it = _index->first_by_name.find(name);
-    return it == _index->first_by_name.end() ? nullptr : it->second;
+    auto it = index->first_by_name.find(name);
+    return it == index->first_by_name.end() ? nullptr : it->second;
 }
 
-void Node::_forget_index() const { _index.reset(); }
+void Node::_forget_index() const { delete _index.exchange(nullptr, std::memory_order_acq_rel); }
 
 void Node::add_child(std::unique_ptr<Node> child) {
     if (!child) {
         throw Error("add_child: the child must not be null");
     }
     child->_parent = this;
-    if (_index) {
-        _index->first_by_name.emplace(child->path(), child.get());
+    if (ChildIndex* index = _index.load(std::memory_order_relaxed)) {
+        index->first_by_name.emplace(child->path(), child.get());
     }
     _children.push_back(std::move(child));
 }

@@ -15,6 +15,7 @@
 // the path does not exist.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -148,8 +149,9 @@ private:
     std::shared_ptr<const std::filesystem::path> _filename;
     int _line = 0;
     int _column = 0;
-    // Name-to-first-child lookup, built on demand for nodes with many children.
-    mutable std::unique_ptr<ChildIndex> _index;
+    // Name-to-first-child lookup, built on demand for nodes with many children. Readers on several
+    // threads may build it at once; the first to publish wins.
+    mutable std::atomic<ChildIndex*> _index{nullptr};
 };
 
 // The document root. Renders its children at its own depth and nothing of its own.

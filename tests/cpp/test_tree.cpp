@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "quarl/node.h"
 
 using namespace quarl;
@@ -68,6 +70,29 @@ TEST(Find, LargeSectionsFindTheFirstOfEachNameThroughEveryEdit) {
     EXPECT_EQ(big.find("f7"), nullptr);
     big._adopt_children(std::move(taken));
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+}
+
+TEST(Find, ConcurrentReadersOfAFreshLargeSection) {
+    for (int round = 0; round < 20; ++round) {
+        Section big("big");
+        for (int i = 0; i < 200; ++i) {
+            big.add_child(field("f" + std::to_string(i), std::to_string(i)));
+        }
+        std::vector<std::thread> readers;
+        std::vector<int> found(4, 0);
+        for (int t = 0; t < 4; ++t) {
+            readers.emplace_back([&big, &found, t] {
+                const Section& shared = big;
+                for (int i = 0; i < 200; ++i) {
+                    found[t] += shared.find("f" + std::to_string(i)) != nullptr;
+                }
+            });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        EXPECT_EQ(found, std::vector<int>(4, 200));
+    }
 }
 
 TEST(Paths, FullpathAndFileLocation) {
