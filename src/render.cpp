@@ -13,6 +13,8 @@ void append_prefix(std::string& out, int indent, const std::string& indent_text)
     }
 }
 
+bool is_blank(const Node* node) { return dynamic_cast<const Blank*>(node) != nullptr; }
+
 }  // namespace
 
 // Sections and roots are rendered from an explicit stack of open containers, so that a tree of any
@@ -38,6 +40,11 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
                 stack.push_back({node, depth, 0});
                 break;
             default:
+                // A document's first empty line is skipped when it is read, so a document that
+                // starts with a blank line starts with two line feeds: it then reads back the same.
+                if (out.empty() && type() == NodeType::Root && is_blank(node)) {
+                    out += '\n';
+                }
                 out += node->render(depth, indent_text);
         }
     };
@@ -45,8 +52,13 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
     while (!stack.empty()) {
         Open& top = stack.back();
         if (top.next < top.node->_children.size()) {
-            const Node* child = top.node->_children[top.next++].get();
-            enter(child, top.child_indent);
+            const auto& siblings = top.node->_children;
+            const Node* child = siblings[top.next++].get();
+            // A run of blank-line nodes is one empty line when read, so it is written as one.
+            bool repeated_blank = top.next >= 2 && is_blank(child) && is_blank(siblings[top.next - 2].get());
+            if (!repeated_blank) {
+                enter(child, top.child_indent);
+            }
             continue;
         }
         if (top.node->type() == NodeType::Section) {
@@ -69,6 +81,11 @@ std::string Section::render(int indent, const std::string& indent_text) const {
 std::string Field::render(int indent, const std::string& indent_text) const {
     std::string out;
     append_prefix(out, indent, indent_text);
+    // A line that starts with the include keyword reads as an include; a leading slash keeps the
+    // name a field name, and reading drops it again.
+    if (_name == "!include") {
+        out += '/';
+    }
     out += _name;
     out += " = ";
     if (_verbatim) {

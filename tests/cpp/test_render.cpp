@@ -43,6 +43,7 @@ TEST(Render, NodeForms) {
         {std::make_unique<Comment>("# c", true), 3, " # c\n"},
         {std::make_unique<Comment>("no marker", false), 1, "  no marker\n"},
         {std::make_unique<Blank>(), 5, "\n"},
+        {std::make_unique<Field>("!include", "2", false, '\''), 0, "/!include = 2\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.node->render(c.indent, "  "), c.expected);
@@ -67,4 +68,17 @@ TEST(Render, OnlyContainersWriteChildren) {
     add<Comment>(root, "# after", true);
     (void)field;
     EXPECT_EQ(root.render(0, "  "), "a = 1\n # after\n");
+}
+
+// A single line feed at the very start of a document is not read as an empty line.
+TEST(Render, DocumentStartingWithABlankLine) {
+    Root root;
+    add<Blank>(root);
+    add<Field>(root, "x", "1", false, '\'');
+    EXPECT_EQ(root.render(0, "  "), "\n\nx = 1\n");
+    Section section("s");
+    add<Blank>(section);
+    add<Blank>(section);  // a run of blank lines reads back as one
+    EXPECT_EQ(section.render(0, "  "), "[s]\n\n[]\n");
+    EXPECT_EQ(Blank().render(0, "  "), "\n");
 }
