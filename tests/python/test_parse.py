@@ -187,3 +187,12 @@ def test_deeply_nested_document():
     root = _quarl.parse_text(text)
     node = root.find("/".join(["s"] * depth) + "/x")
     assert node.raw_val() == "1"
+
+
+def test_shipped_example_parses_with_its_override():
+    example = pathlib.Path(__file__).resolve().parents[2] / "examples" / "heat_conduction.i"
+    root = _quarl.parse_file(example, post=["Executioner/end_time := 2.0"])
+    assert root.find("Executioner/end_time").raw_val() == "2.0"
+    assert root.find("Materials/copper/block").raw_val() == "2"
+    assert root.find("Materials/copper/block").filename == example.parent / "materials.i"
+    assert root.find("Variables/T/order").raw_val() == "FIRST"
