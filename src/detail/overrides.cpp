@@ -1,10 +1,11 @@
 // Settling a list of sibling nodes: implicit sections merge into same-named siblings, ":=" fields
 // replace earlier same-named fields, and a second plain assignment is reported.
 //
-// A list settled once stays settled, so only the lists that a merge changed are settled again (and
-// the lists of sections this driver did not build, which may never have been settled). They are
-// visited in the same order as a settle of every nested list would visit them, from an explicit
-// work list, so that neither the work nor the stack grows with the depth of the document.
+// A list settled once stays settled. While parsing, every section's list is settled when the section
+// is built, so a later pass only settles again the lists that a merge changed; on a list that did not
+// come from the parser every nested list is settled, each once. Either way the lists are visited in
+// the order of a settle of every nested list, from an explicit work list, so that neither the work
+// nor the stack grows with the depth of the document.
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -40,20 +41,20 @@ void remove_marked(NodeList& nodes, const std::vector<bool>& drop, OnDrop on_dro
 
 }  // namespace
 
-void ParseDriver::apply_overrides(NodeList& nodes) {
-    std::vector<Section*> pending = settle_siblings(nodes);
+void ParseDriver::apply_overrides(NodeList& nodes) { settle(nodes, false); }
+
+void ParseDriver::settle(NodeList& nodes, bool nested_lists_settled) {
+    std::vector<Section*> pending = settle_siblings(nodes, nested_lists_settled);
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {
         Section* section = pending.back();
         pending.pop_back();
         NodeList children = section->_take_children();
-        std::vector<Section*> nested = settle_siblings(children);
+        std::vector<Section*> nested = settle_siblings(children, nested_lists_settled);
         section->_adopt_children(std::move(children));
         pending.insert(pending.end(), nested.rbegin(), nested.rend());
     }
 }
-
-bool ParseDriver::is_settled(const Node* section) const { return _settled_sections.count(section) != 0; }
 
 void ParseDriver::record_duplicate(const Field& field) {
     if (!_reported_duplicates.insert(&field).second) {
@@ -70,8 +71,8 @@ void ParseDriver::forget_field(const Node* field) {
 }
 
 // Phases 1 (sections) and 2 (fields) over one list; returns, in list order, the sections whose
-// children must be settled next: those that received merged children and those never settled.
-std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes) {
+// children must be settled next: those that received merged children, or all of them.
+std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_lists_settled) {
     std::size_t section_count = 0;
     std::size_t field_count = 0;
     for (const auto& node : nodes) {
@@ -112,12 +113,12 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes) {
             }
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (!drop[i] && nodes[i]->type() == NodeType::Section && (merged[i] || !is_settled(nodes[i].get()))) {
+            if (!drop[i] && nodes[i]->type() == NodeType::Section && (merged[i] || !nested_lists_settled)) {
                 next.push_back(static_cast<Section*>(nodes[i].get()));
             }
         }
         if (any_dropped) {
-            remove_marked(nodes, drop, [this](const Node* section) { _settled_sections.erase(section); });
+            remove_marked(nodes, drop, [](const Node*) {});
         }
     }
 

@@ -93,18 +93,13 @@ void ParseDriver::on_token_action(const char* text, int len) {
         tok_column = cur_column;
     }
     tok_continues = false;
-    // Only line feeds need a look of their own; every other byte is one column.
-    const char* p = text + start;
-    const char* end = text + len;
-    while (p < end) {
-        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (lf == nullptr) {
-            cur_column += static_cast<int>(end - p);
-            break;
+    for (const char* p = text + start, *end = text + len; p < end; ++p) {
+        if (*p == '\n') {
+            ++cur_line;
+            cur_column = 1;
+        } else {
+            ++cur_column;
         }
-        ++cur_line;
-        cur_column = 1;
-        p = static_cast<const char*>(lf) + 1;
     }
     tok_counted = len;
 }
@@ -181,7 +176,7 @@ void ParseDriver::stamp(Node& node, const location& loc) const {
 }
 
 void ParseDriver::set_root(NodeList items) {
-    apply_overrides(items);
+    settle(items, true);
     auto document = std::make_unique<quarl::Root>();
     document->_adopt_children(std::move(items));
     root = std::move(document);
@@ -214,19 +209,17 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
         stamp(*section, loc);
         section->_set_implicit(true);
         section->add_child(std::move(node));
-        _settled_sections.insert(section.get());
         node = std::move(section);
     }
     return node;
 }
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
-    apply_overrides(children);
+    settle(children, true);
     std::vector<std::string> pieces = split_path(path);
     auto section = std::make_unique<Section>(pieces.back());
     stamp(*section, loc);
     section->_adopt_children(std::move(children));
-    _settled_sections.insert(section.get());
     return wrap_in_sections(pieces, std::move(section), loc);
 }
 

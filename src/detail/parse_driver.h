@@ -82,9 +82,8 @@ public:
     // Stamps `node` with this driver's file and the beginning of `loc`.
     void stamp(quarl::Node& node, const location& loc) const;
 
-    // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, and
-    // again in every nested list that a merge changed. Nested lists of sections this driver built are
-    // settled already; those of any other section are settled here as well.
+    // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, then
+    // does the same in every nested list.
     void apply_overrides(NodeList& nodes);
 
     // Source and text.
@@ -125,13 +124,13 @@ private:
     void record(const location& loc, std::string message);
     void record_duplicate(const quarl::Field& field);
     void forget_field(const quarl::Node* field);
-    std::vector<quarl::Section*> settle_siblings(NodeList& nodes);
-    bool is_settled(const quarl::Node* section) const;
+    // apply_overrides; with `nested_lists_settled` (lists built by this parse) only the nested lists
+    // that a merge changed are settled again.
+    void settle(NodeList& nodes, bool nested_lists_settled);
+    std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
     std::shared_ptr<const std::filesystem::path> _shared_filename;
-    // Sections made by this driver: their child lists are settled from the start.
-    std::unordered_set<const quarl::Node*> _settled_sections;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
 };
