@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# The main job: build, then build a small document through the Python module, edit it, render it and
-# read typed values from it.
+# The main job: build, then check the shipped example input (which includes examples/materials.i)
+# with the quarl tool, read typed values from it, and parse it through the Python module with an
+# override of the end time, printing the rendered document and typed reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh >/dev/null
-PYTHONPATH="$PWD/build/python" python3 examples/edit_tree.py
+quarl=build/tools/quarl
+input=examples/heat_conduction.i
+echo "\$ quarl check $input"
+"$quarl" check "$input" && echo "clean"
+for query in "Mesh/nx --type int" "Materials/copper/values --type list-float" \
+             "Mesh/subdomain_ids --type rows-int" "BoundaryConditions/left/value --type float"; do
+  echo "\$ quarl get $input $query"
+  # shellcheck disable=SC2086
+  "$quarl" get "$input" $query
+done
+echo "\$ python3 examples/parse_input.py $input 'Solver/end_time := 2.0'"
+PYTHONPATH="$PWD/build/python" python3 examples/parse_input.py "$input" "Solver/end_time := 2.0"

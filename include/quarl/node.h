@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "quarl/error.h"
@@ -169,12 +170,14 @@ protected:
 // A named section "[name] ... []".
 class Section : public Node {
 public:
-    explicit Section(const std::string& name) : _name(name) {}
+    explicit Section(std::string name) : _name(std::move(name)) {}
     NodeType type() const override { return NodeType::Section; }
     std::string path() const override { return _name; }
     std::string render(int indent, const std::string& indent_text) const override;
     std::unique_ptr<Node> clone() const override;
 
+    // The section's own name, without a copy.
+    const std::string& name() const { return _name; }
     // True for a section that exists only as a leading component of a slash-separated name.
     bool is_implicit() const { return _implicit; }
     void _set_implicit(bool implicit) { _implicit = implicit; }
@@ -191,13 +194,15 @@ private:
 // included); a verbatim value is the text between triple quotes of the character `quote`.
 class Field : public Node {
 public:
-    Field(const std::string& name, const std::string& raw_value, bool verbatim, char quote)
-        : _name(name), _val(raw_value), _verbatim(verbatim), _quote(quote) {}
+    Field(std::string name, std::string raw_value, bool verbatim, char quote)
+        : _name(std::move(name)), _val(std::move(raw_value)), _verbatim(verbatim), _quote(quote) {}
     NodeType type() const override { return NodeType::Field; }
     std::string path() const override { return _name; }
     std::string render(int indent, const std::string& indent_text) const override;
     std::unique_ptr<Node> clone() const override;
 
+    // The field's own name, without a copy.
+    const std::string& name() const { return _name; }
     const std::string& raw_val() const { return _val; }
     // Replaces the raw value; the verbatim flag, quote character and location stay.
     void set_val(const std::string& value) { _val = value; }
@@ -215,7 +220,7 @@ private:
 // space instead of the indentation.
 class Comment : public Node {
 public:
-    Comment(const std::string& text, bool is_inline) : _text(text), _inline(is_inline) {}
+    Comment(std::string text, bool is_inline) : _text(std::move(text)), _inline(is_inline) {}
     NodeType type() const override { return NodeType::Comment; }
     std::string render(int indent, const std::string& indent_text) const override;
     std::unique_ptr<Node> clone() const override;

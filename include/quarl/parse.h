@@ -1,0 +1,30 @@
+// Parsing QEL text into a document tree.
+//
+// Both entry points join the lines of `pre` (each followed by a line feed), the main text and the
+// lines of `post` (each preceded by a line feed) into one text, parse it, and replace every
+// "!include path" line by the top-level nodes of the named file, parsed on its own. A relative include
+// path is resolved against the directory of the file that holds it (for parse_text, the current
+// working directory). A failed parse throws one Error that lists every diagnostic in the order found.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quarl/error.h"
+#include "quarl/node.h"
+
+namespace quarl {
+
+// The Root parsed from the file `fname` with `pre` and `post` joined around its content.
+// Throws Error when a file cannot be opened or read, on any diagnostic, and on an include cycle.
+std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre = {},
+                                 const std::vector<std::string>& post = {});
+
+// The Root parsed from `input` with `pre` and `post` joined around it; its nodes carry no file name.
+// Throws Error on any diagnostic, when an included file cannot be opened or read, and on an include cycle.
+std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre = {},
+                                 const std::vector<std::string>& post = {});
+
+}  // namespace quarl

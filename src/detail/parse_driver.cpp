@@ -1,0 +1,299 @@
+#include "detail/parse_driver.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "detail/include_node.h"
+
+// The scanner generated from scanner.l (reentrant, prefix QEL).
+struct yy_buffer_state;
+int QELlex_init_extra(quarl_detail::ParseDriver* driver, void** scanner);
+yy_buffer_state* QEL_scan_bytes(const char* bytes, int len, void* scanner);
+int QELlex(void* scanner);
+int QELlex_destroy(void* scanner);
+
+namespace quarl_detail {
+
+using quarl::Field;
+using quarl::Node;
+using quarl::NodeType;
+using quarl::Section;
+
+void scanner_fatal_error(const char* message) {
+    if (std::strstr(message, "out of") != nullptr) {
+        throw std::bad_alloc();
+    }
+    throw quarl::Error(std::string("internal scanner error: ") + message);
+}
+
+void check_input_size(std::size_t size) {
+    if (size > kMaxInputSize) {
+        throw quarl::Error("input of " + std::to_string(size) + " bytes is too large to parse (at most " +
+                           std::to_string(kMaxInputSize) + " bytes, just under 2 GiB)");
+    }
+}
+
+ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
+    : ParseDriver(filename, std::string(input)) {}
+
+ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
+    : filename(filename),
+      input(std::move(input)),
+      _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
+
+ParseDriver::~ParseDriver() { end_scan(); }
+
+bool ParseDriver::parse() {
+    begin_scan();
+    Parser parser(*this);
+    int status = parser.parse();
+    end_scan();
+    return status == 0 && !had_error;
+}
+
+void ParseDriver::begin_scan() {
+    check_input_size(input.size());
+    if (QELlex_init_extra(this, &scanner) != 0) {
+        scanner = nullptr;
+        throw std::bad_alloc();
+    }
+    QEL_scan_bytes(input.data(), static_cast<int>(input.size()), scanner);
+}
+
+// Destroying the scanner frees its buffer as well.
+void ParseDriver::end_scan() {
+    if (scanner != nullptr) {
+        QELlex_destroy(scanner);
+        scanner = nullptr;
+    }
+}
+
+// ---- Scanner side -------------------------------------------------------------------------------
+
+int ParseDriver::lex(Parser::value_type* value, location* loc) {
+    tok_text.clear();
+    tok_has_value = false;
+    int code = QELlex(scanner);
+    loc->begin = {tok_line, tok_column};
+    loc->end = {cur_line, cur_column};
+    if (tok_has_value) {
+        value->emplace<std::string>(std::move(tok_text));
+        tok_text.clear();
+    }
+    return code;
+}
+
+void ParseDriver::on_token_action(const char* text, int len) {
+    int start = 0;
+    if (tok_continues) {
+        start = tok_counted;
+    } else {
+        tok_line = cur_line;
+        tok_column = cur_column;
+    }
+    tok_continues = false;
+    for (const char* p = text + start, *end = text + len; p < end; ++p) {
+        if (*p == '\n') {
+            ++cur_line;
+            cur_column = 1;
+        } else {
+            ++cur_column;
+        }
+    }
+    tok_counted = len;
+}
+
+void ParseDriver::lex_error(const char* text, int) {
+    lex_error("unexpected character '" + std::string(text) + "'", 0);
+}
+
+void ParseDriver::lex_error(const std::string& message, int) {
+    errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column, message});
+    had_error = true;
+}
+
+int ParseDriver::text_token(int code, const char* text, std::size_t len) {
+    tok_text.assign(text, len);
+    tok_has_value = true;
+    return code;
+}
+
+int ParseDriver::include_path_token(const char* text, std::size_t len) {
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) {
+        --len;
+    }
+    return text_token(Parser::token::INCLUDE_PATH, text, len);
+}
+
+void ParseDriver::start_unquoted(const char* text, std::size_t len) {
+    unquoted_buf.assign(text, len);
+    saved_line = tok_line;
+    saved_column = tok_column;
+}
+
+int ParseDriver::finish_unquoted(bool at_end_of_input) {
+    // The terminator was counted into the position but goes back to the input.
+    if (!at_end_of_input) {
+        cur_line = tok_line;
+        cur_column = tok_column;
+    }
+    tok_text = std::move(unquoted_buf);
+    unquoted_buf.clear();
+    tok_line = saved_line;
+    tok_column = saved_column;
+    tok_has_value = true;
+    return Parser::token::UNQUOTED_STRING;
+}
+
+int ParseDriver::finish_verbatim(char quote_char) {
+    tok_text = std::move(verbatim_buf);
+    verbatim_buf.clear();
+    tok_has_value = true;
+    verbatim = true;
+    quote = quote_char;
+    return Parser::token::UNQUOTED_STRING;
+}
+
+bool ParseDriver::close_brace() {
+    if (brace_depth > 0) {
+        --brace_depth;
+    }
+    return brace_depth == 0;
+}
+
+// ---- Parser side --------------------------------------------------------------------------------
+
+void ParseDriver::record(const location& loc, std::string message) {
+    errors.push_back(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
+    had_error = true;
+}
+
+void ParseDriver::report_error(const location& loc, const std::string& message) { record(loc, message); }
+
+void ParseDriver::stamp(Node& node, const location& loc) const {
+    node._set_location(_shared_filename, loc.begin.line, loc.begin.column);
+}
+
+void ParseDriver::set_root(NodeList items) {
+    settle(items, true);
+    auto document = std::make_unique<quarl::Root>();
+    document->_adopt_children(std::move(items));
+    root = std::move(document);
+}
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) {
+            pieces.emplace_back(path, start, end - start);
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    if (pieces.empty()) {
+        pieces.push_back(path);
+    }
+    return pieces;
+}
+
+std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::string>& pieces,
+                                                    std::unique_ptr<Node> node, const location& loc) {
+    for (std::size_t i = pieces.size() - 1; i-- > 0;) {
+        auto section = std::make_unique<Section>(pieces[i]);
+        stamp(*section, loc);
+        section->_set_implicit(true);
+        section->add_child(std::move(node));
+        node = std::move(section);
+    }
+    return node;
+}
+
+std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
+    settle(children, true);
+    std::vector<std::string> pieces = split_path(path);
+    auto section = std::make_unique<Section>(pieces.back());
+    stamp(*section, loc);
+    section->_adopt_children(std::move(children));
+    return wrap_in_sections(pieces, std::move(section), loc);
+}
+
+std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
+                                               const location& loc) {
+    bool was_verbatim = verbatim;
+    char quote_char = quote;
+    verbatim = false;
+    quote = '\'';
+    // A plain name (the usual case) becomes the field's name without splitting.
+    std::vector<std::string> pieces;
+    bool nested = path.find('/') != std::string::npos;
+    if (nested) {
+        pieces = split_path(path);
+    }
+    auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path), std::move(value),
+                                         was_verbatim, quote_char);
+    stamp(*field, loc);
+    if (is_override) {
+        override_fields.insert(field.get());
+    }
+    if (!nested || pieces.size() == 1) {
+        return field;
+    }
+    return wrap_in_sections(pieces, std::move(field), loc);
+}
+
+std::unique_ptr<Node> ParseDriver::build_include(std::string path, const location& loc) {
+    auto placeholder = std::make_unique<IncludeNode>(std::move(path));
+    stamp(*placeholder, loc);
+    ++include_count;
+    return placeholder;
+}
+
+NodeList ParseDriver::begin_array_row(std::string element) {
+    NodeList row;
+    row.push_back(std::make_unique<Field>(std::string(), std::move(element), false, '\''));
+    array_ws.clear();
+    return row;
+}
+
+void ParseDriver::append_array_element(NodeList& row, std::string element) {
+    row.push_back(std::make_unique<Field>(std::move(array_ws), std::move(element), false, '\''));
+    array_ws.clear();
+}
+
+void ParseDriver::append_array_row(NodeList& rows, NodeList row) {
+    rows.reserve(rows.size() + 1 + row.size());
+    rows.push_back(nullptr);
+    for (auto& element : row) {
+        rows.push_back(std::move(element));
+    }
+}
+
+std::string ParseDriver::build_array_value(NodeList elements) {
+    std::string text = "'";
+    bool after_element = false;
+    for (const auto& entry : elements) {
+        if (!entry) {
+            text += "; ";
+            after_element = false;
+            continue;
+        }
+        if (entry->type() == NodeType::Field) {
+            const auto& element = static_cast<const Field&>(*entry);
+            if (after_element) {
+                text += element.name();
+            }
+            text += element.raw_val();
+        }
+        after_element = true;
+    }
+    text += '\'';
+    return text;
+}
+
+}  // namespace quarl_detail

@@ -1,0 +1,141 @@
+// The state of one parse of one text: the scanner's positions and buffers, the build operations the
+// parser calls on its reductions, the diagnostics collected on the way and the finished root.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "detail/location.h"
+#include "grammar.h"
+#include "quarl/error.h"
+#include "quarl/node.h"
+
+namespace quarl_detail {
+
+// Stops a scan that flex cannot continue (no memory for a buffer, or an internal fault of its tables):
+// throws std::bad_alloc for the first and quarl::Error for the second, instead of ending the process.
+[[noreturn]] void scanner_fatal_error(const char* message);
+
+// The longest text the scanner accepts (its lengths are ints, and it appends two bytes).
+constexpr std::size_t kMaxInputSize = 2147483645;
+// Throws Error when `size` bytes are more than the scanner can take.
+void check_input_size(std::size_t size);
+
+class ParseDriver {
+public:
+    ParseDriver(const std::filesystem::path& filename, const std::string& input);
+    ParseDriver(const std::filesystem::path& filename, std::string&& input);
+    ParseDriver(const ParseDriver&) = delete;
+    ParseDriver& operator=(const ParseDriver&) = delete;
+    ~ParseDriver();
+
+    // Runs the parse; true when the parser accepted the whole text and no diagnostic was recorded.
+    // Throws Error for a text longer than kMaxInputSize, std::bad_alloc when memory runs out.
+    bool parse();
+
+    // Creates the scanner over `input` (parse does this; tests that drive lex directly call it).
+    void begin_scan();
+    // Releases the scanner.
+    void end_scan();
+
+    // The parser's token source: the next token's code, with its text in `value` and its span in `loc`.
+    int lex(Parser::value_type* value, location* loc);
+    // Advances the positions over a lexeme the scanner has just matched.
+    void on_token_action(const char* text, int len);
+    // Records "unexpected character '<text>'" at the current token.
+    void lex_error(const char* text, int line);
+    // Records `message` at the current token.
+    void lex_error(const std::string& message, int line);
+
+    // Scanner helpers: each sets the token text and returns the code to hand to the parser.
+    int text_token(int code, const char* text, std::size_t len);
+    int include_path_token(const char* text, std::size_t len);
+    int finish_unquoted(bool at_end_of_input);
+    int finish_verbatim(char quote_char);
+    void start_unquoted(const char* text, std::size_t len);
+    // Counts one closing brace; true when it closes the outermost "${".
+    bool close_brace();
+
+    // Records a syntax error at the beginning of `loc`.
+    void report_error(const location& loc, const std::string& message);
+    // Settles the top-level items and makes them the children of a new root.
+    void set_root(NodeList items);
+    // Builds a section "[path]" holding `children`, wrapped in implicit sections for a nested path.
+    std::unique_ptr<quarl::Node> build_section(const std::string& path, NodeList children, const location& loc);
+    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path.
+    std::unique_ptr<quarl::Node> build_field(std::string path, bool is_override, std::string value,
+                                             const location& loc);
+    // Builds the placeholder of one "!include path" line.
+    std::unique_ptr<quarl::Node> build_include(std::string path, const location& loc);
+    // The value text of a quoted array from its element carriers and row breaks (null entries).
+    std::string build_array_value(NodeList elements);
+    // The row of one element (no spacing kept before it).
+    NodeList begin_array_row(std::string element);
+    // Appends an element to `row`, carrying the spacing seen since the previous element.
+    void append_array_element(NodeList& row, std::string element);
+    // Appends a row break and the elements of `row` to `rows`.
+    void append_array_row(NodeList& rows, NodeList row);
+    // Stamps `node` with this driver's file and the beginning of `loc`.
+    void stamp(quarl::Node& node, const location& loc) const;
+
+    // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, then
+    // does the same in every nested list.
+    void apply_overrides(NodeList& nodes);
+
+    // Source and text.
+    std::filesystem::path filename;
+    std::string input;
+    void* scanner = nullptr;
+
+    // Scanner positions and buffers (see the scanner for their use).
+    int cur_line = 1;
+    int cur_column = 1;
+    int tok_line = 1;
+    int tok_column = 1;
+    bool tok_continues = false;
+    int tok_counted = 0;
+    std::string tok_text;
+    bool tok_has_value = false;
+    bool verbatim = false;
+    char quote = '\'';
+    int brace_depth = 0;
+    std::string unquoted_buf;
+    int saved_line = 1;
+    int saved_column = 1;
+    std::string array_ws;
+    std::string verbatim_buf;
+
+    // Fields written with ":=" that are still alive.
+    std::unordered_set<const quarl::Node*> override_fields;
+    std::unique_ptr<quarl::Root> root;
+    bool had_error = false;
+    std::vector<quarl::ErrorMessage> errors;
+
+    // How many include placeholders this parse built (none: the tree needs no include pass).
+    std::size_t include_count = 0;
+
+private:
+    std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
+                                                  std::unique_ptr<quarl::Node> node, const location& loc);
+    void record(const location& loc, std::string message);
+    void record_duplicate(const quarl::Field& field);
+    void forget_field(const quarl::Node* field);
+    // apply_overrides; with `nested_lists_settled` (lists built by this parse) only the nested lists
+    // that a merge changed are settled again.
+    void settle(NodeList& nodes, bool nested_lists_settled);
+    std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
+
+    // One file-name object shared by every node and diagnostic of this parse (null for no file).
+    std::shared_ptr<const std::filesystem::path> _shared_filename;
+    // Duplicate fields already reported, so that settling a list again does not repeat them.
+    std::unordered_set<const quarl::Node*> _reported_duplicates;
+};
+
+// The parts of a slash-separated path, empty parts dropped; the whole path when no part is left.
+std::vector<std::string> split_path(const std::string& path);
+
+}  // namespace quarl_detail

@@ -1,0 +1,261 @@
+// The parse entry points: joining pre and post lines with the main text, reading files, and replacing
+// include placeholders by the content of the files they name.
+#include "quarl/parse.h"
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <system_error>
+#include <utility>
+
+#include "detail/include_node.h"
+#include "detail/parse_driver.h"
+
+namespace quarl {
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarl_detail::IncludeNode;
+using quarl_detail::NodeList;
+using quarl_detail::ParseDriver;
+
+std::string join_lines(const std::vector<std::string>& pre, std::string main_text,
+                       const std::vector<std::string>& post) {
+    if (pre.empty() && post.empty()) {
+        return main_text;
+    }
+    std::size_t size = main_text.size();
+    for (const auto& line : pre) {
+        size += line.size() + 1;
+    }
+    for (const auto& line : post) {
+        size += line.size() + 1;
+    }
+    std::string joined;
+    joined.reserve(size);
+    for (const auto& line : pre) {
+        joined += line;
+        joined += '\n';
+    }
+    joined += main_text;
+    for (const auto& line : post) {
+        joined += '\n';
+        joined += line;
+    }
+    return joined;
+}
+
+// Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
+std::string read_whole_file(std::istream& in) {
+    std::string text;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
+enum class ReadResult { ok, cannot_open, cannot_read };
+
+// Reads the whole file at `path` as raw bytes into `text`. A file that opens but cannot be read
+// (a directory, an I/O error) is a failure of its own rather than an empty text.
+ReadResult read_file(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return ReadResult::cannot_open;
+    }
+    text = read_whole_file(in);
+    return in.bad() ? ReadResult::cannot_read : ReadResult::ok;
+}
+
+struct ParsedText {
+    std::unique_ptr<Root> root;
+    bool has_includes = false;
+};
+
+ParsedText parse_one(const fs::path& filename, std::string text) {
+    ParseDriver driver(filename, std::move(text));
+    if (!driver.parse()) {
+        if (driver.errors.empty()) {
+            throw Error("parse failed (unknown error)");
+        }
+        throw Error(driver.errors);
+    }
+    return {std::move(driver.root), driver.include_count > 0};
+}
+
+// A node that holds include placeholders among its children, with those placeholders in order.
+struct IncludeHolder {
+    Node* node;
+    std::vector<const IncludeNode*> includes;
+};
+
+// The nodes of `top` that hold placeholders, in the order in which they are expanded: the sections
+// below a node (in child order) before the node itself.
+std::vector<IncludeHolder> find_include_holders(Node& top) {
+    std::vector<IncludeHolder> holders;
+    std::vector<Node*> pending{&top};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        IncludeHolder holder{node, {}};
+        for (Node* child : node->children()) {
+            NodeType kind = child->type();
+            if (kind == NodeType::Section || kind == NodeType::Root) {
+                pending.push_back(child);
+            } else if (kind == NodeType::Blank) {
+                if (auto* include = dynamic_cast<const IncludeNode*>(child)) {
+                    holder.includes.push_back(include);
+                }
+            }
+        }
+        if (!holder.includes.empty()) {
+            holders.push_back(std::move(holder));
+        }
+    }
+    // Children were taken last-first, so the reversed visiting order is the expansion order.
+    std::reverse(holders.begin(), holders.end());
+    return holders;
+}
+
+// Replaces each placeholder of `holder` by the children of the matching root in `included`.
+void splice_includes(IncludeHolder& holder, NodeList& included) {
+    NodeList children = holder.node->_take_children();
+    std::size_t size = children.size();
+    for (const auto& content : included) {
+        size += content->children().size();
+    }
+    NodeList spliced;
+    spliced.reserve(size);
+    std::size_t next = 0;
+    for (auto& child : children) {
+        if (next < holder.includes.size() && child.get() == holder.includes[next]) {
+            for (auto& node : included[next++]->_take_children()) {
+                spliced.push_back(std::move(node));
+            }
+        } else {
+            spliced.push_back(std::move(child));
+        }
+    }
+    holder.node->_adopt_children(std::move(spliced));
+}
+
+// The identity of a file for cycle detection.
+fs::path file_identity(const fs::path& path) {
+    std::error_code error;
+    fs::path identity = fs::weakly_canonical(path, error);
+    if (error) {
+        identity = fs::absolute(path, error).lexically_normal();
+    }
+    return identity;
+}
+
+Error include_error(const IncludeNode& include, const std::string& message) {
+    return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message}});
+}
+
+// One file whose placeholders are being replaced; the files being expanded form a stack, each one
+// included by the one below it.
+struct Expansion {
+    Expansion(std::unique_ptr<Node> owned, fs::path base_dir, fs::path file_name, fs::path file_identity)
+        : owned_root(std::move(owned)), base(std::move(base_dir)), name(std::move(file_name)),
+          identity(std::move(file_identity)) {}
+
+    std::unique_ptr<Node> owned_root;  // null for the caller's root
+    fs::path base;                     // directory for relative include paths
+    fs::path name;                     // the file's name, for cycle messages
+    fs::path identity;                 // empty for a text that is not a file
+    std::vector<IncludeHolder> holders;
+    std::size_t holder = 0;    // the holder whose placeholders are being replaced
+    NodeList included;         // expanded content for the current holder's placeholders so far
+};
+
+// Replaces every placeholder below `top`, depth first and in order, by the expanded content of the
+// file it names. Runs from an explicit stack: neither deep trees nor long include chains recurse.
+void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
+    std::vector<Expansion> stack;
+    stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
+    stack.back().holders = find_include_holders(top);
+    while (!stack.empty()) {
+        Expansion& current = stack.back();
+        if (current.holder == current.holders.size()) {
+            std::unique_ptr<Node> finished = std::move(current.owned_root);
+            stack.pop_back();
+            if (!stack.empty()) {
+                stack.back().included.push_back(std::move(finished));
+            }
+            continue;
+        }
+        IncludeHolder& holder = current.holders[current.holder];
+        if (current.included.size() == holder.includes.size()) {
+            splice_includes(holder, current.included);
+            current.included.clear();
+            ++current.holder;
+            continue;
+        }
+
+        const IncludeNode& include = *holder.includes[current.included.size()];
+        fs::path written = include.include_path();
+        fs::path resolved = written.has_root_directory() ? written : current.base / written;
+        std::string text;
+        switch (read_file(resolved, text)) {
+            case ReadResult::cannot_open:
+                throw include_error(include, "cannot open include file '" + include.include_path() + "'");
+            case ReadResult::cannot_read:
+                throw include_error(include, "cannot read include file '" + include.include_path() + "'");
+            case ReadResult::ok:
+                break;
+        }
+        fs::path identity = file_identity(resolved);
+        auto repeated = std::find_if(stack.begin(), stack.end(),
+                                     [&](const Expansion& open) { return open.identity == identity; });
+        if (repeated != stack.end()) {
+            std::string cycle;
+            for (auto it = repeated; it != stack.end(); ++it) {
+                cycle += it->name.string() + " -> ";
+            }
+            throw include_error(include, "include cycle: " + cycle + resolved.string());
+        }
+
+        ParsedText parsed = parse_one(resolved, std::move(text));
+        std::vector<IncludeHolder> holders;
+        if (parsed.has_includes) {
+            holders = find_include_holders(*parsed.root);
+        }
+        // `current` and `holder` are not used past this point: the push may move them.
+        stack.emplace_back(std::move(parsed.root), resolved.parent_path(), resolved, std::move(identity));
+        stack.back().holders = std::move(holders);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
+                                 const std::vector<std::string>& post) {
+    std::string content;
+    switch (read_file(fname, content)) {
+        case ReadResult::cannot_open:
+            throw Error("cannot open file '" + fname.string() + "'");
+        case ReadResult::cannot_read:
+            throw Error("cannot read file '" + fname.string() + "'");
+        case ReadResult::ok:
+            break;
+    }
+    ParsedText parsed = parse_one(fname, join_lines(pre, std::move(content), post));
+    if (parsed.has_includes) {
+        expand_includes(*parsed.root, fname.parent_path(), fname);
+    }
+    return std::move(parsed.root);
+}
+
+std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre,
+                                 const std::vector<std::string>& post) {
+    ParsedText parsed = parse_one({}, join_lines(pre, input, post));
+    if (parsed.has_includes) {
+        expand_includes(*parsed.root, std::filesystem::current_path(), {});
+    }
+    return std::move(parsed.root);
+}
+
+}  // namespace quarl

@@ -1,0 +1,232 @@
+// parse_file, parse_text and "!include": files in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tree_helpers.h"
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class Includes : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quarl_includes_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The diagnostics of `call` as "file:line:column: message" lines.
+    template <typename Call>
+    static Lines errors_of(Call call) {
+        try {
+            call();
+        } catch (const quarl::Error& e) {
+            Lines out;
+            for (const auto& m : e.messages()) {
+                out.push_back(m.str());
+            }
+            return out;
+        }
+        return {};
+    }
+
+    fs::path dir;
+};
+
+// Runs with the working directory set to `path`, and restores it.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const fs::path& path) : saved(fs::current_path()) { fs::current_path(path); }
+    ~WorkingDirectory() { fs::current_path(saved); }
+    fs::path saved;
+};
+
+}  // namespace
+
+TEST_F(Includes, ParseFileReadsTheFile) {
+    fs::path main = write("main.i", "[a]\n  x = 1\n[]\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(root->type(), quarl::NodeType::Root);
+    EXPECT_EQ(quarl_test::dump(*root), "[a] 1:1\n  x = 1 2:3\n");
+    EXPECT_EQ(root->find("a/x")->filename(), main);
+}
+
+TEST_F(Includes, PreAndPostAreJoinedAroundTheFile) {
+    fs::path main = write("main.i", "x = 1");
+    auto root = quarl::parse_file(main, {"y = 2"}, {"z = 3"});
+    EXPECT_EQ(quarl_test::dump(*root), "y = 2 1:1\nx = 1 2:1\nz = 3 3:1\n");
+    EXPECT_EQ(root->find("z")->filename(), main);
+}
+
+TEST_F(Includes, MissingFile) {
+    fs::path missing = dir / "missing.i";
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(missing); }), Lines{"cannot open file '" + missing.string() + "'"});
+}
+
+TEST_F(Includes, DirectoryIsAReadErrorNotAnEmptyDocument) {
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(dir); }), Lines{"cannot read file '" + dir.string() + "'"});
+    fs::create_directories(dir / "sub");
+    fs::path main = write("main.i", "x = 1\n!include sub\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.string() + ":2:1: cannot read include file 'sub'"});
+}
+
+TEST_F(Includes, IncludeIsResolvedAgainstTheIncludingFile) {
+    fs::path main = write("d/main.i", "x = 1\n!include inc.i\ny = 2\n");
+    write("d/inc.i", "a = 3\n# from inc\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(quarl_test::dump(*root), "x = 1 1:1\na = 3 1:1\n# from inc 2:1\ny = 2 3:1\n");
+    EXPECT_EQ(root->find("a")->filename(), dir / "d" / "inc.i");
+    EXPECT_EQ(root->find("x")->filename(), main);
+}
+
+TEST_F(Includes, BareFileNameResolvesAgainstTheWorkingDirectory) {
+    write("main.i", "!include inc.i\n");
+    write("inc.i", "a = 1\n");
+    WorkingDirectory cwd(dir);
+    auto root = quarl::parse_file("main.i");
+    EXPECT_EQ(root->find("a")->filename(), "inc.i");
+}
+
+TEST_F(Includes, AbsoluteIncludeIgnoresTheDirectory) {
+    fs::path other = write("elsewhere/abs.i", "b = 1\n");
+    fs::path main = write("d/main.i", "!include " + other.string() + "\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(root->find("b")->filename(), other);
+}
+
+TEST_F(Includes, NestedIncludesResolveAgainstTheirOwnDirectory) {
+    fs::path main = write("main.i", "!include sub/a.i\n");
+    write("sub/a.i", "!include b.i\nx = 1\n");
+    write("sub/b.i", "y = 2\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(quarl_test::dump(*root), "y = 2 1:1\nx = 1 2:1\n");
+    EXPECT_EQ(root->find("y")->filename(), dir / "sub" / "b.i");
+}
+
+TEST_F(Includes, IncludeInsideASection) {
+    fs::path main = write("main.i", "[s]\n  a = 1\n  !include inc.i\n  b = 2\n[]\n");
+    write("inc.i", "c = 3\n[t]\n[]\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(quarl_test::dump(*root), "[s] 1:1\n  a = 1 2:3\n  c = 3 1:1\n  [t] 2:1\n  b = 2 4:3\n");
+}
+
+TEST_F(Includes, IncludedContentIsNotSettledWithTheIncludingText) {
+    fs::path main = write("main.i", "x = 1\na/y = 1\n!include inc.i\n");
+    write("inc.i", "x = 2\na/z = 2\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(quarl_test::dump(*root), "x = 1 1:1\n[a]* 2:1\n  y = 1 2:1\nx = 2 1:1\n[a]* 2:1\n  z = 2 2:1\n");
+}
+
+TEST_F(Includes, MissingIncludeIsLocatedAtTheIncludeLine) {
+    fs::path main = write("main.i", "x = 1\n  !include nope/missing.i  \n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.string() + ":2:3: cannot open include file 'nope/missing.i'"});
+}
+
+TEST_F(Includes, DiagnosticsOfAnIncludedFileCarryItsPath) {
+    fs::path main = write("main.i", "!include bad.i\n");
+    write("bad.i", "x = 1\nx = 2\ny\n");
+    fs::path bad = dir / "bad.i";
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              (Lines{bad.string() + ":3:2: syntax error, unexpected end of file, expecting = or :="}));
+    write("bad.i", "x = 1\nx = 2\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              (Lines{bad.string() + ":2:1: duplicate field 'x': use ':=' to override"}));
+}
+
+TEST_F(Includes, FailingMainTextReadsNoInclude) {
+    fs::path main = write("main.i", "!include missing.i\nx\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.string() + ":2:2: syntax error, unexpected end of file, expecting = or :="});
+}
+
+TEST_F(Includes, SectionsAreExpandedBeforeTheirLevel) {
+    fs::path main = write("main.i", "!include top.i\n[s]\n!include inner.i\n[]\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.string() + ":3:1: cannot open include file 'inner.i'"});
+}
+
+TEST_F(Includes, ParseTextResolvesAgainstTheWorkingDirectory) {
+    write("inc.i", "a = 1\n");
+    WorkingDirectory cwd(dir);
+    auto root = quarl::parse_text("x = 1\n!include inc.i\n");
+    EXPECT_EQ(quarl_test::dump(*root), "x = 1 1:1\na = 1 1:1\n");
+    EXPECT_TRUE(root->find("x")->filename().empty());
+    EXPECT_EQ(root->find("a")->filename(), fs::current_path() / "inc.i");
+    EXPECT_TRUE(root->find("a")->filename().is_absolute());
+}
+
+TEST_F(Includes, SameFileTwiceIsNotACycle) {
+    fs::path main = write("main.i", "[a]\n!include c.i\n[]\n[b]\n!include c.i\n[]\n");
+    write("c.i", "v = 1\n");
+    EXPECT_EQ(quarl_test::dump(*quarl::parse_file(main)), "[a] 1:1\n  v = 1 1:1\n[b] 4:1\n  v = 1 1:1\n");
+}
+
+TEST_F(Includes, FileIncludingItself) {
+    fs::path main = write("self.i", "x = 1\n!include self.i\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.string() + ":2:1: include cycle: " + main.string() + " -> " + main.string()});
+}
+
+TEST_F(Includes, CycleThroughOtherFiles) {
+    fs::path a = write("a.i", "!include sub/b.i\n");
+    write("sub/b.i", "y = 1\n\n!include ../a.i\n");
+    fs::path b = dir / "sub" / "b.i";
+    fs::path a_again = dir / "sub" / "../a.i";
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(a); }),
+              Lines{b.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " +
+                    a_again.string()});
+}
+
+TEST_F(Includes, CycleFromText) {
+    write("loop.i", "!include loop.i\n");
+    WorkingDirectory cwd(dir);
+    fs::path loop = fs::current_path() / "loop.i";
+    EXPECT_EQ(errors_of([] { quarl::parse_text("!include loop.i\n"); }),
+              Lines{loop.string() + ":1:1: include cycle: " + loop.string() + " -> " + loop.string()});
+}
+
+TEST_F(Includes, LongChainOfIncludes) {
+    const int files = 2000;
+    for (int i = 0; i < files; ++i) {
+        write("f" + std::to_string(i) + ".i",
+              "v" + std::to_string(i) + " = 1\n" + (i + 1 < files ? "!include f" + std::to_string(i + 1) + ".i\n" : ""));
+    }
+    auto root = quarl::parse_file(dir / "f0.i");
+    EXPECT_EQ(root->children().size(), static_cast<std::size_t>(files));
+}
+
+TEST_F(Includes, DeepTreeWithIncludeAtTheBottom) {
+    const int depth = 100000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += "[s]\n";
+    }
+    text += "!include leaf.i\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "[]\n";
+    }
+    fs::path main = write("deep.i", text);
+    write("leaf.i", "leaf = 1\n");
+    auto root = quarl::parse_file(main);
+    std::string path;
+    for (int i = 0; i < depth; ++i) {
+        path += "s/";
+    }
+    ASSERT_NE(root->find(path + "leaf"), nullptr);
+}
