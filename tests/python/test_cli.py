@@ -34,7 +34,7 @@ MESH_EXTRA = "ny = 8\n"
 def files(tmp_path):
     (tmp_path / "main.i").write_text(MAIN)
     (tmp_path / "mesh_extra.i").write_text(MESH_EXTRA)
-    (tmp_path / "broken.i").write_text("x = 1\nx = 2\n[a]\n")
+    (tmp_path / "broken.i").write_text("x = 1\nx = 2\n%\n")
     (tmp_path / "badref.i").write_text("a = ${missing}\n")
     return tmp_path
 
@@ -84,11 +84,11 @@ def test_check_reports_every_diagnostic_with_context(files):
     code, _, stderr = run("check", "broken.i", "--context", cwd=files)
     assert code == 1
     assert stderr.splitlines() == [
+        "broken.i:3:1: unexpected character '%'",
+        "  %",
+        "  ^",
         "broken.i:2:1: duplicate field 'x': use ':=' to override",
         "  x = 2",
-        "  ^",
-        "broken.i:4:1: syntax error, unexpected end of file",
-        "  ",
         "  ^",
     ]
     code, _, stderr = run("check", "badref.i", cwd=files)
