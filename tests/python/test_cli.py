@@ -1,0 +1,151 @@
+"""The quarl command-line tool, driven as a user would: exit status, standard output and error."""
+
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+TOOL = pathlib.Path(os.environ.get("QUARL_TOOL", pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"))
+
+if not TOOL.exists():
+    pytest.skip(f"the quarl tool is not built ({TOOL})", allow_module_level=True)
+
+MAIN = """\
+# run settings
+n = 4
+scale = 2.5
+name = 'heat run'
+on = true
+ids = '1 2 3'
+grid = '1 2; 3 4'
+label = size${n}
+[Mesh]
+  nx = ${n}
+  !include mesh_extra.i
+[]
+"""
+
+MESH_EXTRA = "ny = 8\n"
+
+
+@pytest.fixture
+def files(tmp_path):
+    (tmp_path / "main.i").write_text(MAIN)
+    (tmp_path / "mesh_extra.i").write_text(MESH_EXTRA)
+    (tmp_path / "broken.i").write_text("x = 1\nx = 2\n%\n")
+    (tmp_path / "badref.i").write_text("a = ${missing}\n")
+    return tmp_path
+
+
+def run(*args, cwd=None, stdin=None):
+    result = subprocess.run([str(TOOL), *map(str, args)], cwd=cwd, input=stdin, capture_output=True)
+    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+
+@pytest.mark.parametrize(
+    "args, status, out",
+    [
+        (["get", "main.i", "n", "--type", "int"], 0, "4\n"),
+        (["get", "main.i", "scale", "--type", "float"], 0, "2.5\n"),
+        (["get", "main.i", "name"], 0, "heat run\n"),
+        (["get", "main.i", "on", "--type", "bool"], 0, "true\n"),
+        (["get", "main.i", "ids", "--type", "list-int"], 0, "1\n2\n3\n"),
+        (["get", "main.i", "grid", "--type", "rows-float"], 0, "1 2\n3 4\n"),
+        (["get", "main.i", "label"], 0, "size4\n"),
+        (["get", "main.i", "Mesh/nx", "--type=int"], 0, "4\n"),
+        (["get", "main.i", "Mesh/ny", "--type", "int"], 0, "8\n"),
+        (["get", "main.i", "missing", "--default", "7", "--type", "int"], 0, "7\n"),
+        (["get", "main.i", "n", "--post", "n := 9", "--type", "int"], 0, "9\n"),
+        (["get", "main.i", "missing"], 1, ""),
+        (["get", "main.i", "name", "--type", "int"], 1, ""),
+        (["get", "main.i", "n", "--type", "complex"], 2, ""),
+        (["get", "main.i"], 2, ""),
+        (["check", "main.i"], 0, ""),
+        (["check", "broken.i"], 1, ""),
+        (["check", "badref.i"], 1, ""),
+        (["check", "main.i", "nothere.i"], 2, ""),
+        (["check", "main.i", "--bogus"], 2, ""),
+        (["check"], 2, ""),
+        (["frobnicate"], 2, ""),
+        ([], 2, ""),
+    ],
+)
+def test_exit_status_and_output(files, args, status, out):
+    code, stdout, stderr = run(*args, cwd=files)
+    assert code == status, stderr
+    assert stdout == out
+    if status == 2:
+        assert len(stderr.splitlines()) == 1
+
+
+def test_check_reports_every_diagnostic_with_context(files):
+    code, _, stderr = run("check", "broken.i", "--context", cwd=files)
+    assert code == 1
+    assert stderr.splitlines() == [
+        "broken.i:3:1: unexpected character '%'",
+        "  %",
+        "  ^",
+        "broken.i:2:1: duplicate field 'x': use ':=' to override",
+        "  x = 2",
+        "  ^",
+    ]
+    code, _, stderr = run("check", "badref.i", cwd=files)
+    assert stderr == "badref.i:1:1: brace expression: no parameter 'missing' found in tree\n"
+
+
+def test_reads_standard_input(files):
+    code, stdout, _ = run("get", "-", "a", "--type", "int", cwd=files, stdin=b"a = 5\n")
+    assert (code, stdout) == (0, "5\n")
+    code, _, stderr = run("check", "-", cwd=files, stdin=b"a = 5\nb\n")
+    assert code == 1
+    assert stderr.startswith("<stdin>:3:1: syntax error")
+
+
+def test_render_shows_effective_document_and_origins(files):
+    code, stdout, _ = run("render", "main.i", "--post", "Mesh/nx := 6", cwd=files)
+    assert code == 0
+    assert "[Mesh]\n  nx = 6\n  ny = 8\n[]\n" in stdout
+    code, stdout, _ = run("render", "main.i", "--show-origin", "--indent-text", "\t", cwd=files)
+    assert "[Mesh]  # main.i:10:1\n" in stdout
+    assert "\tny = 8  # " + str(files / "mesh_extra.i") + ":1:1\n" in stdout or "\tny = 8  # mesh_extra.i:1:1\n" in stdout
+
+
+def test_render_passes_bytes_through(tmp_path):
+    raw = "v = caf\u00e9\nw = '''a\x01\xff\n'''\n".encode("latin-1")
+    (tmp_path / "bytes.i").write_bytes(raw)
+    result = subprocess.run([str(TOOL), "render", "bytes.i"], cwd=tmp_path, capture_output=True)
+    assert result.returncode == 0
+    assert result.stdout == raw
+
+
+def test_json(files):
+    code, stdout, _ = run("json", "main.i", cwd=files)
+    assert code == 0
+    data = json.loads(stdout)
+    assert data["n"] == "4" and data["ids"] == "1 2 3" and data["Mesh"] == {"nx": "4", "ny": "8"}
+    code, stdout, _ = run("json", "main.i", "--typed", "--compact", cwd=files)
+    data = json.loads(stdout)
+    assert len(stdout.splitlines()) == 1
+    assert (data["n"], data["scale"], data["on"], data["name"]) == (4, 2.5, True, "heat run")
+    assert (data["ids"], data["grid"], data["label"]) == ([1, 2, 3], [[1, 2], [3, 4]], "size4")
+
+
+def test_json_keeps_repeated_names_and_escapes_bytes(tmp_path):
+    text = b"[a]\nx = 1\n[]\n[a]\nx = 2\n[]\nc = '''tab\there\x01'''\nd = '''\xff\xfe'''\n"
+    (tmp_path / "rep.i").write_bytes(text)
+    code, stdout, _ = run("json", "rep.i", cwd=tmp_path)
+    assert code == 0
+    data = json.loads(stdout)
+    assert data["a"] == [{"x": "1"}, {"x": "2"}]
+    assert data["c"] == "tab\there\x01"
+    assert data["d"] == "\ufffd\ufffd"
+
+
+def test_help_and_version():
+    for args in (["--help"], ["check", "--help"], ["get", "--help"], ["render", "--help"], ["json", "--help"]):
+        code, stdout, _ = run(*args)
+        assert code == 0 and stdout.startswith("usage: quarl")
+    code, stdout, _ = run("--version")
+    assert code == 0 and stdout.startswith("quarl ")

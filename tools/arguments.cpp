@@ -1,0 +1,61 @@
+#include "arguments.h"
+
+namespace quarl_tool {
+
+const std::string* Arguments::value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Arguments::list(const std::string& name) const {
+    auto it = lists.find(name);
+    return it == lists.end() ? std::vector<std::string>{} : it->second;
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& spec) {
+    Arguments out;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (options_done || word.size() < 2 || word[0] != '-') {
+            out.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options_done = true;
+            continue;
+        }
+        std::string name = word;
+        std::string inline_value;
+        bool has_inline_value = false;
+        if (auto eq = word.find('='); eq != std::string::npos && word.rfind("--", 0) == 0) {
+            name = word.substr(0, eq);
+            inline_value = word.substr(eq + 1);
+            has_inline_value = true;
+        }
+        bool takes_value = spec.single_values.count(name) || spec.repeated_values.count(name);
+        if (spec.flags.count(name) && !has_inline_value) {
+            out.flags.insert(name);
+            continue;
+        }
+        if (!takes_value) {
+            throw UsageError("unknown option '" + word + "'");
+        }
+        std::string value;
+        if (has_inline_value) {
+            value = inline_value;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw UsageError("option '" + name + "' requires a value");
+        }
+        if (spec.repeated_values.count(name)) {
+            out.lists[name].push_back(value);
+        } else {
+            out.values[name] = value;
+        }
+    }
+    return out;
+}
+
+}  // namespace quarl_tool

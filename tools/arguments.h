@@ -1,0 +1,40 @@
+// Command-line parsing shared by the quarl subcommands: options with values, repeatable options,
+// flags and positional arguments, with the one-line usage errors the tool reports.
+#pragma once
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quarl_tool {
+
+// A usage error: reported on one line, exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::set<std::string> flags;             // --name
+    std::set<std::string> single_values;     // --name VALUE (last one wins)
+    std::set<std::string> repeated_values;   // --name VALUE, any number of times
+};
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::set<std::string> flags;
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> lists;
+
+    bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+    const std::string* value(const std::string& name) const;
+    std::vector<std::string> list(const std::string& name) const;
+};
+
+// Parses `args` (the words after the subcommand) against `spec`; "--name=value" and "--name value"
+// are both accepted, "--" ends the options and "-" is a positional argument (standard input).
+// Throws UsageError for an unknown option or a missing value.
+Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& spec);
+
+}  // namespace quarl_tool

@@ -1,0 +1,24 @@
+// The subcommands of the quarl tool. Each takes the words after its name and returns the exit
+// status: 0 success, 1 diagnostics or a failed query, 2 a usage error or a file that cannot be opened.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarl_tool {
+
+struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+int run_check(const std::vector<std::string>& args);
+int run_get(const std::vector<std::string>& args);
+int run_render(const std::vector<std::string>& args);
+int run_json(const std::vector<std::string>& args);
+
+// Every subcommand, in the order the help lists them.
+const std::vector<Command>& commands();
+
+}  // namespace quarl_tool

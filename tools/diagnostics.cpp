@@ -1,0 +1,91 @@
+#include "diagnostics.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace quarl_tool {
+
+namespace {
+
+// Line `line` (counted from 1) of `text`, without its line end; empty past the end.
+std::string line_of(const std::string& text, int line) {
+    std::size_t start = 0;
+    for (int current = 1; current < line; ++current) {
+        start = text.find('\n', start);
+        if (start == std::string::npos) {
+            return {};
+        }
+        ++start;
+    }
+    std::size_t end = text.find('\n', start);
+    std::string out = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!out.empty() && out.back() == '\r') {
+        out.pop_back();
+    }
+    return out;
+}
+
+class SourceTexts {
+public:
+    explicit SourceTexts(const Document& document) : _document(document) {}
+
+    // The text a location's file name refers to, or null when it cannot be read.
+    const std::string* text_of(const std::string& filename) {
+        bool is_main = filename == _document.display_name || (filename.empty() && _document.display_name == kStdinName);
+        if (is_main) {
+            return &_document.joined_text;
+        }
+        auto [it, inserted] = _files.try_emplace(filename);
+        if (inserted) {
+            std::ifstream in(filename, std::ios::binary);
+            if (!in) {
+                _files.erase(it);
+                return nullptr;
+            }
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            it->second = buffer.str();
+        }
+        return &it->second;
+    }
+
+private:
+    const Document& _document;
+    std::map<std::string, std::string> _files;
+};
+
+}  // namespace
+
+std::string display_form(const quarl::ErrorMessage& message) {
+    if (!message.filename.empty() || message.line <= 0) {
+        return message.str();
+    }
+    quarl::ErrorMessage shown = message;
+    shown.filename = kStdinName;
+    return shown.str();
+}
+
+void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>& messages,
+                       const Document& document, bool context) {
+    SourceTexts sources(document);
+    for (const quarl::ErrorMessage& message : messages) {
+        out << display_form(message) << '\n';
+        if (!context || message.line <= 0) {
+            continue;
+        }
+        const std::string* text = sources.text_of(message.filename.string());
+        if (text == nullptr) {
+            continue;
+        }
+        std::string source_line = line_of(*text, message.line);
+        out << "  " << source_line << "\n  ";
+        // Tabs stay tabs, so that the caret lines up under the column whatever the tab width.
+        for (int i = 0; i + 1 < message.column && i < static_cast<int>(source_line.size()); ++i) {
+            out << (source_line[i] == '\t' ? '\t' : ' ');
+        }
+        out << "^\n";
+    }
+}
+
+}  // namespace quarl_tool

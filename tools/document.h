@@ -1,0 +1,43 @@
+// Loading the document a subcommand works on: a file (with its includes) or standard input, with
+// the --pre and --post lines joined to it.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quarl/node.h"
+
+namespace quarl_tool {
+
+// The main file cannot be opened or read: exit status 2.
+struct CannotOpen : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The name under which text read from standard input is shown.
+inline const char* const kStdinName = "<stdin>";
+
+struct Document {
+    std::string display_name;          // the file name as given, or kStdinName
+    std::string joined_text;           // pre lines, the main text and post lines, as parsed
+    std::unique_ptr<quarl::Node> root;  // null when the parse failed
+};
+
+// Reads `file` ("-" for standard input) without parsing it. Throws CannotOpen.
+Document read_document(const std::string& file, const std::vector<std::string>& pre,
+                       const std::vector<std::string>& post);
+
+// Parses what read_document read, includes expanded; throws quarl::Error with every diagnostic.
+void parse_document(Document& document, const std::vector<std::string>& pre, const std::vector<std::string>& post);
+
+// Reads and parses `file`, reporting a failure on standard error. Returns 0 when `document` is
+// ready, otherwise the exit status to end with: 2 when the file cannot be opened, 1 for diagnostics.
+int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
+                  const std::vector<std::string>& post);
+
+// The display name for a location's file: the file's own name, or kStdinName for text without one.
+std::string display_file(const std::string& filename);
+
+}  // namespace quarl_tool

@@ -1,0 +1,135 @@
+// quarl: check, query, render and convert QEL input files from the command line.
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include "arguments.h"
+#include "commands.h"
+
+namespace quarl_tool {
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+
+constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--pre LINE]... [--post LINE]... [--context]
+
+Parses each FILE (with its !include files and the extra lines) and expands every value that holds a
+${...} expression. Every diagnostic is printed on standard error as "file:line:column: message";
+when standard error is a terminal, or with --context, the source line and a caret follow it.
+
+  --pre LINE     a line of input placed before the file's text (repeatable)
+  --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)
+  --context      show the offending source line under each diagnostic
+
+Exit status: 0 every file is clean, 1 diagnostics, 2 usage error or a file that cannot be opened.
+)";
+
+constexpr const char* kGetHelp = R"(usage: quarl get FILE PATH [--type TYPE] [--default VALUE] [--pre LINE]... [--post LINE]...
+
+Prints the value at PATH (e.g. Mesh/nx), read as TYPE with ${...} expressions expanded. Lists print
+one element per line; rows print one row per line with elements separated by a space.
+
+  --type TYPE      bool, int, float, str (the default), list-int, list-float, list-str,
+                   rows-int, rows-float or rows-str
+  --default VALUE  printed, read as TYPE, when PATH does not exist
+  --pre LINE, --post LINE   extra input lines, as for check
+
+Exit status: 0 printed, 1 a missing path or a value that does not read as TYPE, 2 usage error or a
+file that cannot be opened.
+)";
+
+constexpr const char* kRenderHelp = R"(usage: quarl render FILE [--pre LINE]... [--post LINE]... [--indent-text TEXT] [--show-origin]
+
+Prints the effective document: includes spliced in, overrides applied, indentation rebuilt.
+
+  --indent-text TEXT   one level of indentation (default: two spaces)
+  --show-origin        follow each section header and field with a comment "# file:line:column"
+                       naming where it was written
+  --pre LINE, --post LINE   extra input lines, as for check
+)";
+
+constexpr const char* kJsonHelp = R"(usage: quarl json FILE [--typed] [--compact] [--pre LINE]... [--post LINE]...
+
+Prints the effective document as JSON: sections become objects, fields their values as strings
+(outer quotes removed, ${...} expanded); comments and blank lines are left out. A name used more
+than once among siblings (two sections [a], or a section and a field) maps to an array of every
+occurrence in document order. Text that is not valid UTF-8 is written with U+FFFD in place of each
+invalid byte; control characters are escaped.
+
+  --typed     write integers, finite floating-point numbers, true/false and lists or rows of
+              numbers as JSON numbers, booleans and arrays (triple-quoted values stay strings)
+  --compact   no line breaks or indentation
+  --pre LINE, --post LINE   extra input lines, as for check
+)";
+
+constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
+
+Check, query and convert QEL input files. FILE may be "-" for standard input.
+
+commands:
+  check    report every problem in the files, with file, line and column
+  get      print one value, typed
+  render   print the effective document (includes and overrides applied)
+  json     print the effective document as JSON
+
+quarl COMMAND --help describes a command; quarl --version prints the version.
+)";
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"check", kCheckHelp, run_check},
+        {"get", kGetHelp, run_get},
+        {"render", kRenderHelp, run_render},
+        {"json", kJsonHelp, run_json},
+    };
+    return table;
+}
+
+}  // namespace quarl_tool
+
+int main(int argc, char** argv) {
+    using namespace quarl_tool;
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        std::cerr << "quarl: missing command (try 'quarl --help')\n";
+        return 2;
+    }
+    if (words[0] == "--help" || words[0] == "-h") {
+        std::cout << kMainHelp;
+        return 0;
+    }
+    if (words[0] == "--version") {
+        std::cout << "quarl " << kVersion << '\n';
+        return 0;
+    }
+    for (const Command& command : commands()) {
+        if (words[0] != command.name) {
+            continue;
+        }
+        std::vector<std::string> rest(words.begin() + 1, words.end());
+        for (const std::string& word : rest) {
+            if (word == "--") {
+                break;
+            }
+            if (word == "--help" || word == "-h") {
+                std::cout << command.help;
+                return 0;
+            }
+        }
+        try {
+            return command.run(rest);
+        } catch (const UsageError& error) {
+            std::cerr << "quarl: " << error.what() << " (try 'quarl " << command.name << " --help')\n";
+            return 2;
+        } catch (const std::bad_alloc&) {
+            std::cerr << "quarl: out of memory\n";
+            return 1;
+        }
+    }
+    std::cerr << "quarl: unknown command '" << words[0] << "' (try 'quarl --help')\n";
+    return 2;
+}
