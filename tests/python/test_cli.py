@@ -100,16 +100,15 @@ def test_reads_standard_input(files):
     assert (code, stdout) == (0, "5\n")
     code, _, stderr = run("check", "-", cwd=files, stdin=b"a = 5\nb\n")
     assert code == 1
-    assert stderr.startswith("<stdin>:3:1: syntax error")
+    assert stderr == "<stdin>:2:2: syntax error, unexpected end of file, expecting = or :=\n"
 
 
 def test_render_shows_effective_document_and_origins(files):
     code, stdout, _ = run("render", "main.i", "--post", "Mesh/nx := 6", cwd=files)
     assert code == 0
-    assert "[Mesh]\n  nx = 6\n  ny = 8\n[]\n" in stdout
+    assert "[Mesh]\n  ny = 8\n  nx = 6\n[]\n" in stdout
     code, stdout, _ = run("render", "main.i", "--show-origin", "--indent-text", "\t", cwd=files)
-    assert "[Mesh]  # main.i:10:1\n" in stdout
-    assert "\tny = 8  # " + str(files / "mesh_extra.i") + ":1:1\n" in stdout or "\tny = 8  # mesh_extra.i:1:1\n" in stdout
+    assert "[Mesh]  # main.i:9:1\n\tnx = ${n}  # main.i:10:3\n\tny = 8  # mesh_extra.i:1:1\n[]\n" in stdout
 
 
 def test_render_passes_bytes_through(tmp_path):

@@ -37,17 +37,17 @@ def test_wrong_argument_types_raise_type_error(make):
 
 
 @pytest.mark.parametrize(
-    "node, text",
+    "make, text",
     [
-        (Field("a", "'x y'"), "<Field a='x y'>"),
-        (Root(), "<Root>"),
-        (Blank(), "<Blank>"),
-        (Section("s"), "<Section s>"),
-        (Comment("# c"), "<Comment # c>"),
+        (lambda: Field("a", "'x y'"), "<Field a='x y'>"),
+        (Root, "<Root>"),
+        (Blank, "<Blank>"),
+        (lambda: Section("s"), "<Section s>"),
+        (lambda: Comment("# c"), "<Comment # c>"),
     ],
 )
-def test_repr(node, text):
-    assert repr(node) == text
+def test_repr(make, text):
+    assert repr(make()) == text
 
 
 def test_accessors_of_a_built_tree(doc):

@@ -1,0 +1,125 @@
+"""Times _quarl against the parsers Python users would otherwise pick, on the same information.
+
+  python3 bench/bench_python.py [--docs DIR] [--runs 5] [--size 10m] [--slow-size 1m]
+
+Makes the documents with generate_documents.py when DIR lacks them, installs orjson, PyYAML and
+tomlkit into its own virtual environment (bench/.venv) on first use, and runs every measurement in
+a fresh interpreter process per library. It prints the median of --runs runs as MB/s of the
+library's own input text and the ratio of quarl's throughput to it. tomlkit, tomllib and PyYAML are
+timed on the --slow-size document (they take minutes on the large one); quarl is timed on that
+document as well, so each ratio compares equal data.
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parent
+VENV = HERE / ".venv"
+PEERS = ["orjson", "PyYAML", "tomlkit"]
+
+# Each worker reads its document, then times one operation `runs` times and prints the durations.
+WORKERS = {
+    "quarl parse": ("i", "import _quarl\nop = lambda: _quarl.parse_text(text)"),
+    "quarl parse+render": ("i", "import _quarl\nop = lambda: _quarl.parse_text(text).render()"),
+    "quarl read all fields": ("i", """import _quarl
+root = _quarl.parse_text(text)
+Field = _quarl.NodeType.Field
+def op():
+    pending = [root]
+    while pending:
+        node = pending.pop()
+        for child in node.children():
+            if child.type() is Field:
+                child.param_str()
+            else:
+                pending.append(child)
+"""),
+    "json.loads": ("json", "import json\nop = lambda: json.loads(text)"),
+    "orjson.loads": ("json", "import orjson\nop = lambda: orjson.loads(text)"),
+    "tomllib.loads": ("toml", "import tomllib\nop = lambda: tomllib.loads(text)"),
+    "yaml CLoader": ("yaml", "import yaml\nop = lambda: yaml.load(text, Loader=yaml.CLoader)"),
+    "tomlkit parse+dumps": ("toml", "import tomlkit\nop = lambda: tomlkit.dumps(tomlkit.parse(text))"),
+}
+
+WORKER_MAIN = """
+import sys, time, json
+text = open(sys.argv[1], encoding="utf-8").read()
+{setup}
+durations = []
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    op()
+    durations.append(time.perf_counter() - start)
+print(json.dumps(durations))
+"""
+
+
+def ensure_environment():
+    python = VENV / "bin" / "python"
+    if not python.exists():
+        subprocess.run([sys.executable, "-m", "venv", str(VENV)], check=True)
+    probe = subprocess.run([str(python), "-c", "import orjson, yaml, tomlkit; yaml.CLoader"], capture_output=True)
+    if probe.returncode != 0:
+        subprocess.run([str(python), "-m", "pip", "install", "-q", "--disable-pip-version-check", *PEERS], check=True)
+    return python
+
+
+def ensure_documents(docs, sizes):
+    missing = [s for s in sizes if not (docs / f"doc_{s}.i").exists()]
+    if missing:
+        subprocess.run([sys.executable, str(HERE / "generate_documents.py"), str(docs), "--sizes", ",".join(missing)],
+                       check=True)
+
+
+def measure(python, name, document, runs):
+    _, setup = WORKERS[name]
+    env = dict(os.environ, PYTHONPATH=str(ROOT / "build" / "python"))
+    result = subprocess.run([str(python), "-c", WORKER_MAIN.format(setup=setup), str(document), str(runs)],
+                            env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"{name} failed:\n{result.stderr}")
+    return statistics.median(json.loads(result.stdout))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--docs", type=pathlib.Path, default=HERE / "documents")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--size", default="10m")
+    parser.add_argument("--slow-size", default="1m")
+    args = parser.parse_args()
+    python = ensure_environment()
+    ensure_documents(args.docs, {args.size, args.slow_size})
+
+    slow = {"tomllib.loads", "yaml CLoader", "tomlkit parse+dumps"}
+    rows = []
+    baseline = {}
+    for size in (args.size, args.slow_size):
+        for name, (extension, _) in WORKERS.items():
+            if (name in slow) != (size == args.slow_size) and not name.startswith("quarl"):
+                continue
+            document = args.docs / f"doc_{size}.{extension}"
+            seconds = measure(python, name, document, args.runs)
+            mb_per_s = document.stat().st_size / seconds / 1e6
+            if name.startswith("quarl"):
+                baseline[(size, name)] = mb_per_s
+            rows.append((size, name, document.stat().st_size, seconds, mb_per_s))
+
+    compare = {"json.loads": "quarl parse", "orjson.loads": "quarl parse", "tomllib.loads": "quarl parse",
+               "yaml CLoader": "quarl parse", "tomlkit parse+dumps": "quarl parse+render"}
+    print(f"{'document':9} {'library':24} {'bytes':>11} {'median s':>9} {'MB/s':>9} {'quarl x':>8}")
+    for size, name, size_bytes, seconds, mb_per_s in rows:
+        ratio = baseline[(size, compare[name])] / mb_per_s if name in compare else float("nan")
+        shown = f"{ratio:8.1f}" if name in compare else " " * 8
+        print(f"doc_{size:5} {name:24} {size_bytes:11d} {seconds:9.4f} {mb_per_s:9.2f} {shown}")
+
+
+if __name__ == "__main__":
+    main()

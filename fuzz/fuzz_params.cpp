@@ -1,0 +1,53 @@
+// Every field of any parsed document reads through the string, list and rows accessors (brace
+// expressions expanded against a fixed environment) as a value or a quarl::Error, nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+template <class Read>
+void read_or_reject(Read read) {
+    try {
+        read();
+    } catch (const quarl::Error&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool environment_fixed = [] {
+        setenv("QUARL_FUZZ_A", "1 2; 3", 1);
+        setenv("QUARL_FUZZ_B", "${QUARL_FUZZ_A}", 1);
+        unsetenv("QUARL_FUZZ_UNSET");
+        return true;
+    }();
+    (void)environment_fixed;
+    std::unique_ptr<quarl::Node> root = quarl_fuzz::parse_or_null(std::string(reinterpret_cast<const char*>(data), size));
+    if (!root) {
+        return 0;
+    }
+    std::vector<const quarl::Node*> pending{root.get()};
+    while (!pending.empty()) {
+        const quarl::Node* node = pending.back();
+        pending.pop_back();
+        for (const quarl::Node* child : node->children()) {
+            pending.push_back(child);
+        }
+        if (node->type() != quarl::NodeType::Field) {
+            continue;
+        }
+        const std::string path = node->fullpath();
+        read_or_reject([&] { node->param<std::string>(); });
+        read_or_reject([&] { node->param_list<std::string>(); });
+        read_or_reject([&] { node->param_rows<std::string>(); });
+        read_or_reject([&] { node->param_list<double>(); });
+        read_or_reject([&] { root->param<long long>(path); });
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+// Any bytes either parse or raise quarl::Error; whatever parses renders into text that parses again,
+// without diagnostics, to a tree of the same shape, and rendering that tree gives the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& text) {
+    std::fprintf(stderr, "round trip broken: %s\n--- rendered ---\n%s\n---\n", what, text.c_str());
+    std::abort();
+}
+
+// The children of `node`, with each run of adjacent blank lines counted once: empty lines separated
+// only by carriage returns read as several Blank nodes, which render as one run of empty lines.
+std::vector<const quarl::Node*> folded_children(const quarl::Node& node) {
+    std::vector<const quarl::Node*> out;
+    for (const quarl::Node* child : node.children()) {
+        bool blank = child->type() == quarl::NodeType::Blank;
+        if (!(blank && !out.empty() && out.back()->type() == quarl::NodeType::Blank)) {
+            out.push_back(child);
+        }
+    }
+    return out;
+}
+
+// Node kinds, names, raw values, verbatim flags and quote characters and comment texts, in order.
+bool same_shape(const quarl::Node& a, const quarl::Node& b) {
+    std::vector<std::pair<const quarl::Node*, const quarl::Node*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->type() != y->type() || x->path() != y->path()) {
+            return false;
+        }
+        if (x->type() == quarl::NodeType::Field) {
+            auto* fx = static_cast<const quarl::Field*>(x);
+            auto* fy = static_cast<const quarl::Field*>(y);
+            if (fx->raw_val() != fy->raw_val() || fx->is_verbatim() != fy->is_verbatim() ||
+                fx->quote() != fy->quote()) {
+                return false;
+            }
+        }
+        if (x->type() == quarl::NodeType::Comment &&
+            static_cast<const quarl::Comment*>(x)->text() != static_cast<const quarl::Comment*>(y)->text()) {
+            return false;
+        }
+        auto cx = folded_children(*x);
+        auto cy = folded_children(*y);
+        if (cx.size() != cy.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < cx.size(); ++i) {
+            pending.emplace_back(cx[i], cy[i]);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<quarl::Node> root = quarl_fuzz::parse_or_null(text);
+    if (!root) {
+        return 0;
+    }
+    const std::string rendered = root->render(0, "  ");
+    std::unique_ptr<quarl::Node> again;
+    try {
+        again = quarl::parse_text(rendered, {}, {});
+    } catch (const quarl::Error& error) {
+        fail(error.what(), rendered);
+    }
+    if (!same_shape(*root, *again)) {
+        fail("the reparsed tree has another shape", rendered);
+    }
+    if (again->render(0, "  ") != rendered) {
+        fail("rendering is not idempotent", rendered);
+    }
+    return 0;
+}
