@@ -8,18 +8,6 @@
 
 #include "fuzz_support.h"
 
-namespace {
-
-template <class Read>
-void read_or_reject(Read read) {
-    try {
-        read();
-    } catch (const quarl::Error&) {
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool environment_fixed = [] {
         setenv("QUARL_FUZZ_A", "1 2; 3", 1);
@@ -43,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::string path = node->fullpath();
-        read_or_reject([&] { node->param<std::string>(); });
-        read_or_reject([&] { node->param_list<std::string>(); });
-        read_or_reject([&] { node->param_rows<std::string>(); });
-        read_or_reject([&] { node->param_list<double>(); });
-        read_or_reject([&] { root->param<long long>(path); });
+        quarl_fuzz::ignore_errors([&] { node->param<std::string>(); });
+        quarl_fuzz::ignore_errors([&] { node->param_list<std::string>(); });
+        quarl_fuzz::ignore_errors([&] { node->param_rows<std::string>(); });
+        quarl_fuzz::ignore_errors([&] { node->param_list<double>(); });
+        quarl_fuzz::ignore_errors([&] { root->param<long long>(path); });
     }
     return 0;
 }

@@ -36,6 +36,15 @@ inline bool may_include_outside(const std::string& text) {
     return false;
 }
 
+// Runs `read`; an Error is an acceptable outcome for any input, anything else reaches the fuzzer.
+template <class Read>
+void ignore_errors(Read read) {
+    try {
+        read();
+    } catch (const quarl::Error&) {
+    }
+}
+
 // The parsed document, or null when the text is rejected (with an Error) or may reach outside.
 inline std::unique_ptr<quarl::Node> parse_or_null(const std::string& text) {
     enter_scratch_directory();

@@ -5,27 +5,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-missing=()
-for package in clang libclang-rt-14-dev; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  SUDO=$([ "$(id -u)" -eq 0 ] && echo "" || echo sudo)
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-bash scripts/setup.sh
+bash scripts/setup.sh clang libclang-rt-14-dev
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUARL_BUILD_FUZZERS=ON -DQUARL_BUILD_PYTHON=OFF -DQUARL_BUILD_TESTS=OFF -DQUARL_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-fuzz --parallel
+# Absolute paths: the parse targets move into an empty scratch directory on their first input.
 for target in fuzz_parse fuzz_params fuzz_scalars; do
-  corpus="build-fuzz/corpus/$target"
+  corpus="$PWD/build-fuzz/corpus/$target"
+  log="$PWD/build-fuzz/$target.log"
   mkdir -p "$corpus"
-  cp examples/*.i fuzz/corpus/* "$corpus"/ 2>/dev/null || true
+  cp examples/*.i fuzz/corpus/* "$corpus"/
   echo "== $target: ${seconds}s"
-  "build-fuzz/fuzz/$target" -dict=fuzz/qel.dict -max_len=4096 -max_total_time="$seconds" \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/$target-" "$corpus" 2>&1 | grep -E "^(stat::|Done)|ERROR|SUMMARY" || true
-  test "${PIPESTATUS[0]}" -eq 0
+  status=0
+  "build-fuzz/fuzz/$target" -dict="$PWD/fuzz/qel.dict" -max_len=4096 -max_total_time="$seconds" \
+    -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/$target-" "$corpus" >"$log" 2>&1 || status=$?
+  grep -E "^(stat::(number_of_executed_units|average_exec_per_sec|new_units_added)|Done)" "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    exit "$status"
+  fi
 done

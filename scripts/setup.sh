@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarl needs, skipping whatever is already there.
-# Debian packages: flex, bison, GoogleTest, Google Benchmark. PyPI: nanobind, scikit-build-core, pytest, hypothesis.
+# Debian packages: flex, bison, GoogleTest, Google Benchmark, and any further ones named as arguments.
+# PyPI: nanobind, scikit-build-core, pytest, hypothesis.
+#   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev)
+debian_packages=(flex bison libgtest-dev libbenchmark-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
