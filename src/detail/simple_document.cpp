@@ -93,7 +93,7 @@ public:
     bool read() {
         _open.push_back({});
         while (true) {
-            skip(" \t\r");
+            skip(true);
             if (_p == _end) {
                 break;
             }
@@ -139,8 +139,9 @@ private:
         return {at, at};
     }
 
-    void skip(const char* blanks) {
-        while (_p < _end && std::strchr(blanks, *_p) != nullptr && *_p != '\0') {
+    // Moves past blanks and tabs, and carriage returns too when `with_return`.
+    void skip(bool with_return) {
+        while (_p < _end && (*_p == ' ' || *_p == '\t' || (with_return && *_p == '\r'))) {
             ++_p;
         }
     }
@@ -189,16 +190,16 @@ private:
             return true;
         }
         ++_p;
-        skip(" \t");
+        skip(false);
         const char* start = _p;
-        while (_p < _end && std::strchr(" \t\r\n[]", *_p) == nullptr) {
+        while (_p < _end && *_p != ' ' && *_p != '\t' && *_p != '\r' && *_p != '\n' && *_p != '[' && *_p != ']') {
             ++_p;
         }
         if (_p == start) {
             return false;
         }
         std::string path(start, _p);
-        skip(" \t");
+        skip(false);
         if (_p == _end || *_p != ']') {
             return false;
         }
@@ -214,7 +215,7 @@ private:
             ++_p;
         }
         std::string name(start, _p);
-        skip(" \t\r");
+        skip(true);
         bool is_override = false;
         if (_p < _end && *_p == '=') {
             ++_p;
@@ -227,7 +228,7 @@ private:
         } else {
             return false;
         }
-        skip(" \t\r");
+        skip(true);
         std::string value;
         bool verbatim = false;
         char quote = '\'';
@@ -318,19 +319,18 @@ private:
         return false;
     }
 
-    // A quoted array: its value text keeps the spacing between the elements of a row and writes the
-    // rows apart with "; ", as the grammar's array rules do.
+    // A quoted array. Its value text keeps each row as written from its first element to its last and
+    // writes the rows apart with "; ", as the grammar's array rules do.
     bool quoted_array(char quote, std::string& value) {
         const char other = quote == '\'' ? '"' : '\'';
         const char* p = _p + 1;
         value = "'";
-        bool row_open = false;   // the current row has an element
-        bool rows_closed = true; // no element since the last ';' (or the opening quote)
-        const char* spacing = nullptr;
+        const char* row_begin = nullptr;  // the current row's first element, null before it
+        const char* row_end = nullptr;    // just after the current row's last element
+        bool after_semicolon = false;
         const char* line_start = _line_start;
         int line = _line;
         while (true) {
-            const char* blanks = p;
             while (p < _end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) {
                 if (*p == '\n') {
                     ++line;
@@ -338,31 +338,36 @@ private:
                 }
                 ++p;
             }
-            spacing = blanks;
             if (p == _end) {
                 return false;
             }
             char c = *p;
-            if (c == quote) {
-                if (!rows_closed) {
-                    return false;  // a ';' right before the closing quote
+            if (c == quote || c == ';') {
+                if (row_begin == nullptr) {
+                    // A ';' with no element before it, or right before the closing quote.
+                    if (c == ';' || after_semicolon) {
+                        return false;
+                    }
+                } else {
+                    if (value.size() > 1) {
+                        value += "; ";
+                    }
+                    value.append(row_begin, row_end);
+                    row_begin = nullptr;
                 }
                 ++p;
-                break;
-            }
-            if (c == ';') {
-                if (!row_open) {
-                    return false;
+                if (c == quote) {
+                    break;
                 }
-                row_open = false;
-                rows_closed = false;
-                ++p;
+                after_semicolon = true;
                 continue;
             }
             if (c == other || c == '#' || c == '\\' || (c == '$' && !(p + 1 < _end && p[1] == '{'))) {
                 return false;
             }
-            const char* start = p;
+            if (row_begin == nullptr) {
+                row_begin = p;
+            }
             if (c == '$') {
                 int depth = 0;
                 while (true) {
@@ -378,6 +383,7 @@ private:
                             break;
                         }
                     } else {
+                        // "$" and the byte after it go together, so "$}" closes nothing.
                         int width = *p == '$' && p + 1 < _end ? 2 : 1;
                         for (int i = 0; i < width; ++i, ++p) {
                             if (*p == '\n') {
@@ -392,14 +398,7 @@ private:
                     ++p;
                 }
             }
-            if (row_open) {
-                value.append(spacing, start);
-            } else if (!rows_closed) {
-                value += "; ";
-            }
-            value.append(start, p);
-            row_open = true;
-            rows_closed = true;
+            row_end = p;
         }
         if (value.size() == 1) {
             value = "''";
