@@ -164,7 +164,12 @@ const Node* Node::_find_child(const std::string& name) const {
     return it == index->first_by_name.end() ? nullptr : it->second;
 }
 
-void Node::_forget_index() const { delete _index.exchange(nullptr, std::memory_order_acq_rel); }
+// Most nodes never get an index: a plain load spares them the exchange.
+void Node::_forget_index() const {
+    if (_index.load(std::memory_order_relaxed) != nullptr) {
+        delete _index.exchange(nullptr, std::memory_order_acq_rel);
+    }
+}
 
 void Node::add_child(std::unique_ptr<Node> child) {
     if (!child) {
