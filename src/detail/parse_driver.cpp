@@ -35,11 +35,14 @@ void check_input_size(std::size_t size) {
 }
 
 ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
-    : ParseDriver(filename, std::string(input)) {}
+    : filename(filename),
+      input(input),
+      _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
 
 ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
     : filename(filename),
-      input(std::move(input)),
+      owned_input(std::move(input)),
+      input(owned_input),
       _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
 
 ParseDriver::~ParseDriver() { end_scan(); }

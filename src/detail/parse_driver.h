@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -27,7 +28,9 @@ void check_input_size(std::size_t size);
 
 class ParseDriver {
 public:
+    // Parses `input` in place: the text must outlive the driver.
     ParseDriver(const std::filesystem::path& filename, const std::string& input);
+    // Parses a text of its own.
     ParseDriver(const std::filesystem::path& filename, std::string&& input);
     ParseDriver(const ParseDriver&) = delete;
     ParseDriver& operator=(const ParseDriver&) = delete;
@@ -91,9 +94,10 @@ public:
     // does the same in every nested list.
     void apply_overrides(NodeList& nodes);
 
-    // Source and text.
+    // Source and text (the driver's own text, or the caller's).
     std::filesystem::path filename;
-    std::string input;
+    std::string owned_input;
+    std::string_view input;
     void* scanner = nullptr;
 
     // Scanner positions and buffers (see the scanner for their use).

@@ -86,7 +86,7 @@ bool is_number(const char* p, const char* end) {
 
 class SimpleReader {
 public:
-    SimpleReader(ParseDriver& driver, const std::string& text)
+    SimpleReader(ParseDriver& driver, std::string_view text)
         : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p) {}
 
     // The items of the whole text, or false where the long way must take over.
