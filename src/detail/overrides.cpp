@@ -7,6 +7,7 @@
 // the order of a settle of every nested list, from an explicit work list, so that neither the work
 // nor the stack grows with the depth of the document.
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -47,8 +48,6 @@ public:
     explicit IndexByName(std::size_t count) : _hashed(count > kShortList) {
         if (_hashed) {
             _map.reserve(count);
-        } else {
-            _short.reserve(count);
         }
     }
 
@@ -58,19 +57,20 @@ public:
             auto [it, inserted] = _map.try_emplace(name, index);
             return {&it->second, inserted};
         }
-        for (auto& entry : _short) {
-            if (entry.first == name) {
-                return {&entry.second, false};
+        for (std::size_t i = 0; i < _short_count; ++i) {
+            if (_short[i].first == name) {
+                return {&_short[i].second, false};
             }
         }
-        _short.emplace_back(name, index);
-        return {&_short.back().second, true};
+        _short[_short_count] = {name, index};
+        return {&_short[_short_count++].second, true};
     }
 
 private:
     static constexpr std::size_t kShortList = 16;
     bool _hashed;
-    std::vector<std::pair<std::string_view, std::size_t>> _short;
+    std::array<std::pair<std::string_view, std::size_t>, kShortList> _short;
+    std::size_t _short_count = 0;
     std::unordered_map<std::string_view, std::size_t> _map;
 };
 
