@@ -17,6 +17,7 @@ enum : unsigned char {
     kNameChar = 1,   // a byte of an identifier
     kValueChar = 2,  // a byte of an unquoted value
     kElemChar = 4,   // a byte of an array element
+    kArrayStop = 8,  // inside an array: neither an element byte nor a blank on the same line
 };
 
 struct CharClasses {
@@ -32,6 +33,11 @@ struct CharClasses {
         of[static_cast<unsigned char>('[')] &= ~kValueChar;
         of[static_cast<unsigned char>(';')] &= ~kElemChar;
         for (int c = 0; c < 256; ++c) {
+            if (!(of[c] & kElemChar) && c != ' ' && c != '\t' && c != '\r') {
+                of[c] |= kArrayStop;
+            }
+        }
+        for (int c = 0; c < 256; ++c) {
             bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
             if (alnum || (c != 0 && std::strchr("_./*<>~+-!", c) != nullptr)) {
                 of[c] |= kNameChar;
@@ -44,6 +50,8 @@ const CharClasses classes;
 
 bool is(char c, unsigned char kind) { return (classes.of[static_cast<unsigned char>(c)] & kind) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The blanks that may stand between the elements of an array row.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // True when the whole of [begin, end) is an integer or floating-point number, which the scanner then
 // takes for a number rather than for the start of an unquoted string.
@@ -320,7 +328,9 @@ private:
     }
 
     // A quoted array. Its value text keeps each row as written from its first element to its last and
-    // writes the rows apart with "; ", as the grammar's array rules do.
+    // writes the rows apart with "; ", as the grammar's array rules do. The bytes between two stops
+    // (line feeds, quotes, ';' and the bytes an element cannot hold) are elements and the blanks
+    // between them, so they are passed over in one tight loop.
     bool quoted_array(char quote, std::string& value) {
         const char other = quote == '\'' ? '"' : '\'';
         const char* p = _p + 1;
@@ -331,17 +341,35 @@ private:
         const char* line_start = _line_start;
         int line = _line;
         while (true) {
-            while (p < _end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) {
-                if (*p == '\n') {
-                    ++line;
-                    line_start = p + 1;
-                }
+            const char* run = p;
+            while (p < _end && !is(*p, kArrayStop)) {
                 ++p;
+            }
+            if (p > run) {
+                const char* first = run;
+                while (first < p && is_blank(*first)) {
+                    ++first;
+                }
+                if (first < p) {
+                    const char* last = p;
+                    while (is_blank(last[-1])) {
+                        --last;
+                    }
+                    if (row_begin == nullptr) {
+                        row_begin = first;
+                    }
+                    row_end = last;
+                }
             }
             if (p == _end) {
                 return false;
             }
             char c = *p;
+            if (c == '\n') {
+                ++line;
+                line_start = ++p;
+                continue;
+            }
             if (c == quote || c == ';') {
                 if (row_begin == nullptr) {
                     // A ';' with no element before it, or right before the closing quote.
@@ -362,40 +390,35 @@ private:
                 after_semicolon = true;
                 continue;
             }
-            if (c == other || c == '#' || c == '\\' || (c == '$' && !(p + 1 < _end && p[1] == '{'))) {
+            if (c == other || c == '#' || c == '\\' || !(p + 1 < _end && p[1] == '{')) {
                 return false;
             }
+            // A ${...} element, nested ones included.
             if (row_begin == nullptr) {
                 row_begin = p;
             }
-            if (c == '$') {
-                int depth = 0;
-                while (true) {
-                    if (p == _end) {
-                        return false;
-                    }
-                    if (p[0] == '$' && p + 1 < _end && p[1] == '{') {
-                        ++depth;
-                        p += 2;
-                    } else if (*p == '}') {
-                        ++p;
-                        if (--depth == 0) {
-                            break;
-                        }
-                    } else {
-                        // "$" and the byte after it go together, so "$}" closes nothing.
-                        int width = *p == '$' && p + 1 < _end ? 2 : 1;
-                        for (int i = 0; i < width; ++i, ++p) {
-                            if (*p == '\n') {
-                                ++line;
-                                line_start = p + 1;
-                            }
-                        }
-                    }
+            int depth = 0;
+            while (true) {
+                if (p == _end) {
+                    return false;
                 }
-            } else {
-                while (p < _end && is(*p, kElemChar)) {
+                if (p[0] == '$' && p + 1 < _end && p[1] == '{') {
+                    ++depth;
+                    p += 2;
+                } else if (*p == '}') {
                     ++p;
+                    if (--depth == 0) {
+                        break;
+                    }
+                } else {
+                    // "$" and the byte after it go together, so "$}" closes nothing.
+                    int width = *p == '$' && p + 1 < _end ? 2 : 1;
+                    for (int i = 0; i < width; ++i, ++p) {
+                        if (*p == '\n') {
+                            ++line;
+                            line_start = p + 1;
+                        }
+                    }
                 }
             }
             row_end = p;
