@@ -97,7 +97,6 @@ TEST(ParsePaths, OtherTextsFallBackToTheParser) {
         "!other = 1\n",
         "x = 1\nx = 2\n[s]\n",
         "x = 1 = 2\n",
-        std::string("x = a\0b\n", 8).c_str(),
     };
     for (const char* text : texts) {
         expect_same(text);
