@@ -46,18 +46,19 @@ const std::string& document(const std::string& name) {
     return it->second;
 }
 
-const std::string& deep_document() {
-    static const std::string text = [] {
-        std::string out;
-        for (int i = 0; i < 100000; ++i) {
-            out += "[s]\n";
+// Sections nested `depth` levels around one field.
+const std::string& deep_document(std::int64_t depth) {
+    static std::map<std::int64_t, std::string> cache;
+    std::string& text = cache[depth];
+    if (text.empty()) {
+        for (std::int64_t i = 0; i < depth; ++i) {
+            text += "[s]\n";
         }
-        out += "x = 1\n";
-        for (int i = 0; i < 100000; ++i) {
-            out += "[]\n";
+        text += "x = 1\n";
+        for (std::int64_t i = 0; i < depth; ++i) {
+            text += "[]\n";
         }
-        return out;
-    }();
+    }
     return text;
 }
 
@@ -139,9 +140,10 @@ void BM_Clone(benchmark::State& state) {
 }
 BENCHMARK(BM_Clone)->Unit(benchmark::kMillisecond);
 
-// Deep documents: parse, render without indentation and destroy, separately.
+// Deep documents (10,000 and 100,000 levels, to show the cost is linear): parse, render without
+// indentation and destroy, separately.
 void BM_DeepParse(benchmark::State& state) {
-    const std::string& text = deep_document();
+    const std::string& text = deep_document(state.range(0));
     for (auto _ : state) {
         auto root = quarl::parse_text(text);
         state.PauseTiming();
@@ -150,28 +152,28 @@ void BM_DeepParse(benchmark::State& state) {
     }
     count_bytes(state, text.size());
 }
-BENCHMARK(BM_DeepParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepParse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_DeepRender(benchmark::State& state) {
-    auto root = quarl::parse_text(deep_document());
+    auto root = quarl::parse_text(deep_document(state.range(0)));
     for (auto _ : state) {
         std::string out = root->render(0, "");
         benchmark::DoNotOptimize(out.data());
     }
-    count_bytes(state, deep_document().size());
+    count_bytes(state, deep_document(state.range(0)).size());
 }
-BENCHMARK(BM_DeepRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepRender)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DeepDestroy(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = quarl::parse_text(deep_document());
+        auto root = quarl::parse_text(deep_document(state.range(0)));
         state.ResumeTiming();
         root.reset();
     }
-    count_bytes(state, deep_document().size());
+    count_bytes(state, deep_document(state.range(0)).size());
 }
-BENCHMARK(BM_DeepDestroy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepDestroy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The wide section, cut to its first `range(0)` fields, so that 10x the fields shows whether the
 // cost per read stays flat.
