@@ -5,7 +5,8 @@
 Makes the documents with generate_documents.py when DIR lacks them, installs orjson, PyYAML and
 tomlkit into its own virtual environment (bench/.venv) on first use, and runs every measurement in
 a fresh interpreter process per library. It prints the median of --runs runs as MB/s of the
-library's own input text and the ratio of quarl's throughput to it. tomlkit, tomllib and PyYAML are
+library's own input text, the ratio of quarl's throughput to it ("MB/s x"), and the ratio of its time
+to quarl's on the same information ("time x"; the JSON text is about 1.5 times as long as the QEL one). tomlkit, tomllib and PyYAML are
 timed on the --slow-size document (they take minutes on the large one); quarl is timed on that
 document as well, so each ratio compares equal data.
 """
@@ -109,15 +110,17 @@ def main():
             seconds = measure(python, name, document, args.runs)
             mb_per_s = document.stat().st_size / seconds / 1e6
             if name.startswith("quarl"):
-                baseline[(size, name)] = mb_per_s
+                baseline[(size, name)] = (mb_per_s, seconds)
             rows.append((size, name, document.stat().st_size, seconds, mb_per_s))
 
     compare = {"json.loads": "quarl parse", "orjson.loads": "quarl parse", "tomllib.loads": "quarl parse",
                "yaml CLoader": "quarl parse", "tomlkit parse+dumps": "quarl parse+render"}
-    print(f"{'document':9} {'library':24} {'bytes':>11} {'median s':>9} {'MB/s':>9} {'quarl x':>8}")
+    print(f"{'document':9} {'library':24} {'bytes':>11} {'median s':>9} {'MB/s':>9} {'MB/s x':>8} {'time x':>8}")
     for size, name, size_bytes, seconds, mb_per_s in rows:
-        ratio = baseline[(size, compare[name])] / mb_per_s if name in compare else float("nan")
-        shown = f"{ratio:8.1f}" if name in compare else " " * 8
+        shown = " " * 17
+        if name in compare:
+            quarl_mb_per_s, quarl_seconds = baseline[(size, compare[name])]
+            shown = f"{quarl_mb_per_s / mb_per_s:8.1f} {seconds / quarl_seconds:8.1f}"
         print(f"doc_{size:5} {name:24} {size_bytes:11d} {seconds:9.4f} {mb_per_s:9.2f} {shown}")
 
 

@@ -1,6 +1,8 @@
 #include "quarl/node.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace quarl {
@@ -17,8 +19,103 @@ const std::filesystem::path& empty_path() {
 
 }  // namespace
 
+namespace {
+
+// The name a child is found by: what path() returns, without a copy.
+std::string_view name_of(const Node& node) {
+    switch (node.type()) {
+        case NodeType::Section:
+            return static_cast<const Section&>(node).name();
+        case NodeType::Field:
+            return static_cast<const Field&>(node).name();
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+// The first child of each name, in one flat open-addressing table of 8-byte slots (a hash tag and the
+// child's position): a lookup touches one short run of a compact table and the child itself, which
+// keeps reads by name nearly flat in wide sections. Any change of positions drops the index.
 struct Node::ChildIndex {
-    std::unordered_map<std::string, const Node*> first_by_name;
+    struct Slot {
+        std::uint32_t tag;
+        std::uint32_t position;  // the child's position + 1; 0 for an empty slot
+    };
+    const std::vector<std::unique_ptr<Node>>& children;
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+
+    ChildIndex(const std::vector<std::unique_ptr<Node>>& siblings) : children(siblings) {
+        slots.resize(capacity_for(siblings.size()));
+        for (std::size_t i = 0; i < siblings.size(); ++i) {
+            add(i);
+        }
+    }
+
+    // At most three quarters full.
+    static std::size_t capacity_for(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity * 3 < count * 4) {
+            capacity *= 2;
+        }
+        return capacity;
+    }
+
+    static std::size_t hash_of(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+    // Adds the child at `position` unless a child of the same name is there already.
+    void add(std::size_t position) {
+        if (position >= 0xffffffffu) {
+            return;
+        }
+        if (capacity_for(count + 1) > slots.size()) {
+            std::vector<Slot> old(capacity_for(count + 1));
+            old.swap(slots);
+            count = 0;
+            for (const Slot& slot : old) {
+                if (slot.position != 0) {
+                    place(slot.tag, slot.position);
+                }
+            }
+        }
+        std::string_view name = name_of(*children[position]);
+        std::size_t hash = hash_of(name);
+        if (find(name, hash) == nullptr) {
+            place(tag_of(hash), static_cast<std::uint32_t>(position + 1));
+        }
+    }
+
+    const Node* find(std::string_view name, std::size_t hash) const {
+        std::size_t mask = slots.size() - 1;
+        std::uint32_t tag = tag_of(hash);
+        for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.position == 0) {
+                return nullptr;
+            }
+            if (slot.tag == tag) {
+                const Node* child = children[slot.position - 1].get();
+                if (name_of(*child) == name) {
+                    return child;
+                }
+            }
+        }
+    }
+
+private:
+    static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(hash ^ (hash >> 32)); }
+
+    void place(std::uint32_t tag, std::uint32_t position) {
+        std::size_t mask = slots.size() - 1;
+        std::size_t i = tag & mask;
+        while (slots[i].position != 0) {
+            i = (i + 1) & mask;
+        }
+        slots[i] = {tag, position};
+        ++count;
+    }
 };
 
 Node::Node() = default;
@@ -132,7 +229,7 @@ const Node* Node::find(const std::string& relpath) const {
     while (node != nullptr && start < relpath.size()) {
         std::size_t slash = relpath.find('/', start);
         std::size_t end = slash == std::string::npos ? relpath.size() : slash;
-        node = node->_find_child(relpath.substr(start, end - start));
+        node = node->_find_child(std::string_view(relpath).substr(start, end - start));
         if (slash == std::string::npos) {
             break;
         }
@@ -141,10 +238,10 @@ const Node* Node::find(const std::string& relpath) const {
     return node;
 }
 
-const Node* Node::_find_child(const std::string& name) const {
+const Node* Node::_find_child(std::string_view name) const {
     if (_children.size() < kIndexThreshold) {
         for (const auto& child : _children) {
-            if (child->path() == name) {
+            if (name_of(*child) == name) {
                 return child.get();
             }
         }
@@ -152,29 +249,30 @@ const Node* Node::_find_child(const std::string& name) const {
     }
     ChildIndex* index = _index.load(std::memory_order_acquire);
     if (index == nullptr) {
-        auto built = std::make_unique<ChildIndex>();
-        for (const auto& child : _children) {
-            built->first_by_name.emplace(child->path(), child.get());
-        }
+        auto built = std::make_unique<ChildIndex>(_children);
         if (_index.compare_exchange_strong(index, built.get(), std::memory_order_acq_rel)) {
             index = built.release();
         }
     }
-    auto it = index->first_by_name.find(name);
-    return it == index->first_by_name.end() ? nullptr : it->second;
+    return index->find(name, ChildIndex::hash_of(name));
 }
 
-void Node::_forget_index() const { delete _index.exchange(nullptr, std::memory_order_acq_rel); }
+// Most nodes never get an index: a plain load spares them the exchange.
+void Node::_forget_index() const {
+    if (_index.load(std::memory_order_relaxed) != nullptr) {
+        delete _index.exchange(nullptr, std::memory_order_acq_rel);
+    }
+}
 
 void Node::add_child(std::unique_ptr<Node> child) {
     if (!child) {
         throw Error("add_child: the child must not be null");
     }
     child->_parent = this;
-    if (ChildIndex* index = _index.load(std::memory_order_relaxed)) {
-        index->first_by_name.emplace(child->path(), child.get());
-    }
     _children.push_back(std::move(child));
+    if (ChildIndex* index = _index.load(std::memory_order_relaxed)) {
+        index->add(_children.size() - 1);
+    }
 }
 
 void Node::insert_child(std::size_t index, std::unique_ptr<Node> child) {

@@ -20,11 +20,9 @@ using quarl_detail::IncludeNode;
 using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
 
-std::string join_lines(const std::vector<std::string>& pre, std::string main_text,
+// The pre lines, the main text and the post lines as one text (callers skip it when both lists are empty).
+std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
                        const std::vector<std::string>& post) {
-    if (pre.empty() && post.empty()) {
-        return main_text;
-    }
     std::size_t size = main_text.size();
     for (const auto& line : pre) {
         size += line.size() + 1;
@@ -47,8 +45,10 @@ std::string join_lines(const std::vector<std::string>& pre, std::string main_tex
 }
 
 // Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
-std::string read_whole_file(std::istream& in) {
+// `expected_size` reserves room up front, sparing the growing text its copies and slack.
+std::string read_whole_file(std::istream& in, std::size_t expected_size = 0) {
     std::string text;
+    text.reserve(expected_size);
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         text.append(chunk, static_cast<std::size_t>(in.gcount()));
@@ -65,7 +65,15 @@ ReadResult read_file(const fs::path& path, std::string& text) {
     if (!in.is_open()) {
         return ReadResult::cannot_open;
     }
-    text = read_whole_file(in);
+    std::error_code error;
+    std::size_t expected_size = 0;
+    if (fs::is_regular_file(path, error)) {
+        std::uintmax_t size = fs::file_size(path, error);
+        if (!error && size <= quarl_detail::kMaxInputSize) {
+            expected_size = static_cast<std::size_t>(size);
+        }
+    }
+    text = read_whole_file(in, expected_size);
     return in.bad() ? ReadResult::cannot_read : ReadResult::ok;
 }
 
@@ -74,8 +82,9 @@ struct ParsedText {
     bool has_includes = false;
 };
 
-ParsedText parse_one(const fs::path& filename, std::string text) {
-    ParseDriver driver(filename, std::move(text));
+// Parses `text`, which is only read: the caller keeps it until the parse returns.
+ParsedText parse_one(const fs::path& filename, const std::string& text) {
+    ParseDriver driver(filename, text);
     if (!driver.parse()) {
         if (driver.errors.empty()) {
             throw Error("parse failed (unknown error)");
@@ -242,7 +251,8 @@ std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::
         case ReadResult::ok:
             break;
     }
-    ParsedText parsed = parse_one(fname, join_lines(pre, std::move(content), post));
+    ParsedText parsed = pre.empty() && post.empty() ? parse_one(fname, content)
+                                                    : parse_one(fname, join_lines(pre, content, post));
     if (parsed.has_includes) {
         expand_includes(*parsed.root, fname.parent_path(), fname);
     }
@@ -251,7 +261,8 @@ std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::
 
 std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {
-    ParsedText parsed = parse_one({}, join_lines(pre, input, post));
+    ParsedText parsed = pre.empty() && post.empty() ? parse_one({}, input)
+                                                    : parse_one({}, join_lines(pre, input, post));
     if (parsed.has_includes) {
         expand_includes(*parsed.root, std::filesystem::current_path(), {});
     }

@@ -13,12 +13,45 @@ void append_prefix(std::string& out, int indent, const std::string& indent_text)
     }
 }
 
-bool is_blank(const Node* node) { return dynamic_cast<const Blank*>(node) != nullptr; }
+// The type test first: the cast alone would be paid for every node.
+bool is_blank(const Node* node) {
+    return node->type() == NodeType::Blank && dynamic_cast<const Blank*>(node) != nullptr;
+}
+
+void append_field(std::string& out, const Field& field, int indent, const std::string& indent_text) {
+    append_prefix(out, indent, indent_text);
+    // A line that starts with the include keyword reads as an include; a leading slash keeps the
+    // name a field name, and reading drops it again.
+    if (field.name() == "!include") {
+        out += '/';
+    }
+    out += field.name();
+    out += " = ";
+    if (field.is_verbatim()) {
+        out.append(3, field.quote());
+        out += field.raw_val();
+        out.append(3, field.quote());
+    } else {
+        out += field.raw_val();
+    }
+    out += '\n';
+}
+
+void append_comment(std::string& out, const Comment& comment, int indent, const std::string& indent_text) {
+    if (comment.is_inline()) {
+        out += ' ';
+    } else {
+        append_prefix(out, indent, indent_text);
+    }
+    out += comment.text();
+    out += '\n';
+}
 
 }  // namespace
 
 // Sections and roots are rendered from an explicit stack of open containers, so that a tree of any
-// depth renders without recursion; every other node renders through its own render().
+// depth renders without recursion. Fields and comments are appended to the one output text; other
+// nodes render through their own render().
 std::string Node::_render_tree(int indent, const std::string& indent_text) const {
     struct Open {
         const Node* node;
@@ -32,7 +65,7 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
             case NodeType::Section:
                 append_prefix(out, depth, indent_text);
                 out += '[';
-                out += node->path();
+                out += static_cast<const Section*>(node)->name();
                 out += "]\n";
                 stack.push_back({node, depth + 1, 0});
                 break;
@@ -45,7 +78,13 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
                 if (out.empty() && type() == NodeType::Root && is_blank(node)) {
                     out += '\n';
                 }
-                out += node->render(depth, indent_text);
+                if (node->type() == NodeType::Field) {
+                    append_field(out, *static_cast<const Field*>(node), depth, indent_text);
+                } else if (node->type() == NodeType::Comment) {
+                    append_comment(out, *static_cast<const Comment*>(node), depth, indent_text);
+                } else {
+                    out += node->render(depth, indent_text);
+                }
         }
     };
     enter(this, indent);
@@ -80,34 +119,13 @@ std::string Section::render(int indent, const std::string& indent_text) const {
 
 std::string Field::render(int indent, const std::string& indent_text) const {
     std::string out;
-    append_prefix(out, indent, indent_text);
-    // A line that starts with the include keyword reads as an include; a leading slash keeps the
-    // name a field name, and reading drops it again.
-    if (_name == "!include") {
-        out += '/';
-    }
-    out += _name;
-    out += " = ";
-    if (_verbatim) {
-        out.append(3, _quote);
-        out += _val;
-        out.append(3, _quote);
-    } else {
-        out += _val;
-    }
-    out += '\n';
+    append_field(out, *this, indent, indent_text);
     return out;
 }
 
 std::string Comment::render(int indent, const std::string& indent_text) const {
     std::string out;
-    if (_inline) {
-        out += ' ';
-    } else {
-        append_prefix(out, indent, indent_text);
-    }
-    out += _text;
-    out += '\n';
+    append_comment(out, *this, indent, indent_text);
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -142,7 +143,7 @@ private:
     // The value of the found node `node` converted to T.
     template <class T>
     static T _param_value(const Node* node);
-    const Node* _find_child(const std::string& name) const;
+    const Node* _find_child(std::string_view name) const;
     void _forget_index() const;
 
     Node* _parent = nullptr;

@@ -7,6 +7,7 @@
 // the order of a settle of every nested list, from an explicit work list, so that neither the work
 // nor the stack grows with the depth of the document.
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,6 +39,40 @@ void remove_marked(NodeList& nodes, const std::vector<bool>& drop, OnDrop on_dro
     }
     nodes.resize(kept);
 }
+
+// The index kept for each name among the sections or the fields of one list. Most lists hold a few
+// names, which are searched in place; a long list goes through a hash map, so that settling stays
+// linear.
+class IndexByName {
+public:
+    explicit IndexByName(std::size_t count) : _hashed(count > kShortList) {
+        if (_hashed) {
+            _map.reserve(count);
+        }
+    }
+
+    // The index kept for `name`, and true when `name` was new and now keeps `index`.
+    std::pair<std::size_t*, bool> try_emplace(std::string_view name, std::size_t index) {
+        if (_hashed) {
+            auto [it, inserted] = _map.try_emplace(name, index);
+            return {&it->second, inserted};
+        }
+        for (std::size_t i = 0; i < _short_count; ++i) {
+            if (_short[i].first == name) {
+                return {&_short[i].second, false};
+            }
+        }
+        _short[_short_count] = {name, index};
+        return {&_short[_short_count++].second, true};
+    }
+
+private:
+    static constexpr std::size_t kShortList = 16;
+    bool _hashed;
+    std::array<std::pair<std::string_view, std::size_t>, kShortList> _short;
+    std::size_t _short_count = 0;
+    std::unordered_map<std::string_view, std::size_t> _map;
+};
 
 }  // namespace
 
@@ -82,35 +117,38 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
     }
 
     std::vector<Section*> next;
-    if (section_count > 0) {
+    if (section_count == 1 && !nested_lists_settled) {
+        for (const auto& node : nodes) {
+            if (node->type() == NodeType::Section) {
+                next.push_back(static_cast<Section*>(node.get()));
+            }
+        }
+    } else if (section_count > 1) {
         std::vector<bool> merged(nodes.size(), false);
         std::vector<bool> drop(nodes.size(), false);
         bool any_dropped = false;
-        if (section_count > 1) {
-            std::unordered_map<std::string_view, std::size_t> latest;
-            latest.reserve(section_count);
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                if (nodes[i]->type() != NodeType::Section) {
-                    continue;
-                }
-                auto& section = static_cast<Section&>(*nodes[i]);
-                auto [it, inserted] = latest.try_emplace(section.name(), i);
-                if (inserted) {
-                    continue;
-                }
-                auto& target = static_cast<Section&>(*nodes[it->second]);
-                if (!section.is_implicit() && !target.is_implicit()) {
-                    it->second = i;  // later implicit sections join the latest explicit one
-                    continue;
-                }
-                target._adopt_children(section._take_children());
-                if (!section.is_implicit()) {
-                    target._set_implicit(false);
-                }
-                merged[it->second] = true;
-                drop[i] = true;
-                any_dropped = true;
+        IndexByName latest(section_count);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i]->type() != NodeType::Section) {
+                continue;
             }
+            auto& section = static_cast<Section&>(*nodes[i]);
+            auto [kept, inserted] = latest.try_emplace(section.name(), i);
+            if (inserted) {
+                continue;
+            }
+            auto& target = static_cast<Section&>(*nodes[*kept]);
+            if (!section.is_implicit() && !target.is_implicit()) {
+                *kept = i;  // later implicit sections join the latest explicit one
+                continue;
+            }
+            target._adopt_children(section._take_children());
+            if (!section.is_implicit()) {
+                target._set_implicit(false);
+            }
+            merged[*kept] = true;
+            drop[i] = true;
+            any_dropped = true;
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (!drop[i] && nodes[i]->type() == NodeType::Section && (merged[i] || !nested_lists_settled)) {
@@ -123,8 +161,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
     }
 
     if (field_count > 1) {
-        std::unordered_map<std::string_view, std::size_t> latest;
-        latest.reserve(field_count);
+        IndexByName latest(field_count);
         std::vector<bool> drop(nodes.size(), false);
         bool any_dropped = false;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -132,14 +169,14 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 continue;
             }
             auto& field = static_cast<Field&>(*nodes[i]);
-            auto [it, inserted] = latest.try_emplace(field.name(), i);
+            auto [kept, inserted] = latest.try_emplace(field.name(), i);
             if (inserted) {
                 continue;
             }
             if (override_fields.count(&field) != 0) {
-                drop[it->second] = true;
+                drop[*kept] = true;
                 any_dropped = true;
-                it->second = i;
+                *kept = i;
             } else {
                 record_duplicate(field);
             }

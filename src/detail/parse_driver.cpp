@@ -35,16 +35,26 @@ void check_input_size(std::size_t size) {
 }
 
 ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
-    : ParseDriver(filename, std::string(input)) {}
+    : filename(filename),
+      input(input),
+      _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
 
 ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
     : filename(filename),
-      input(std::move(input)),
+      owned_input(std::move(input)),
+      input(owned_input),
       _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
 
 ParseDriver::~ParseDriver() { end_scan(); }
 
 bool ParseDriver::parse() {
+    check_input_size(input.size());
+    if (use_simple_reader) {
+        if (read_simple_document(*this)) {
+            return !had_error;
+        }
+        reset_build_state();
+    }
     begin_scan();
     Parser parser(*this);
     int status = parser.parse();
@@ -167,6 +177,16 @@ bool ParseDriver::close_brace() {
 void ParseDriver::record(const location& loc, std::string message) {
     errors.push_back(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
     had_error = true;
+}
+
+void ParseDriver::reset_build_state() {
+    errors.clear();
+    had_error = false;
+    override_fields.clear();
+    _reported_duplicates.clear();
+    root.reset();
+    verbatim = false;
+    quote = '\'';
 }
 
 void ParseDriver::report_error(const location& loc, const std::string& message) { record(loc, message); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -27,7 +28,9 @@ void check_input_size(std::size_t size);
 
 class ParseDriver {
 public:
+    // Parses `input` in place: the text must outlive the driver.
     ParseDriver(const std::filesystem::path& filename, const std::string& input);
+    // Parses a text of its own.
     ParseDriver(const std::filesystem::path& filename, std::string&& input);
     ParseDriver(const ParseDriver&) = delete;
     ParseDriver& operator=(const ParseDriver&) = delete;
@@ -36,6 +39,8 @@ public:
     // Runs the parse; true when the parser accepted the whole text and no diagnostic was recorded.
     // Throws Error for a text longer than kMaxInputSize, std::bad_alloc when memory runs out.
     bool parse();
+    // False makes parse() take the scanner and parser for every text (tests compare the two ways).
+    bool use_simple_reader = true;
 
     // Creates the scanner over `input` (parse does this; tests that drive lex directly call it).
     void begin_scan();
@@ -82,13 +87,17 @@ public:
     // Stamps `node` with this driver's file and the beginning of `loc`.
     void stamp(quarl::Node& node, const location& loc) const;
 
+    // Forgets what a build that was given up left behind: diagnostics, override marks, flags.
+    void reset_build_state();
+
     // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, then
     // does the same in every nested list.
     void apply_overrides(NodeList& nodes);
 
-    // Source and text.
+    // Source and text (the driver's own text, or the caller's).
     std::filesystem::path filename;
-    std::string input;
+    std::string owned_input;
+    std::string_view input;
     void* scanner = nullptr;
 
     // Scanner positions and buffers (see the scanner for their use).
@@ -134,6 +143,11 @@ private:
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
 };
+
+// Builds the tree of driver.input directly when the text is of the simple kind most documents are (see
+// simple_document.cpp), with the same nodes, positions and reports as the parser; false, leaving state
+// that reset_build_state() clears, for any other text.
+bool read_simple_document(ParseDriver& driver);
 
 // The parts of a slash-separated path, empty parts dropped; the whole path when no part is left.
 std::vector<std::string> split_path(const std::string& path);

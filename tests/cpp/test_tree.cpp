@@ -66,6 +66,11 @@ TEST(Find, LargeSectionsFindTheFirstOfEachNameThroughEveryEdit) {
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
     big.add_child(field("late", "z"));
     EXPECT_EQ(static_cast<const Field*>(big.find("late"))->raw_val(), "z");
+    for (int i = 0; i < 1000; ++i) {
+        big.add_child(field("g" + std::to_string(i), std::to_string(i)));
+    }
+    EXPECT_EQ(static_cast<const Field*>(big.find("g999"))->raw_val(), "999");
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
     auto taken = big._take_children();
     EXPECT_EQ(big.find("f7"), nullptr);
     big._adopt_children(std::move(taken));

@@ -1,0 +1,224 @@
+// The C++ library against established parsers on the same information, in one run:
+//
+//   build-bench/bench/bench_quarl [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
+//
+// The documents come from generate_documents.py, in the directory named by QUARL_BENCH_DOCS
+// (bench/documents by default). Throughput is bytes of each library's own input text per second; the
+// memchr scan for line feeds over the QEL text is the bandwidth reference.
+#include <benchmark/benchmark.h>
+#include <toml++/toml.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quarl/parse.h"
+
+namespace {
+
+std::string documents_dir() {
+    const char* dir = std::getenv("QUARL_BENCH_DOCS");
+    return dir != nullptr ? dir : QUARL_BENCH_DEFAULT_DOCS;
+}
+
+// The text of a generated document, read once per process.
+const std::string& document(const std::string& name) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        std::string path = documents_dir() + "/" + name;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::cerr << "missing " << path << ": run bench/generate_documents.py first\n";
+            std::exit(2);
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        it = cache.emplace(name, text.str()).first;
+    }
+    return it->second;
+}
+
+// Sections nested `depth` levels around one field.
+const std::string& deep_document(std::int64_t depth) {
+    static std::map<std::int64_t, std::string> cache;
+    std::string& text = cache[depth];
+    if (text.empty()) {
+        for (std::int64_t i = 0; i < depth; ++i) {
+            text += "[s]\n";
+        }
+        text += "x = 1\n";
+        for (std::int64_t i = 0; i < depth; ++i) {
+            text += "[]\n";
+        }
+    }
+    return text;
+}
+
+void count_bytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+// ---- the reference and the peers ----
+
+void BM_MemchrLineFeeds(benchmark::State& state) {
+    const std::string& text = document("doc_10m.i");
+    for (auto _ : state) {
+        std::size_t lines = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+            ++lines;
+            ++p;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_MemchrLineFeeds)->Unit(benchmark::kMillisecond);
+
+void BM_TomlPlusPlusParse(benchmark::State& state) {
+    const std::string& text = document("doc_10m.toml");
+    for (auto _ : state) {
+        toml::table table = toml::parse(text);
+        benchmark::DoNotOptimize(table.size());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_TomlPlusPlusParse)->Unit(benchmark::kMillisecond);
+
+void BM_YamlCppParse(benchmark::State& state) {
+    const std::string& text = document("doc_10m.yaml");
+    for (auto _ : state) {
+        YAML::Node node = YAML::Load(text);
+        benchmark::DoNotOptimize(node.size());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_YamlCppParse)->Unit(benchmark::kMillisecond);
+
+// ---- quarl ----
+
+void BM_ParseText(benchmark::State& state) {
+    const std::string& text = document("doc_10m.i");
+    for (auto _ : state) {
+        auto root = quarl::parse_text(text);
+        benchmark::DoNotOptimize(root.get());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_ParseText)->Unit(benchmark::kMillisecond);
+
+void BM_Render(benchmark::State& state) {
+    const std::string& text = document("doc_10m.i");
+    auto root = quarl::parse_text(text);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = root->render(0, "  ");
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    count_bytes(state, bytes);
+}
+BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
+
+void BM_Clone(benchmark::State& state) {
+    const std::string& text = document("doc_10m.i");
+    auto root = quarl::parse_text(text);
+    for (auto _ : state) {
+        auto copy = root->clone();
+        benchmark::DoNotOptimize(copy.get());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_Clone)->Unit(benchmark::kMillisecond);
+
+// Deep documents (10,000 and 100,000 levels, to show the cost is linear): parse, render without
+// indentation and destroy, separately.
+void BM_DeepParse(benchmark::State& state) {
+    const std::string& text = deep_document(state.range(0));
+    for (auto _ : state) {
+        auto root = quarl::parse_text(text);
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_DeepParse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_DeepRender(benchmark::State& state) {
+    auto root = quarl::parse_text(deep_document(state.range(0)));
+    for (auto _ : state) {
+        std::string out = root->render(0, "");
+        benchmark::DoNotOptimize(out.data());
+    }
+    count_bytes(state, deep_document(state.range(0)).size());
+}
+BENCHMARK(BM_DeepRender)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DeepDestroy(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = quarl::parse_text(deep_document(state.range(0)));
+        state.ResumeTiming();
+        root.reset();
+    }
+    count_bytes(state, deep_document(state.range(0)).size());
+}
+BENCHMARK(BM_DeepDestroy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The wide section, cut to its first `range(0)` fields, so that 10x the fields shows whether the
+// cost per read stays flat.
+std::unique_ptr<quarl::Node> wide_section(std::size_t count, std::vector<std::string>& paths) {
+    std::string text = "[Wide]\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = "f" + std::to_string(i);
+        text += "  " + name + " = " + std::to_string(i * 7) + "\n";
+        paths.push_back("Wide/" + name);
+    }
+    text += "[]\n";
+    return quarl::parse_text(text);
+}
+
+void BM_ReadEveryFieldByPath(benchmark::State& state) {
+    std::vector<std::string> paths;
+    auto root = wide_section(static_cast<std::size_t>(state.range(0)), paths);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& path : paths) {
+            total += root->param<std::string>(path).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * paths.size()));
+}
+BENCHMARK(BM_ReadEveryFieldByPath)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_FindInWideSection(benchmark::State& state) {
+    std::vector<std::string> paths;
+    auto root = wide_section(static_cast<std::size_t>(state.range(0)), paths);
+    const quarl::Node* section = root->find("Wide");
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        names.push_back(path.substr(5));
+    }
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const std::string& name : names) {
+            found += section->find(name) != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * names.size()));
+}
+BENCHMARK(BM_FindInWideSection)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,451 @@
+// A direct reader for the documents most files are: sections, fields with numbers, words, ${...}
+// expressions, triple-quoted text or quoted arrays, comments and blank lines, without a single
+// diagnostic. It follows the scanner's rules byte for byte and builds the tree through the same
+// driver operations as the grammar's reductions, in the same order, so the tree, its positions and
+// its duplicate-field reports are the ones the scanner and parser would make. It gives up at the
+// first byte the scanner would report or the parser would reject, and at "!include"; the driver then
+// parses the whole text again the long way, so that every message stays exact.
+#include <cstring>
+
+#include "detail/parse_driver.h"
+
+namespace quarl_detail {
+
+namespace {
+
+enum : unsigned char {
+    kNameChar = 1,   // a byte of an identifier
+    kValueChar = 2,  // a byte of an unquoted value
+    kElemChar = 4,   // a byte of an array element
+    kArrayStop = 8,  // inside an array: neither an element byte nor a blank on the same line
+};
+
+struct CharClasses {
+    unsigned char of[256];
+
+    CharClasses() : of{} {
+        for (int c = 0; c < 256; ++c) {
+            of[c] = kValueChar | kElemChar;
+        }
+        for (unsigned char c : std::string(" \t\r\n\"#$'\\")) {
+            of[c] = 0;
+        }
+        of[static_cast<unsigned char>('[')] &= ~kValueChar;
+        of[static_cast<unsigned char>(';')] &= ~kElemChar;
+        for (int c = 0; c < 256; ++c) {
+            if (!(of[c] & kElemChar) && c != ' ' && c != '\t' && c != '\r') {
+                of[c] |= kArrayStop;
+            }
+        }
+        for (int c = 0; c < 256; ++c) {
+            bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            if (alnum || (c != 0 && std::strchr("_./*<>~+-!", c) != nullptr)) {
+                of[c] |= kNameChar;
+            }
+        }
+    }
+};
+
+const CharClasses classes;
+
+bool is(char c, unsigned char kind) { return (classes.of[static_cast<unsigned char>(c)] & kind) != 0; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The blanks that may stand between the elements of an array row.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// True when the whole of [begin, end) is an integer or floating-point number, which the scanner then
+// takes for a number rather than for the start of an unquoted string.
+bool is_number(const char* p, const char* end) {
+    if (p < end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    const char* digits = p;
+    while (p < end && is_digit(*p)) {
+        ++p;
+    }
+    bool integral = p > digits;
+    if (p < end && *p == '.') {
+        ++p;
+        const char* fraction = p;
+        while (p < end && is_digit(*p)) {
+            ++p;
+        }
+        if (!integral && p == fraction) {
+            return false;
+        }
+    } else if (!integral) {
+        return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        const char* exponent = p;
+        while (p < end && is_digit(*p)) {
+            ++p;
+        }
+        if (p == exponent) {
+            return false;
+        }
+    }
+    return p == end;
+}
+
+class SimpleReader {
+public:
+    SimpleReader(ParseDriver& driver, std::string_view text)
+        : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p) {}
+
+    // The items of the whole text, or false where the long way must take over.
+    bool read() {
+        _open.push_back({});
+        while (true) {
+            skip(true);
+            if (_p == _end) {
+                break;
+            }
+            char c = *_p;
+            if (c == '\n') {
+                newline_or_blank();
+            } else if (c == '#') {
+                const char* start = _p;
+                location loc = here();
+                const char* stop = static_cast<const char*>(std::memchr(_p, '\n', static_cast<std::size_t>(_end - _p)));
+                _p = stop != nullptr ? stop : _end;
+                auto comment = std::make_unique<quarl::Comment>(std::string(start, _p), false);
+                _driver.stamp(*comment, loc);
+                _open.back().items.push_back(std::move(comment));
+            } else if (c == '[') {
+                if (!section_bracket()) {
+                    return false;
+                }
+            } else if (is(c, kNameChar) && c != '!') {
+                if (!field()) {
+                    return false;
+                }
+            } else {
+                return false;
+            }
+        }
+        if (_open.size() != 1) {
+            return false;
+        }
+        _driver.set_root(std::move(_open.back().items));
+        return true;
+    }
+
+private:
+    struct OpenSection {
+        std::string path;
+        location loc;
+        NodeList items;
+    };
+
+    location here() const {
+        position at{_line, static_cast<int>(_p - _line_start) + 1};
+        return {at, at};
+    }
+
+    // Moves past blanks and tabs, and carriage returns too when `with_return`.
+    void skip(bool with_return) {
+        while (_p < _end && (*_p == ' ' || *_p == '\t' || (with_return && *_p == '\r'))) {
+            ++_p;
+        }
+    }
+
+    // Moves over [_p, to), counting the line feeds in it.
+    void advance_to(const char* to) {
+        for (const char* nl; (nl = static_cast<const char*>(std::memchr(_p, '\n', static_cast<std::size_t>(to - _p))));) {
+            ++_line;
+            _p = nl + 1;
+            _line_start = _p;
+        }
+        _p = to;
+    }
+
+    // A line feed, or a line feed with one or more empty lines after it: one blank-line item.
+    void newline_or_blank() {
+        const char* last = nullptr;
+        const char* q = _p + 1;
+        while (true) {
+            while (q < _end && (*q == ' ' || *q == '\t')) {
+                ++q;
+            }
+            if (q < _end && *q == '\n') {
+                last = ++q;
+            } else {
+                break;
+            }
+        }
+        advance_to(last != nullptr ? last : _p + 1);
+        if (last != nullptr) {
+            _open.back().items.push_back(std::make_unique<quarl::Blank>());
+        }
+    }
+
+    // "[]" closes the innermost section; "[path]" opens one.
+    bool section_bracket() {
+        location loc = here();
+        if (_p + 1 < _end && _p[1] == ']') {
+            _p += 2;
+            if (_open.size() == 1) {
+                return false;
+            }
+            OpenSection done = std::move(_open.back());
+            _open.pop_back();
+            _open.back().items.push_back(_driver.build_section(done.path, std::move(done.items), done.loc));
+            return true;
+        }
+        ++_p;
+        skip(false);
+        const char* start = _p;
+        while (_p < _end && *_p != ' ' && *_p != '\t' && *_p != '\r' && *_p != '\n' && *_p != '[' && *_p != ']') {
+            ++_p;
+        }
+        if (_p == start) {
+            return false;
+        }
+        std::string path(start, _p);
+        skip(false);
+        if (_p == _end || *_p != ']') {
+            return false;
+        }
+        ++_p;
+        _open.push_back({std::move(path), loc, {}});
+        return true;
+    }
+
+    bool field() {
+        location loc = here();
+        const char* start = _p;
+        while (_p < _end && is(*_p, kNameChar)) {
+            ++_p;
+        }
+        std::string name(start, _p);
+        skip(true);
+        bool is_override = false;
+        if (_p < _end && *_p == '=') {
+            ++_p;
+        } else if (_end - _p >= 2 && _p[0] == ':' && _p[1] == '=') {
+            _p += 2;
+            is_override = true;
+        } else if (_end - _p >= 10 && std::memcmp(_p, ":override=", 10) == 0) {
+            _p += 10;
+            is_override = true;
+        } else {
+            return false;
+        }
+        skip(true);
+        std::string value;
+        bool verbatim = false;
+        char quote = '\'';
+        if (_p == _end) {
+            return false;
+        }
+        char c = *_p;
+        if ((c == '\'' || c == '"') && _end - _p >= 3 && _p[1] == c && _p[2] == c) {
+            if (!verbatim_text(c, value)) {
+                return false;
+            }
+            verbatim = true;
+            quote = c;
+        } else if (c == '\'' || c == '"') {
+            if (!quoted_array(c, value)) {
+                return false;
+            }
+        } else if (!scalar(value)) {
+            return false;
+        }
+        _driver.verbatim = verbatim;
+        _driver.quote = quote;
+        _open.back().items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc));
+        return true;
+    }
+
+    // A number, or an unquoted string that runs up to its terminator, ${...} expressions included.
+    bool scalar(std::string& value) {
+        const char* start = _p;
+        while (_p < _end && is(*_p, kValueChar)) {
+            ++_p;
+        }
+        if (_p > start && is_number(start, _p)) {
+            value.assign(start, _p);
+            return true;
+        }
+        while (_end - _p >= 2 && _p[0] == '$' && _p[1] == '{') {
+            if (!brace_expression()) {
+                return false;
+            }
+            while (_p < _end && is(*_p, kValueChar)) {
+                ++_p;
+            }
+        }
+        if (_p == start) {
+            return false;
+        }
+        value.assign(start, _p);
+        return true;
+    }
+
+    // Moves past the "${...}" at _p, nested ones included; false when the text ends inside it.
+    bool brace_expression() {
+        int depth = 0;
+        const char* q = _p;
+        while (q < _end) {
+            if (q[0] == '$' && q + 1 < _end && q[1] == '{') {
+                ++depth;
+                q += 2;
+            } else if (*q == '}') {
+                ++q;
+                if (--depth == 0) {
+                    advance_to(q);
+                    return true;
+                }
+            } else {
+                // "$" and the byte after it go together, so "$}" closes nothing.
+                q += *q == '$' && q + 1 < _end ? 2 : 1;
+            }
+        }
+        return false;
+    }
+
+    bool verbatim_text(char quote, std::string& value) {
+        const char delimiter[3] = {quote, quote, quote};
+        const char* start = _p + 3;
+        for (const char* q = start; q + 3 <= _end; ++q) {
+            q = static_cast<const char*>(std::memchr(q, quote, static_cast<std::size_t>(_end - q)));
+            if (q == nullptr || _end - q < 3) {
+                return false;
+            }
+            if (std::memcmp(q, delimiter, 3) == 0) {
+                value.assign(start, q);
+                advance_to(q + 3);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A quoted array. Its value text keeps each row as written from its first element to its last and
+    // writes the rows apart with "; ", as the grammar's array rules do. The bytes between two stops
+    // (line feeds, quotes, ';' and the bytes an element cannot hold) are elements and the blanks
+    // between them, so they are passed over in one tight loop.
+    bool quoted_array(char quote, std::string& value) {
+        const char other = quote == '\'' ? '"' : '\'';
+        const char* p = _p + 1;
+        value = "'";
+        const char* row_begin = nullptr;  // the current row's first element, null before it
+        const char* row_end = nullptr;    // just after the current row's last element
+        bool after_semicolon = false;
+        const char* line_start = _line_start;
+        int line = _line;
+        while (true) {
+            const char* run = p;
+            while (p < _end && !is(*p, kArrayStop)) {
+                ++p;
+            }
+            if (p > run) {
+                const char* first = run;
+                while (first < p && is_blank(*first)) {
+                    ++first;
+                }
+                if (first < p) {
+                    const char* last = p;
+                    while (is_blank(last[-1])) {
+                        --last;
+                    }
+                    if (row_begin == nullptr) {
+                        row_begin = first;
+                    }
+                    row_end = last;
+                }
+            }
+            if (p == _end) {
+                return false;
+            }
+            char c = *p;
+            if (c == '\n') {
+                ++line;
+                line_start = ++p;
+                continue;
+            }
+            if (c == quote || c == ';') {
+                if (row_begin == nullptr) {
+                    // A ';' with no element before it, or right before the closing quote.
+                    if (c == ';' || after_semicolon) {
+                        return false;
+                    }
+                } else {
+                    if (value.size() > 1) {
+                        value += "; ";
+                    }
+                    value.append(row_begin, row_end);
+                    row_begin = nullptr;
+                }
+                ++p;
+                if (c == quote) {
+                    break;
+                }
+                after_semicolon = true;
+                continue;
+            }
+            if (c == other || c == '#' || c == '\\' || !(p + 1 < _end && p[1] == '{')) {
+                return false;
+            }
+            // A ${...} element, nested ones included.
+            if (row_begin == nullptr) {
+                row_begin = p;
+            }
+            int depth = 0;
+            while (true) {
+                if (p == _end) {
+                    return false;
+                }
+                if (p[0] == '$' && p + 1 < _end && p[1] == '{') {
+                    ++depth;
+                    p += 2;
+                } else if (*p == '}') {
+                    ++p;
+                    if (--depth == 0) {
+                        break;
+                    }
+                } else {
+                    // "$" and the byte after it go together, so "$}" closes nothing.
+                    int width = *p == '$' && p + 1 < _end ? 2 : 1;
+                    for (int i = 0; i < width; ++i, ++p) {
+                        if (*p == '\n') {
+                            ++line;
+                            line_start = p + 1;
+                        }
+                    }
+                }
+            }
+            row_end = p;
+        }
+        if (value.size() == 1) {
+            value = "''";
+        } else {
+            value += '\'';
+        }
+        _p = p;
+        _line = line;
+        _line_start = line_start;
+        return true;
+    }
+
+    ParseDriver& _driver;
+    const char* _p;
+    const char* _end;
+    const char* _line_start;
+    int _line = 1;
+    std::vector<OpenSection> _open;
+};
+
+}  // namespace
+
+bool read_simple_document(ParseDriver& driver) {
+    return SimpleReader(driver, driver.input).read();
+}
+
+}  // namespace quarl_detail
