@@ -12,7 +12,7 @@ std::vector<std::string> Arguments::list(const std::string& name) const {
     return it == lists.end() ? std::vector<std::string>{} : it->second;
 }
 
-Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& spec) {
+Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& known) {
     Arguments out;
     bool options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,8 +33,8 @@ Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec
             inline_value = word.substr(eq + 1);
             has_inline_value = true;
         }
-        bool takes_value = spec.single_values.count(name) || spec.repeated_values.count(name);
-        if (spec.flags.count(name) && !has_inline_value) {
+        bool takes_value = known.single_values.count(name) || known.repeated_values.count(name);
+        if (known.flags.count(name) && !has_inline_value) {
             out.flags.insert(name);
             continue;
         }
@@ -49,7 +49,7 @@ Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec
         } else {
             throw UsageError("option '" + name + "' requires a value");
         }
-        if (spec.repeated_values.count(name)) {
+        if (known.repeated_values.count(name)) {
             out.lists[name].push_back(value);
         } else {
             out.values[name] = value;

@@ -32,9 +32,9 @@ struct Arguments {
     std::vector<std::string> list(const std::string& name) const;
 };
 
-// Parses `args` (the words after the subcommand) against `spec`; "--name=value" and "--name value"
+// Parses `args` (the words after the subcommand) against `known`; "--name=value" and "--name value"
 // are both accepted, "--" ends the options and "-" is a positional argument (standard input).
 // Throws UsageError for an unknown option or a missing value.
-Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& spec);
+Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& known);
 
 }  // namespace quarl_tool
