@@ -17,10 +17,6 @@ const std::filesystem::path& empty_path() {
     return empty;
 }
 
-}  // namespace
-
-namespace {
-
 // The name a child is found by: what path() returns, without a copy.
 std::string_view name_of(const Node& node) {
     switch (node.type()) {

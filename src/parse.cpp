@@ -20,30 +20,6 @@ using quarl_detail::IncludeNode;
 using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
 
-// The pre lines, the main text and the post lines as one text (callers skip it when both lists are empty).
-std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
-                       const std::vector<std::string>& post) {
-    std::size_t size = main_text.size();
-    for (const auto& line : pre) {
-        size += line.size() + 1;
-    }
-    for (const auto& line : post) {
-        size += line.size() + 1;
-    }
-    std::string joined;
-    joined.reserve(size);
-    for (const auto& line : pre) {
-        joined += line;
-        joined += '\n';
-    }
-    joined += main_text;
-    for (const auto& line : post) {
-        joined += '\n';
-        joined += line;
-    }
-    return joined;
-}
-
 // Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
 // `expected_size` reserves room up front, sparing the growing text its copies and slack.
 std::string read_whole_file(std::istream& in, std::size_t expected_size = 0) {
@@ -239,6 +215,29 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
 }
 
 }  // namespace
+
+std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
+                       const std::vector<std::string>& post) {
+    std::size_t size = main_text.size();
+    for (const auto& line : pre) {
+        size += line.size() + 1;
+    }
+    for (const auto& line : post) {
+        size += line.size() + 1;
+    }
+    std::string joined;
+    joined.reserve(size);
+    for (const auto& line : pre) {
+        joined += line;
+        joined += '\n';
+    }
+    joined += main_text;
+    for (const auto& line : post) {
+        joined += '\n';
+        joined += line;
+    }
+    return joined;
+}
 
 std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {

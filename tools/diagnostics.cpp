@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace quarl_tool {
 
@@ -43,9 +42,7 @@ public:
                 _files.erase(it);
                 return nullptr;
             }
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            it->second = buffer.str();
+            it->second = read_stream(in);
         }
         return &it->second;
     }

@@ -3,38 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
 #include "diagnostics.h"
 #include "quarl/parse.h"
 
 namespace quarl_tool {
-
-namespace {
-
-std::string join_lines(const std::vector<std::string>& pre, const std::string& text,
-                       const std::vector<std::string>& post) {
-    std::string joined;
-    for (const std::string& line : pre) {
-        joined += line;
-        joined += '\n';
-    }
-    joined += text;
-    for (const std::string& line : post) {
-        joined += '\n';
-        joined += line;
-    }
-    return joined;
-}
-
-std::string read_stream(std::istream& in) {
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-}  // namespace
 
 Document read_document(const std::string& file, const std::vector<std::string>& pre,
                        const std::vector<std::string>& post) {
@@ -55,7 +29,7 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
             throw CannotOpen("cannot read file '" + file + "'");
         }
     }
-    document.joined_text = join_lines(pre, text, post);
+    document.joined_text = quarl::join_lines(pre, text, post);
     return document;
 }
 
@@ -83,6 +57,12 @@ int load_document(Document& document, const std::string& file, const std::vector
         return 1;
     }
     return 0;
+}
+
+std::string read_stream(std::istream& in) {
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
 }
 
 std::string display_file(const std::string& filename) { return filename.empty() ? kStdinName : filename; }

@@ -2,6 +2,7 @@
 // the --pre and --post lines joined to it.
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,9 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
 // ready, otherwise the exit status to end with: 2 when the file cannot be opened, 1 for diagnostics.
 int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
                   const std::vector<std::string>& post);
+
+// Every byte of `in` up to its end.
+std::string read_stream(std::istream& in);
 
 // The display name for a location's file: the file's own name, or kStdinName for text without one.
 std::string display_file(const std::string& filename);

@@ -17,6 +17,11 @@
 
 namespace quarl {
 
+// The text the entry points parse: each line of `pre` followed by a line feed, `main_text`, then a
+// line feed before each line of `post`. Diagnostics count lines of this text.
+std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
+                       const std::vector<std::string>& post);
+
 // The Root parsed from the file `fname` with `pre` and `post` joined around its content.
 // Throws Error when a file cannot be opened or read, on any diagnostic, and on an include cycle.
 std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre = {},

@@ -288,26 +288,34 @@ private:
         return true;
     }
 
-    // Moves past the "${...}" at _p, nested ones included; false when the text ends inside it.
-    bool brace_expression() {
+    // Just after the "${...}" that starts at `p`, nested ones included; null when the text ends inside it.
+    const char* brace_end(const char* p) const {
         int depth = 0;
-        const char* q = _p;
-        while (q < _end) {
-            if (q[0] == '$' && q + 1 < _end && q[1] == '{') {
+        while (p < _end) {
+            if (p[0] == '$' && p + 1 < _end && p[1] == '{') {
                 ++depth;
-                q += 2;
-            } else if (*q == '}') {
-                ++q;
+                p += 2;
+            } else if (*p == '}') {
+                ++p;
                 if (--depth == 0) {
-                    advance_to(q);
-                    return true;
+                    return p;
                 }
             } else {
                 // "$" and the byte after it go together, so "$}" closes nothing.
-                q += *q == '$' && q + 1 < _end ? 2 : 1;
+                p += *p == '$' && p + 1 < _end ? 2 : 1;
             }
         }
-        return false;
+        return nullptr;
+    }
+
+    // Moves past the "${...}" at _p; false when the text ends inside it.
+    bool brace_expression() {
+        const char* end = brace_end(_p);
+        if (end == nullptr) {
+            return false;
+        }
+        advance_to(end);
+        return true;
     }
 
     bool verbatim_text(char quote, std::string& value) {
@@ -397,28 +405,14 @@ private:
             if (row_begin == nullptr) {
                 row_begin = p;
             }
-            int depth = 0;
-            while (true) {
-                if (p == _end) {
-                    return false;
-                }
-                if (p[0] == '$' && p + 1 < _end && p[1] == '{') {
-                    ++depth;
-                    p += 2;
-                } else if (*p == '}') {
-                    ++p;
-                    if (--depth == 0) {
-                        break;
-                    }
-                } else {
-                    // "$" and the byte after it go together, so "$}" closes nothing.
-                    int width = *p == '$' && p + 1 < _end ? 2 : 1;
-                    for (int i = 0; i < width; ++i, ++p) {
-                        if (*p == '\n') {
-                            ++line;
-                            line_start = p + 1;
-                        }
-                    }
+            const char* end = brace_end(p);
+            if (end == nullptr) {
+                return false;
+            }
+            for (; p < end; ++p) {
+                if (*p == '\n') {
+                    ++line;
+                    line_start = p + 1;
                 }
             }
             row_end = p;
