@@ -1,5 +1,6 @@
 #include "quarl/node.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -15,6 +16,11 @@ constexpr std::size_t kIndexThreshold = 32;
 const std::filesystem::path& empty_path() {
     static const std::filesystem::path empty;
     return empty;
+}
+
+const std::vector<std::unique_ptr<Node>>& no_children() {
+    static const std::vector<std::unique_ptr<Node>> none;
+    return none;
 }
 
 // The name a child is found by: what path() returns, without a copy.
@@ -114,38 +120,91 @@ private:
     }
 };
 
+// The children of a node, and the name index over them. Readers on several threads may build the
+// index at once; the first to publish wins.
+struct Node::ChildList {
+    std::vector<std::unique_ptr<Node>> nodes;
+    mutable std::atomic<ChildIndex*> index{nullptr};
+
+    ChildList() = default;
+    ChildList(const ChildList&) = delete;
+    ChildList& operator=(const ChildList&) = delete;
+    ~ChildList() { delete index.load(std::memory_order_relaxed); }
+};
+
+struct SharedFileName::Shared {
+    std::atomic<std::size_t> references{1};
+    std::filesystem::path path;
+};
+
+SharedFileName::SharedFileName(const std::filesystem::path& path)
+    : _shared(path.empty() ? nullptr : new Shared{{1}, path}) {}
+
+SharedFileName::SharedFileName(const SharedFileName& other) noexcept : _shared(other._shared) {
+    if (_shared != nullptr) {
+        _shared->references.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+SharedFileName& SharedFileName::operator=(const SharedFileName& other) noexcept {
+    SharedFileName copy(other);
+    std::swap(_shared, copy._shared);
+    return *this;
+}
+
+SharedFileName::~SharedFileName() {
+    if (_shared != nullptr && _shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete _shared;
+    }
+}
+
+const std::filesystem::path& SharedFileName::path() const { return _shared ? _shared->path : empty_path(); }
+
 Node::Node() = default;
 
 // Children are destroyed from an explicit work list, so that a tree of any depth is torn down
-// without one stack frame per level.
+// without one stack frame per level. Leaves go with the list that holds them; only nodes that have
+// children of their own pass through the work list.
 Node::~Node() {
-    _forget_index();
-    if (_children.empty()) {
+    if (_kids == nullptr) {
         return;
     }
-    std::vector<std::unique_ptr<Node>> pending = std::move(_children);
+    std::vector<std::unique_ptr<ChildList>> pending;
+    pending.emplace_back(std::exchange(_kids, nullptr));
     while (!pending.empty()) {
-        std::unique_ptr<Node> node = std::move(pending.back());
+        std::unique_ptr<ChildList> list = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : node->_children) {
-            pending.push_back(std::move(child));
+        for (const auto& child : list->nodes) {
+            if (child->_kids != nullptr) {
+                pending.emplace_back(std::exchange(child->_kids, nullptr));
+            }
         }
-        node->_children.clear();
     }
 }
 
 std::string Node::path() const { return {}; }
 
-const std::filesystem::path& Node::filename() const { return _filename ? *_filename : empty_path(); }
+const std::filesystem::path& Node::filename() const { return _filename.path(); }
 
 void Node::_set_location(const std::filesystem::path& fname, int line, int column) {
-    _set_location(fname.empty() ? nullptr : std::make_shared<const std::filesystem::path>(fname), line, column);
+    _set_location(SharedFileName(fname), line, column);
 }
 
-void Node::_set_location(std::shared_ptr<const std::filesystem::path> fname, int line, int column) {
-    _filename = std::move(fname);
+void Node::_set_location(const SharedFileName& fname, int line, int column) {
+    _filename = fname;
     _line = line;
     _column = column;
+}
+
+const std::vector<std::unique_ptr<Node>>& Node::_child_nodes() const {
+    return _kids != nullptr ? _kids->nodes : no_children();
+}
+
+Node::ChildList& Node::_own_kids() {
+    if (_kids == nullptr) {
+        _kids = new ChildList;
+    }
+    return *_kids;
 }
 
 void Node::_copy_location(const Node& other) {
@@ -191,8 +250,8 @@ const Node* Node::root() const {
 
 std::vector<Node*> Node::children(NodeType filter) {
     std::vector<Node*> out;
-    out.reserve(_children.size());
-    for (auto& child : _children) {
+    out.reserve(_child_nodes().size());
+    for (const auto& child : _child_nodes()) {
         if (filter == NodeType::All || child->type() == filter) {
             out.push_back(child.get());
         }
@@ -202,8 +261,8 @@ std::vector<Node*> Node::children(NodeType filter) {
 
 std::vector<const Node*> Node::children(NodeType filter) const {
     std::vector<const Node*> out;
-    out.reserve(_children.size());
-    for (const auto& child : _children) {
+    out.reserve(_child_nodes().size());
+    for (const auto& child : _child_nodes()) {
         if (filter == NodeType::All || child->type() == filter) {
             out.push_back(child.get());
         }
@@ -235,18 +294,19 @@ const Node* Node::find(const std::string& relpath) const {
 }
 
 const Node* Node::_find_child(std::string_view name) const {
-    if (_children.size() < kIndexThreshold) {
-        for (const auto& child : _children) {
+    const auto& siblings = _child_nodes();
+    if (siblings.size() < kIndexThreshold) {
+        for (const auto& child : siblings) {
             if (name_of(*child) == name) {
                 return child.get();
             }
         }
         return nullptr;
     }
-    ChildIndex* index = _index.load(std::memory_order_acquire);
+    ChildIndex* index = _kids->index.load(std::memory_order_acquire);
     if (index == nullptr) {
-        auto built = std::make_unique<ChildIndex>(_children);
-        if (_index.compare_exchange_strong(index, built.get(), std::memory_order_acq_rel)) {
+        auto built = std::make_unique<ChildIndex>(siblings);
+        if (_kids->index.compare_exchange_strong(index, built.get(), std::memory_order_acq_rel)) {
             index = built.release();
         }
     }
@@ -255,8 +315,8 @@ const Node* Node::_find_child(std::string_view name) const {
 
 // Most nodes never get an index: a plain load spares them the exchange.
 void Node::_forget_index() const {
-    if (_index.load(std::memory_order_relaxed) != nullptr) {
-        delete _index.exchange(nullptr, std::memory_order_acq_rel);
+    if (_kids != nullptr && _kids->index.load(std::memory_order_relaxed) != nullptr) {
+        delete _kids->index.exchange(nullptr, std::memory_order_acq_rel);
     }
 }
 
@@ -264,10 +324,11 @@ void Node::add_child(std::unique_ptr<Node> child) {
     if (!child) {
         throw Error("add_child: the child must not be null");
     }
+    ChildList& kids = _own_kids();
     child->_parent = this;
-    _children.push_back(std::move(child));
-    if (ChildIndex* index = _index.load(std::memory_order_relaxed)) {
-        index->add(_children.size() - 1);
+    kids.nodes.push_back(std::move(child));
+    if (ChildIndex* index = kids.index.load(std::memory_order_relaxed)) {
+        index->add(kids.nodes.size() - 1);
     }
 }
 
@@ -275,20 +336,26 @@ void Node::insert_child(std::size_t index, std::unique_ptr<Node> child) {
     if (!child) {
         throw Error("insert_child: the child must not be null");
     }
-    if (index > _children.size()) {
+    std::size_t count = _child_nodes().size();
+    if (index > count) {
         throw Error("insert_child: index " + std::to_string(index) + " is out of range (the node has " +
-                    std::to_string(_children.size()) + " children)");
+                    std::to_string(count) + " children)");
     }
+    ChildList& kids = _own_kids();
     child->_parent = this;
     _forget_index();
-    _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    kids.nodes.insert(kids.nodes.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
 }
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {
-    for (auto it = _children.begin(); it != _children.end(); ++it) {
+    if (_kids == nullptr) {
+        return nullptr;
+    }
+    auto& siblings = _kids->nodes;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
         if (it->get() == child) {
             std::unique_ptr<Node> removed = std::move(*it);
-            _children.erase(it);
+            siblings.erase(it);
             _forget_index();
             removed->_parent = nullptr;
             return removed;
@@ -298,23 +365,30 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
 }
 
 std::vector<std::unique_ptr<Node>> Node::_take_children() {
+    if (_kids == nullptr) {
+        return {};
+    }
     _forget_index();
-    for (auto& child : _children) {
+    for (auto& child : _kids->nodes) {
         child->_parent = nullptr;
     }
-    return std::move(_children);
+    return std::move(_kids->nodes);
 }
 
 void Node::_adopt_children(std::vector<std::unique_ptr<Node>> nodes) {
-    if (_children.empty()) {
+    if (nodes.empty()) {
+        return;
+    }
+    ChildList& kids = _own_kids();
+    if (kids.nodes.empty()) {
         _forget_index();
-        _children = std::move(nodes);
-        for (auto& child : _children) {
+        kids.nodes = std::move(nodes);
+        for (auto& child : kids.nodes) {
             child->_parent = this;
         }
         return;
     }
-    _children.reserve(_children.size() + nodes.size());
+    kids.nodes.reserve(kids.nodes.size() + nodes.size());
     for (auto& node : nodes) {
         add_child(std::move(node));
     }
@@ -330,12 +404,12 @@ std::unique_ptr<Node> Node::_clone_tree() const {
     while (!pending.empty()) {
         auto [original, copy] = pending.back();
         pending.pop_back();
-        for (const auto& child : original->_children) {
+        for (const auto& child : original->_child_nodes()) {
             std::unique_ptr<Node> child_copy = child->_clone_node();
             Node* placed = child_copy.get();
             copy->add_child(std::move(child_copy));
             NodeType kind = child->type();
-            if ((kind == NodeType::Section || kind == NodeType::Root) && !child->_children.empty()) {
+            if ((kind == NodeType::Section || kind == NodeType::Root) && !child->_child_nodes().empty()) {
                 pending.emplace_back(child.get(), placed);
             }
         }

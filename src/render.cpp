@@ -90,8 +90,8 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
     enter(this, indent);
     while (!stack.empty()) {
         Open& top = stack.back();
-        if (top.next < top.node->_children.size()) {
-            const auto& siblings = top.node->_children;
+        if (top.next < top.node->_child_nodes().size()) {
+            const auto& siblings = top.node->_child_nodes();
             const Node* child = siblings[top.next++].get();
             // A run of blank-line nodes is one empty line when read, so it is written as one.
             bool repeated_blank = top.next >= 2 && is_blank(child) && is_blank(siblings[top.next - 2].get());

@@ -15,7 +15,6 @@
 // the path does not exist.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -38,6 +37,24 @@ enum class NodeType : int {
     Field = 3,
     Comment = 4,
     Blank = 5,
+};
+
+// A file name shared, without a copy each, by the nodes read from one file. Copies share one
+// reference-counted object; an empty path is stored as no object at all.
+class SharedFileName {
+public:
+    SharedFileName() = default;
+    explicit SharedFileName(const std::filesystem::path& path);
+    SharedFileName(const SharedFileName& other) noexcept;
+    SharedFileName& operator=(const SharedFileName& other) noexcept;
+    ~SharedFileName();
+
+    // The file name; an empty path when none is set.
+    const std::filesystem::path& path() const;
+
+private:
+    struct Shared;
+    Shared* _shared = nullptr;
 };
 
 class Node {
@@ -66,7 +83,7 @@ public:
     // Sets the source location.
     void _set_location(const std::filesystem::path& fname, int line, int column);
     // Sets the source location, sharing `fname` with other nodes of the same file.
-    void _set_location(std::shared_ptr<const std::filesystem::path> fname, int line, int column);
+    void _set_location(const SharedFileName& fname, int line, int column);
 
     // The slash-separated path from the top of the tree (the root itself is never part of it).
     std::string fullpath() const;
@@ -138,22 +155,26 @@ protected:
 
 private:
     struct ChildIndex;
+    struct ChildList;
     // The node at `relpath` for a typed read; throws Error located at this node when there is none.
     const Node* _param_target(const std::string& relpath) const;
     // The value of the found node `node` converted to T.
     template <class T>
     static T _param_value(const Node* node);
     const Node* _find_child(std::string_view name) const;
+    // The children, empty when there are none.
+    const std::vector<std::unique_ptr<Node>>& _child_nodes() const;
+    // The child list, made on first use.
+    ChildList& _own_kids();
     void _forget_index() const;
 
     Node* _parent = nullptr;
-    std::vector<std::unique_ptr<Node>> _children;
-    std::shared_ptr<const std::filesystem::path> _filename;
+    // Most nodes are leaves, so the children (and their name index) live in a block of their own
+    // that only a node that has had children carries.
+    ChildList* _kids = nullptr;
+    SharedFileName _filename;
     int _line = 0;
     int _column = 0;
-    // Name-to-first-child lookup, built on demand for nodes with many children. Readers on several
-    // threads may build it at once; the first to publish wins.
-    mutable std::atomic<ChildIndex*> _index{nullptr};
 };
 
 // The document root. Renders its children at its own depth and nothing of its own.

@@ -8,8 +8,8 @@
 // nor the stack grows with the depth of the document.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 #include "detail/parse_driver.h"
 
@@ -41,37 +41,51 @@ void remove_marked(NodeList& nodes, const std::vector<bool>& drop, OnDrop on_dro
 }
 
 // The index kept for each name among the sections or the fields of one list. Most lists hold a few
-// names, which are searched in place; a long list goes through a hash map, so that settling stays
-// linear.
+// names, which are searched in place; a long list goes through a flat open-addressing table made in
+// a buffer that the driver reuses, so that settling stays linear without an allocation per name.
 class IndexByName {
 public:
-    explicit IndexByName(std::size_t count) : _hashed(count > kShortList) {
+    IndexByName(std::size_t count, std::vector<NameSlot>& buffer) : _slots(buffer), _hashed(count > kShortList) {
         if (_hashed) {
-            _map.reserve(count);
+            std::size_t capacity = 32;
+            while (capacity < count * 2) {
+                capacity *= 2;
+            }
+            _slots.assign(capacity, NameSlot{});
         }
     }
 
     // The index kept for `name`, and true when `name` was new and now keeps `index`.
     std::pair<std::size_t*, bool> try_emplace(std::string_view name, std::size_t index) {
         if (_hashed) {
-            auto [it, inserted] = _map.try_emplace(name, index);
-            return {&it->second, inserted};
+            std::size_t mask = _slots.size() - 1;
+            for (std::size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask) {
+                NameSlot& slot = _slots[i];
+                if (slot.index == kEmpty) {
+                    slot = {name, index};
+                    return {&slot.index, true};
+                }
+                if (slot.name == name) {
+                    return {&slot.index, false};
+                }
+            }
         }
         for (std::size_t i = 0; i < _short_count; ++i) {
-            if (_short[i].first == name) {
-                return {&_short[i].second, false};
+            if (_short[i].name == name) {
+                return {&_short[i].index, false};
             }
         }
         _short[_short_count] = {name, index};
-        return {&_short[_short_count++].second, true};
+        return {&_short[_short_count++].index, true};
     }
 
 private:
     static constexpr std::size_t kShortList = 16;
+    static constexpr std::size_t kEmpty = NameSlot{}.index;
+    std::vector<NameSlot>& _slots;
     bool _hashed;
-    std::array<std::pair<std::string_view, std::size_t>, kShortList> _short;
+    std::array<NameSlot, kShortList> _short;
     std::size_t _short_count = 0;
-    std::unordered_map<std::string_view, std::size_t> _map;
 };
 
 }  // namespace
@@ -124,10 +138,10 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
         }
     } else if (section_count > 1) {
-        std::vector<bool> merged(nodes.size(), false);
-        std::vector<bool> drop(nodes.size(), false);
-        bool any_dropped = false;
-        IndexByName latest(section_count);
+        // Marks made only once a name repeats: most lists have none.
+        std::vector<bool> merged;
+        std::vector<bool> drop;
+        IndexByName latest(section_count, _name_slots);
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i]->type() != NodeType::Section) {
                 continue;
@@ -146,24 +160,28 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             if (!section.is_implicit()) {
                 target._set_implicit(false);
             }
+            if (drop.empty()) {
+                merged.assign(nodes.size(), false);
+                drop.assign(nodes.size(), false);
+            }
             merged[*kept] = true;
             drop[i] = true;
-            any_dropped = true;
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (!drop[i] && nodes[i]->type() == NodeType::Section && (merged[i] || !nested_lists_settled)) {
+            bool changed = !drop.empty() && merged[i];
+            bool dropped = !drop.empty() && drop[i];
+            if (!dropped && nodes[i]->type() == NodeType::Section && (changed || !nested_lists_settled)) {
                 next.push_back(static_cast<Section*>(nodes[i].get()));
             }
         }
-        if (any_dropped) {
+        if (!drop.empty()) {
             remove_marked(nodes, drop, [](const Node*) {});
         }
     }
 
     if (field_count > 1) {
-        IndexByName latest(field_count);
-        std::vector<bool> drop(nodes.size(), false);
-        bool any_dropped = false;
+        IndexByName latest(field_count, _name_slots);
+        std::vector<bool> drop;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i]->type() != NodeType::Field) {
                 continue;
@@ -174,14 +192,16 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 continue;
             }
             if (override_fields.count(&field) != 0) {
+                if (drop.empty()) {
+                    drop.assign(nodes.size(), false);
+                }
                 drop[*kept] = true;
-                any_dropped = true;
                 *kept = i;
             } else {
                 record_duplicate(field);
             }
         }
-        if (any_dropped) {
+        if (!drop.empty()) {
             remove_marked(nodes, drop, [this](const Node* field) { forget_field(field); });
         }
     }

@@ -37,13 +37,13 @@ void check_input_size(std::size_t size) {
 ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
     : filename(filename),
       input(input),
-      _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
+      _shared_filename(filename) {}
 
 ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
     : filename(filename),
       owned_input(std::move(input)),
       input(owned_input),
-      _shared_filename(filename.empty() ? nullptr : std::make_shared<const std::filesystem::path>(filename)) {}
+      _shared_filename(filename) {}
 
 ParseDriver::~ParseDriver() { end_scan(); }
 
@@ -236,6 +236,13 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
     settle(children, true);
+    if (path.find('/') == std::string::npos) {
+        // A plain name (the usual case) needs no splitting.
+        auto section = std::make_unique<Section>(path);
+        stamp(*section, loc);
+        section->_adopt_children(std::move(children));
+        return section;
+    }
     std::vector<std::string> pieces = split_path(path);
     auto section = std::make_unique<Section>(pieces.back());
     stamp(*section, loc);

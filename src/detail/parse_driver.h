@@ -26,6 +26,12 @@ constexpr std::size_t kMaxInputSize = 2147483645;
 // Throws Error when `size` bytes are more than the scanner can take.
 void check_input_size(std::size_t size);
 
+// One entry of the table that settling uses to find the same name among siblings.
+struct NameSlot {
+    std::string_view name;
+    std::size_t index = static_cast<std::size_t>(-1);  // the kept sibling; all ones for an empty slot
+};
+
 class ParseDriver {
 public:
     // Parses `input` in place: the text must outlive the driver.
@@ -139,9 +145,11 @@ private:
     std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
-    std::shared_ptr<const std::filesystem::path> _shared_filename;
+    quarl::SharedFileName _shared_filename;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
+    // The name table that settling reuses from list to list.
+    std::vector<NameSlot> _name_slots;
 };
 
 // Builds the tree of driver.input directly when the text is of the simple kind most documents are (see

@@ -115,7 +115,7 @@ public:
                 _p = stop != nullptr ? stop : _end;
                 auto comment = std::make_unique<quarl::Comment>(std::string(start, _p), false);
                 _driver.stamp(*comment, loc);
-                _open.back().items.push_back(std::move(comment));
+                _items.push_back(std::move(comment));
             } else if (c == '[') {
                 if (!section_bracket()) {
                     return false;
@@ -131,20 +131,32 @@ public:
         if (_open.size() != 1) {
             return false;
         }
-        _driver.set_root(std::move(_open.back().items));
+        _driver.set_root(take_items(0));
         return true;
     }
 
 private:
+    // A section whose "[]" has not come yet; its items are those of _items from `first` on.
     struct OpenSection {
         std::string path;
         location loc;
-        NodeList items;
+        std::size_t first = 0;
     };
 
     location here() const {
         position at{_line, static_cast<int>(_p - _line_start) + 1};
         return {at, at};
+    }
+
+    // The items from `first` on, in a list of their own and exactly their size; _items keeps the rest.
+    NodeList take_items(std::size_t first) {
+        NodeList items;
+        items.reserve(_items.size() - first);
+        for (std::size_t i = first; i < _items.size(); ++i) {
+            items.push_back(std::move(_items[i]));
+        }
+        _items.resize(first);
+        return items;
     }
 
     // Moves past blanks and tabs, and carriage returns too when `with_return`.
@@ -180,7 +192,7 @@ private:
         }
         advance_to(last != nullptr ? last : _p + 1);
         if (last != nullptr) {
-            _open.back().items.push_back(std::make_unique<quarl::Blank>());
+            _items.push_back(std::make_unique<quarl::Blank>());
         }
     }
 
@@ -194,7 +206,7 @@ private:
             }
             OpenSection done = std::move(_open.back());
             _open.pop_back();
-            _open.back().items.push_back(_driver.build_section(done.path, std::move(done.items), done.loc));
+            _items.push_back(_driver.build_section(done.path, take_items(done.first), done.loc));
             return true;
         }
         ++_p;
@@ -212,7 +224,7 @@ private:
             return false;
         }
         ++_p;
-        _open.push_back({std::move(path), loc, {}});
+        _open.push_back({std::move(path), loc, _items.size()});
         return true;
     }
 
@@ -259,7 +271,7 @@ private:
         }
         _driver.verbatim = verbatim;
         _driver.quote = quote;
-        _open.back().items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc));
+        _items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc));
         return true;
     }
 
@@ -338,11 +350,12 @@ private:
     // A quoted array. Its value text keeps each row as written from its first element to its last and
     // writes the rows apart with "; ", as the grammar's array rules do. The bytes between two stops
     // (line feeds, quotes, ';' and the bytes an element cannot hold) are elements and the blanks
-    // between them, so they are passed over in one tight loop.
+    // between them, so they are passed over in one tight loop. The rows are collected first, so that
+    // the value is written once into a string of its exact size.
     bool quoted_array(char quote, std::string& value) {
         const char other = quote == '\'' ? '"' : '\'';
         const char* p = _p + 1;
-        value = "'";
+        _rows.clear();
         const char* row_begin = nullptr;  // the current row's first element, null before it
         const char* row_end = nullptr;    // just after the current row's last element
         bool after_semicolon = false;
@@ -350,9 +363,7 @@ private:
         int line = _line;
         while (true) {
             const char* run = p;
-            while (p < _end && !is(*p, kArrayStop)) {
-                ++p;
-            }
+            p = skip_array_bytes(p);
             if (p > run) {
                 const char* first = run;
                 while (first < p && is_blank(*first)) {
@@ -385,10 +396,7 @@ private:
                         return false;
                     }
                 } else {
-                    if (value.size() > 1) {
-                        value += "; ";
-                    }
-                    value.append(row_begin, row_end);
+                    _rows.emplace_back(row_begin, row_end);
                     row_begin = nullptr;
                 }
                 ++p;
@@ -417,15 +425,32 @@ private:
             }
             row_end = p;
         }
-        if (value.size() == 1) {
-            value = "''";
-        } else {
-            value += '\'';
+        std::size_t size = 2;
+        for (const auto& [begin, end] : _rows) {
+            size += static_cast<std::size_t>(end - begin) + 2;
         }
+        value.clear();
+        value.reserve(size);
+        value += '\'';
+        for (const auto& [begin, end] : _rows) {
+            if (value.size() > 1) {
+                value += "; ";
+            }
+            value.append(begin, end);
+        }
+        value += '\'';
         _p = p;
         _line = line;
         _line_start = line_start;
         return true;
+    }
+
+    // The first byte from `p` on that is not an element byte nor a blank (the end when there is none).
+    const char* skip_array_bytes(const char* p) const {
+        while (p < _end && !is(*p, kArrayStop)) {
+            ++p;
+        }
+        return p;
     }
 
     ParseDriver& _driver;
@@ -434,6 +459,11 @@ private:
     const char* _line_start;
     int _line = 1;
     std::vector<OpenSection> _open;
+    // The items of every open section, innermost last: one list for all, so that each section's
+    // children are moved once into a list of exactly their size.
+    NodeList _items;
+    // The rows of the quoted array being read, as spans of the text.
+    std::vector<std::pair<const char*, const char*>> _rows;
 };
 
 }  // namespace
