@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "owned_nodes.h"
 #include "quarl/node.h"
 
 namespace quarl_python {

@@ -1,6 +1,5 @@
 #include <nanobind/stl/filesystem.h>
 #include <nanobind/stl/string.h>
-#include <nanobind/stl/unique_ptr.h>
 #include <nanobind/stl/vector.h>
 
 #include "bindings.h"
@@ -43,16 +42,9 @@ nb::object remove_child(Node& self, const std::string& relpath) {
     if (parent == nullptr) {
         throw quarl::Error("remove_child: node at '" + relpath + "' has no parent");
     }
-    std::unique_ptr<Node> removed = parent->remove_child(target);
-    nb::object owner = existing_object(*target);
-    if (owner.is_valid()) {
-        // Python already holds a view of this node: that object becomes its owner, so that there is
-        // still exactly one Python object for the node.
-        nb::inst_set_state(owner, true, true);
-        removed.release();
-    } else {
-        owner = nb::cast(std::move(removed));
-    }
+    // A view Python already holds of this node becomes its owner, so that there is still exactly one
+    // Python object for the node.
+    nb::object owner = hand_over(parent->remove_child(target));
     tie_views_to_owner(*target, owner);
     return owner;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "detail/node_arena.h"
+
 namespace quarl {
 
 namespace {
@@ -123,6 +125,9 @@ private:
 // The children of a node, and the name index over them. Readers on several threads may build the
 // index at once; the first to publish wins.
 struct Node::ChildList {
+    static void* operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
+    static void operator delete(void* memory) noexcept { quarl_detail::free_node(memory); }
+
     std::vector<std::unique_ptr<Node>> nodes;
     mutable std::atomic<ChildIndex*> index{nullptr};
 
@@ -159,6 +164,14 @@ SharedFileName::~SharedFileName() {
 }
 
 const std::filesystem::path& SharedFileName::path() const { return _shared ? _shared->path : empty_path(); }
+
+static_assert(alignof(Field) <= sizeof(void*) && alignof(Section) <= sizeof(void*) &&
+                  alignof(Comment) <= sizeof(void*),
+              "node memory is aligned to a pointer");
+
+void* Node::operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
+
+void Node::operator delete(void* memory) noexcept { quarl_detail::free_node(memory); }
 
 Node::Node() = default;
 

@@ -64,6 +64,14 @@ public:
     // Destroys the whole subtree.
     virtual ~Node();
 
+    // Node memory: while a parse runs, its nodes are cut from large blocks (a block is given back
+    // once every node in it is gone); otherwise each node comes from the heap. Either way a node is
+    // created with new and deleted with delete like any object, alone or with its tree.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void*, void*) noexcept {}
+
     // The node's kind.
     virtual NodeType type() const = 0;
     // The node's own path component: the name of a Section or Field, empty for the other kinds.

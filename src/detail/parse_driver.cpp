@@ -49,6 +49,7 @@ ParseDriver::~ParseDriver() { end_scan(); }
 
 bool ParseDriver::parse() {
     check_input_size(input.size());
+    NodeArena::Scope arena_scope(_arena);
     if (use_simple_reader) {
         if (read_simple_document(*this)) {
             return !had_error;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detail/location.h"
+#include "detail/node_arena.h"
 #include "grammar.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
@@ -148,6 +149,8 @@ private:
     quarl::SharedFileName _shared_filename;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
+    // Where this parse's nodes are made.
+    NodeArena _arena;
     // The name table that settling reuses from list to list.
     std::vector<NameSlot> _name_slots;
 };

@@ -7,6 +7,10 @@
 // parses the whole text again the long way, so that every message stays exact.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detail/parse_driver.h"
 
 namespace quarl_detail {
@@ -446,7 +450,28 @@ private:
     }
 
     // The first byte from `p` on that is not an element byte nor a blank (the end when there is none).
+    // Arrays are most of the bytes of a typical document, so whole blocks of 16 are tested at once.
     const char* skip_array_bytes(const char* p) const {
+#if defined(__SSE2__)
+        const __m128i line_feed = _mm_set1_epi8('\n');
+        const __m128i double_quote = _mm_set1_epi8('"');
+        const __m128i hash = _mm_set1_epi8('#');
+        const __m128i dollar = _mm_set1_epi8('$');
+        const __m128i apostrophe = _mm_set1_epi8('\'');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i semicolon = _mm_set1_epi8(';');
+        for (; _end - p >= 16; p += 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, line_feed), _mm_cmpeq_epi8(block, double_quote)),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, hash), _mm_cmpeq_epi8(block, dollar))),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, apostrophe), _mm_cmpeq_epi8(block, backslash)),
+                             _mm_cmpeq_epi8(block, semicolon)));
+            if (int mask = _mm_movemask_epi8(stops)) {
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+        }
+#endif
         while (p < _end && !is(*p, kArrayStop)) {
             ++p;
         }

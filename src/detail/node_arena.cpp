@@ -1,0 +1,104 @@
+#include "detail/node_arena.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace quarl_detail {
+
+namespace {
+
+// Every allocation starts with one word naming the block it came from (null for the heap).
+constexpr std::size_t kHeader = sizeof(void*);
+constexpr std::size_t kBlockSize = 64 * 1024;
+// Larger objects than this go to the heap, so that a block is never mostly waste.
+constexpr std::size_t kLargest = kBlockSize / 16;
+// The count of a block in use starts this high, so that nodes freed while the arena still cuts from
+// the block never bring it to zero; the arena takes the bias back, less what it handed out, when
+// it leaves the block. The arena thus pays no atomic operation per allocation.
+constexpr std::size_t kBias = std::size_t(1) << 40;
+
+thread_local NodeArena* current_arena = nullptr;
+
+constexpr std::size_t round_up(std::size_t size) { return (size + kHeader - 1) / kHeader * kHeader; }
+
+}  // namespace
+
+struct NodeArena::Block {
+    std::atomic<std::size_t> live{kBias};
+};
+
+namespace {
+
+// Removes `count` from the live count of `block` and frees the block when nothing is left in it.
+void release(NodeArena::Block* block, std::size_t count) noexcept {
+    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        block->~Block();
+        std::free(block);
+    }
+}
+
+constexpr std::size_t kBlockStart = round_up(sizeof(NodeArena::Block));
+
+}  // namespace
+
+NodeArena::~NodeArena() { leave_block(); }
+
+NodeArena::Scope::Scope(NodeArena& arena) : _previous(current_arena) { current_arena = &arena; }
+
+NodeArena::Scope::~Scope() { current_arena = _previous; }
+
+void NodeArena::leave_block() {
+    if (_block != nullptr) {
+        release(_block, kBias - _handed_out);
+        _block = nullptr;
+        _next = _end = nullptr;
+        _handed_out = 0;
+    }
+}
+
+void* NodeArena::allocate(std::size_t size) {
+    std::size_t need = kHeader + round_up(size);
+    if (static_cast<std::size_t>(_end - _next) < need) {
+        void* memory = std::malloc(kBlockSize);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        leave_block();
+        _block = new (memory) Block;
+        _next = static_cast<char*>(memory) + kBlockStart;
+        _end = static_cast<char*>(memory) + kBlockSize;
+    }
+    char* start = _next;
+    _next += need;
+    ++_handed_out;
+    *reinterpret_cast<Block**>(start) = _block;
+    return start + kHeader;
+}
+
+void* allocate_node(std::size_t size) {
+    if (current_arena != nullptr && size <= kLargest) {
+        return current_arena->allocate(size);
+    }
+    void* memory = std::malloc(kHeader + size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    *static_cast<NodeArena::Block**>(memory) = nullptr;
+    return static_cast<char*>(memory) + kHeader;
+}
+
+void free_node(void* memory) noexcept {
+    if (memory == nullptr) {
+        return;
+    }
+    char* start = static_cast<char*>(memory) - kHeader;
+    NodeArena::Block* block = *reinterpret_cast<NodeArena::Block**>(start);
+    if (block == nullptr) {
+        std::free(start);
+    } else {
+        release(block, 1);
+    }
+}
+
+}  // namespace quarl_detail

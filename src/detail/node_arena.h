@@ -1,0 +1,49 @@
+// Memory for the nodes of one parse. A parse makes hundreds of thousands of small nodes at once and
+// a tree is usually dropped whole, so its nodes are cut from large blocks instead of being allocated
+// one by one. Every node still stands alone: it can be removed from its tree, kept and deleted on
+// any thread, and a block is given back once the arena has moved past it and its last node is gone.
+#pragma once
+
+#include <cstddef>
+
+namespace quarl_detail {
+
+class NodeArena {
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena();
+
+    // While a Scope lives, node memory on this thread comes from its arena.
+    class Scope {
+    public:
+        explicit Scope(NodeArena& arena);
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        ~Scope();
+
+    private:
+        NodeArena* _previous;
+    };
+
+    struct Block;
+
+private:
+    friend void* allocate_node(std::size_t size);
+    void* allocate(std::size_t size);
+    void leave_block();
+
+    Block* _block = nullptr;
+    char* _next = nullptr;
+    char* _end = nullptr;
+    std::size_t _handed_out = 0;  // allocations made from the current block
+};
+
+// Memory for one node (or another object freed with free_node): from the arena of the current
+// scope, or from the heap outside any. Throws std::bad_alloc.
+void* allocate_node(std::size_t size);
+// Frees memory from allocate_node, whichever way it was made and on whichever thread.
+void free_node(void* memory) noexcept;
+
+}  // namespace quarl_detail
