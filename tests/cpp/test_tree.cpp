@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "quarl/node.h"
+#include "quarl/parse.h"
 
 using namespace quarl;
 
@@ -207,4 +208,40 @@ TEST(DeepTree, MillionLevelsRenderCloneFindAndDestroy) {
     EXPECT_EQ(copy->find(path)->fullpath(), path);
     copy.reset();
     root.reset();
+}
+
+// A parse cuts its nodes from shared blocks of memory; each node must still live and die on its own.
+TEST(NodeMemory, ParsedNodesOutliveTheirTreeAndDieOnAnyThread) {
+    const std::string value = "'" + std::string(40, 'v') + "'";
+    std::string text;
+    for (int s = 0; s < 200; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int f = 0; f < 50; ++f) {
+            text += "  f" + std::to_string(f) + " = " + value + "\n";
+        }
+        text += "[]\n";
+    }
+    auto root = parse_text(text);
+    std::vector<std::unique_ptr<Node>> sections;
+    for (Node* section : root->children(NodeType::Section)) {
+        sections.push_back(root->remove_child(section));
+    }
+    std::unique_ptr<Node> survivor = sections[100]->remove_child(sections[100]->find("f7"));
+    root.reset();
+
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&sections, t] {
+            for (std::size_t i = t; i < sections.size(); i += 4) {
+                sections[i].reset();
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(static_cast<const Field&>(*survivor).raw_val(), value);
+    Root other;
+    other.add_child(std::move(survivor));
+    EXPECT_EQ(other.render(0, "  "), "f7 = " + value + "\n");
 }

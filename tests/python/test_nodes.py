@@ -4,7 +4,7 @@ import pathlib
 import pytest
 
 import _quarl
-from _quarl import Blank, Comment, Field, Node, NodeType, Root, Section
+from _quarl import Blank, Comment, Field, Node, NodeType, Root, Section, parse_text
 
 
 def test_module_contents():
@@ -152,8 +152,13 @@ def test_views_keep_their_tree_alive():
     assert x.root_node().render().startswith("n = 3")
 
 
-def test_removing_a_node_python_holds_a_view_of():
-    doc = _make_doc()
+@pytest.fixture(params=["built", "parsed"])
+def make_doc(request):
+    return _make_doc if request.param == "built" else _parse_doc
+
+
+def test_removing_a_node_python_holds_a_view_of(make_doc):
+    doc = make_doc()
     view = doc.find("a/b")
     removed = doc.remove_child("a/b")
     assert removed is view
@@ -163,8 +168,8 @@ def test_removing_a_node_python_holds_a_view_of():
     assert view.parent() is None
 
 
-def test_views_below_a_removed_node_outlive_its_dropped_owner():
-    doc = _make_doc()
+def test_views_below_a_removed_node_outlive_its_dropped_owner(make_doc):
+    doc = make_doc()
     x = doc.find("a/b/x")
     doc.remove_child("a")  # the returned owner is dropped at once
     gc.collect()
@@ -182,6 +187,10 @@ def test_deep_tree_from_python():
         node.add_child(Section("s"))
         node = node.children()[0]
     assert root.clone().render(0, "").count("[s]") == 2000
+
+
+def _parse_doc():
+    return parse_text("n = 3\n[a]\n  [b]\n    x = 1\n  []\n[]\n")
 
 
 def _make_doc():
