@@ -182,6 +182,7 @@ Node::~Node() {
     if (_kids == nullptr) {
         return;
     }
+    quarl_detail::FreeBatch batch;
     std::vector<std::unique_ptr<ChildList>> pending;
     pending.emplace_back(std::exchange(_kids, nullptr));
     while (!pending.empty()) {

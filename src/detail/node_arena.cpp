@@ -20,6 +20,14 @@ constexpr std::size_t kBias = std::size_t(1) << 40;
 
 thread_local NodeArena* current_arena = nullptr;
 
+// The frees of the open batches on this thread that are not applied yet: `count` nodes of `block`.
+struct PendingFrees {
+    NodeArena::Block* block = nullptr;
+    std::size_t count = 0;
+    int depth = 0;  // open batches
+};
+thread_local PendingFrees pending_frees;
+
 constexpr std::size_t round_up(std::size_t size) { return (size + kHeader - 1) / kHeader * kHeader; }
 
 }  // namespace
@@ -40,7 +48,23 @@ void release(NodeArena::Block* block, std::size_t count) noexcept {
 
 constexpr std::size_t kBlockStart = round_up(sizeof(NodeArena::Block));
 
+void apply_pending_frees() noexcept {
+    if (pending_frees.block != nullptr) {
+        release(pending_frees.block, pending_frees.count);
+        pending_frees.block = nullptr;
+        pending_frees.count = 0;
+    }
+}
+
 }  // namespace
+
+FreeBatch::FreeBatch() noexcept { ++pending_frees.depth; }
+
+FreeBatch::~FreeBatch() {
+    if (--pending_frees.depth == 0) {
+        apply_pending_frees();
+    }
+}
 
 NodeArena::~NodeArena() { leave_block(); }
 
@@ -96,8 +120,14 @@ void free_node(void* memory) noexcept {
     NodeArena::Block* block = *reinterpret_cast<NodeArena::Block**>(start);
     if (block == nullptr) {
         std::free(start);
-    } else {
+    } else if (pending_frees.depth == 0) {
         release(block, 1);
+    } else if (block == pending_frees.block) {
+        ++pending_frees.count;
+    } else {
+        apply_pending_frees();
+        pending_frees.block = block;
+        pending_frees.count = 1;
     }
 }
 

@@ -40,6 +40,18 @@ private:
     std::size_t _handed_out = 0;  // allocations made from the current block
 };
 
+// While a FreeBatch lives, frees of arena memory on this thread are summed per block and applied
+// when the next free is from another block or the batch ends. A tree is mostly freed in the order
+// its nodes were cut, so a whole tree costs about one atomic operation per block instead of one per
+// node. Batches nest; the outermost applies what is left.
+class FreeBatch {
+public:
+    FreeBatch() noexcept;
+    FreeBatch(const FreeBatch&) = delete;
+    FreeBatch& operator=(const FreeBatch&) = delete;
+    ~FreeBatch();
+};
+
 // Memory for one node (or another object freed with free_node): from the arena of the current
 // scope, or from the heap outside any. Throws std::bad_alloc.
 void* allocate_node(std::size_t size);

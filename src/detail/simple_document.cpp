@@ -165,9 +165,27 @@ private:
 
     // Moves past blanks and tabs, and carriage returns too when `with_return`.
     void skip(bool with_return) {
-        while (_p < _end && (*_p == ' ' || *_p == '\t' || (with_return && *_p == '\r'))) {
-            ++_p;
+        _p = skip_blanks(_p, with_return);
+    }
+
+    // The first byte from `p` on that is not a blank or tab (nor a carriage return, when `with_return`).
+    // The scans of this reader work on local pointers: a byte read through a member pointer could, as
+    // far as the compiler knows, alias that very pointer, which would cost a store and a load per byte.
+    const char* skip_blanks(const char* p, bool with_return) const {
+        const char* end = _end;
+        while (p < end && (*p == ' ' || *p == '\t' || (with_return && *p == '\r'))) {
+            ++p;
         }
+        return p;
+    }
+
+    // The first byte from `p` on that is not of the class `kind`.
+    const char* skip_class(const char* p, unsigned char kind) const {
+        const char* end = _end;
+        while (p < end && is(*p, kind)) {
+            ++p;
+        }
+        return p;
     }
 
     // Moves over [_p, to), counting the line feeds in it.
@@ -180,24 +198,27 @@ private:
         _p = to;
     }
 
-    // A line feed, or a line feed with one or more empty lines after it: one blank-line item.
+    // A line feed, or a line feed with one or more empty lines after it: one blank-line item. Ends
+    // past the blanks that start the next line, which belong to no item.
     void newline_or_blank() {
         const char* last = nullptr;
         const char* q = _p + 1;
         while (true) {
-            while (q < _end && (*q == ' ' || *q == '\t')) {
-                ++q;
-            }
+            q = skip_blanks(q, false);
             if (q < _end && *q == '\n') {
                 last = ++q;
             } else {
                 break;
             }
         }
-        advance_to(last != nullptr ? last : _p + 1);
-        if (last != nullptr) {
+        if (last == nullptr) {
+            ++_line;
+            _line_start = _p + 1;
+        } else {
+            advance_to(last);
             _items.push_back(std::make_unique<quarl::Blank>());
         }
+        _p = q;
     }
 
     // "[]" closes the innermost section; "[path]" opens one.
@@ -216,9 +237,12 @@ private:
         ++_p;
         skip(false);
         const char* start = _p;
-        while (_p < _end && *_p != ' ' && *_p != '\t' && *_p != '\r' && *_p != '\n' && *_p != '[' && *_p != ']') {
-            ++_p;
+        const char* p = _p;
+        const char* end = _end;
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != '[' && *p != ']') {
+            ++p;
         }
+        _p = p;
         if (_p == start) {
             return false;
         }
@@ -235,9 +259,7 @@ private:
     bool field() {
         location loc = here();
         const char* start = _p;
-        while (_p < _end && is(*_p, kNameChar)) {
-            ++_p;
-        }
+        _p = skip_class(_p, kNameChar);
         std::string name(start, _p);
         skip(true);
         bool is_override = false;
@@ -282,9 +304,7 @@ private:
     // A number, or an unquoted string that runs up to its terminator, ${...} expressions included.
     bool scalar(std::string& value) {
         const char* start = _p;
-        while (_p < _end && is(*_p, kValueChar)) {
-            ++_p;
-        }
+        _p = skip_class(_p, kValueChar);
         if (_p > start && is_number(start, _p)) {
             value.assign(start, _p);
             return true;
@@ -293,9 +313,7 @@ private:
             if (!brace_expression()) {
                 return false;
             }
-            while (_p < _end && is(*_p, kValueChar)) {
-                ++_p;
-            }
+            _p = skip_class(_p, kValueChar);
         }
         if (_p == start) {
             return false;
