@@ -126,7 +126,7 @@ private:
 // index at once; the first to publish wins.
 struct Node::ChildList {
     static void* operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
-    static void operator delete(void* memory) noexcept { quarl_detail::free_node(memory); }
+    static void operator delete(void* memory, std::size_t size) noexcept { quarl_detail::free_node(memory, size); }
 
     std::vector<std::unique_ptr<Node>> nodes;
     mutable std::atomic<ChildIndex*> index{nullptr};
@@ -171,7 +171,7 @@ static_assert(alignof(Field) <= sizeof(void*) && alignof(Section) <= sizeof(void
 
 void* Node::operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
 
-void Node::operator delete(void* memory) noexcept { quarl_detail::free_node(memory); }
+void Node::operator delete(void* memory, std::size_t size) noexcept { quarl_detail::free_node(memory, size); }
 
 Node::Node() = default;
 

@@ -69,7 +69,7 @@ public:
     // created with new and deleted with delete like any object, alone or with its tree.
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t, void* place) noexcept { return place; }
-    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, std::size_t size) noexcept;
     static void operator delete(void*, void*) noexcept {}
 
     // The node's kind.

@@ -4,6 +4,25 @@
 #include <cstdlib>
 #include <new>
 
+// Under AddressSanitizer the unused and freed parts of a block are poisoned, so that a node read
+// after it was freed is reported even though its block is still allocated.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARL_POISON_NODES 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QUARL_POISON_NODES)
+#define QUARL_POISON_NODES 1
+#endif
+#ifdef QUARL_POISON_NODES
+#include <sanitizer/asan_interface.h>
+#define QUARL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define QUARL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define QUARL_POISON(address, size) ((void)(address), (void)(size))
+#define QUARL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace quarl_detail {
 
 namespace {
@@ -42,6 +61,7 @@ namespace {
 void release(NodeArena::Block* block, std::size_t count) noexcept {
     if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
         block->~Block();
+        QUARL_UNPOISON(block, kBlockSize);
         std::free(block);
     }
 }
@@ -92,8 +112,10 @@ void* NodeArena::allocate(std::size_t size) {
         _block = new (memory) Block;
         _next = static_cast<char*>(memory) + kBlockStart;
         _end = static_cast<char*>(memory) + kBlockSize;
+        QUARL_POISON(_next, kBlockSize - kBlockStart);
     }
     char* start = _next;
+    QUARL_UNPOISON(start, need);
     _next += need;
     ++_handed_out;
     *reinterpret_cast<Block**>(start) = _block;
@@ -112,7 +134,7 @@ void* allocate_node(std::size_t size) {
     return static_cast<char*>(memory) + kHeader;
 }
 
-void free_node(void* memory) noexcept {
+void free_node(void* memory, std::size_t size) noexcept {
     if (memory == nullptr) {
         return;
     }
@@ -120,7 +142,10 @@ void free_node(void* memory) noexcept {
     NodeArena::Block* block = *reinterpret_cast<NodeArena::Block**>(start);
     if (block == nullptr) {
         std::free(start);
-    } else if (pending_frees.depth == 0) {
+        return;
+    }
+    QUARL_POISON(start, kHeader + round_up(size));
+    if (pending_frees.depth == 0) {
         release(block, 1);
     } else if (block == pending_frees.block) {
         ++pending_frees.count;

@@ -55,7 +55,8 @@ public:
 // Memory for one node (or another object freed with free_node): from the arena of the current
 // scope, or from the heap outside any. Throws std::bad_alloc.
 void* allocate_node(std::size_t size);
-// Frees memory from allocate_node, whichever way it was made and on whichever thread.
-void free_node(void* memory) noexcept;
+// Frees the `size` bytes at `memory` from allocate_node, whichever way they were made and on
+// whichever thread.
+void free_node(void* memory, std::size_t size) noexcept;
 
 }  // namespace quarl_detail
