@@ -119,33 +119,33 @@ void ParseDriver::forget_field(const Node* field) {
     _reported_duplicates.erase(field);
 }
 
+// Where the sections and the fields of `nodes` stand, in order (one pass, one type() call per node).
+void ParseDriver::locate_kinds(const NodeList& nodes) {
+    _section_positions.clear();
+    _field_positions.clear();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        NodeType kind = nodes[i]->type();
+        if (kind == NodeType::Section) {
+            _section_positions.push_back(i);
+        } else if (kind == NodeType::Field) {
+            _field_positions.push_back(i);
+        }
+    }
+}
+
 // Phases 1 (sections) and 2 (fields) over one list; returns, in list order, the sections whose
 // children must be settled next: those that received merged children, or all of them.
 std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_lists_settled) {
-    std::size_t section_count = 0;
-    std::size_t field_count = 0;
-    for (const auto& node : nodes) {
-        NodeType kind = node->type();
-        section_count += kind == NodeType::Section;
-        field_count += kind == NodeType::Field;
-    }
-
+    locate_kinds(nodes);
     std::vector<Section*> next;
-    if (section_count == 1 && !nested_lists_settled) {
-        for (const auto& node : nodes) {
-            if (node->type() == NodeType::Section) {
-                next.push_back(static_cast<Section*>(node.get()));
-            }
-        }
-    } else if (section_count > 1) {
+    if (_section_positions.size() == 1 && !nested_lists_settled) {
+        next.push_back(static_cast<Section*>(nodes[_section_positions[0]].get()));
+    } else if (_section_positions.size() > 1) {
         // Marks made only once a name repeats: most lists have none.
         std::vector<bool> merged;
         std::vector<bool> drop;
-        IndexByName latest(section_count, _name_slots);
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (nodes[i]->type() != NodeType::Section) {
-                continue;
-            }
+        IndexByName latest(_section_positions.size(), _name_slots);
+        for (std::size_t i : _section_positions) {
             auto& section = static_cast<Section&>(*nodes[i]);
             auto [kept, inserted] = latest.try_emplace(section.name(), i);
             if (inserted) {
@@ -167,25 +167,23 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             merged[*kept] = true;
             drop[i] = true;
         }
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t i : _section_positions) {
             bool changed = !drop.empty() && merged[i];
             bool dropped = !drop.empty() && drop[i];
-            if (!dropped && nodes[i]->type() == NodeType::Section && (changed || !nested_lists_settled)) {
+            if (!dropped && (changed || !nested_lists_settled)) {
                 next.push_back(static_cast<Section*>(nodes[i].get()));
             }
         }
         if (!drop.empty()) {
             remove_marked(nodes, drop, [](const Node*) {});
+            locate_kinds(nodes);
         }
     }
 
-    if (field_count > 1) {
-        IndexByName latest(field_count, _name_slots);
+    if (_field_positions.size() > 1) {
+        IndexByName latest(_field_positions.size(), _name_slots);
         std::vector<bool> drop;
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (nodes[i]->type() != NodeType::Field) {
-                continue;
-            }
+        for (std::size_t i : _field_positions) {
             auto& field = static_cast<Field&>(*nodes[i]);
             auto [kept, inserted] = latest.try_emplace(field.name(), i);
             if (inserted) {

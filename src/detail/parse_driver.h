@@ -144,6 +144,7 @@ private:
     // that a merge changed are settled again.
     void settle(NodeList& nodes, bool nested_lists_settled);
     std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
+    void locate_kinds(const NodeList& nodes);
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
     quarl::SharedFileName _shared_filename;
@@ -151,8 +152,10 @@ private:
     std::unordered_set<const quarl::Node*> _reported_duplicates;
     // Where this parse's nodes are made.
     NodeArena _arena;
-    // The name table that settling reuses from list to list.
+    // The name table and the positions of sections and fields that settling reuses from list to list.
     std::vector<NameSlot> _name_slots;
+    std::vector<std::size_t> _section_positions;
+    std::vector<std::size_t> _field_positions;
 };
 
 // Builds the tree of driver.input directly when the text is of the simple kind most documents are (see
