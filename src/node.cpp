@@ -411,8 +411,11 @@ void Node::_adopt_children(std::vector<std::unique_ptr<Node>> nodes) {
 std::unique_ptr<Node> Node::_clone_node() const { return clone(); }
 
 // Copies are made from an explicit work list of (original, copy) pairs, so that cloning a tree of
-// any depth needs no recursion. Only roots and sections pass their children on to the copy.
+// any depth needs no recursion. Only roots and sections pass their children on to the copy. Like a
+// parse, a copy of a tree cuts its nodes from blocks of its own.
 std::unique_ptr<Node> Node::_clone_tree() const {
+    quarl_detail::NodeArena arena;
+    quarl_detail::NodeArena::Scope arena_scope(arena);
     std::unique_ptr<Node> top = _clone_node();
     std::vector<std::pair<const Node*, Node*>> pending{{this, top.get()}};
     while (!pending.empty()) {

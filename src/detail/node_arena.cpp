@@ -1,5 +1,6 @@
 #include "detail/node_arena.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -29,9 +30,14 @@ namespace {
 
 // Every allocation starts with one word naming the block it came from (null for the heap).
 constexpr std::size_t kHeader = sizeof(void*);
-constexpr std::size_t kBlockSize = 64 * 1024;
+// The first nodes of an arena come from the heap, so that a small tree (a short text, a copy of a
+// few nodes) takes no more memory than its nodes; blocks start after them, small at first and
+// doubling up to the largest size.
+constexpr std::size_t kHeapAllocations = 32;
+constexpr std::size_t kFirstBlockSize = 4 * 1024;
+constexpr std::size_t kLargestBlockSize = 64 * 1024;
 // Larger objects than this go to the heap, so that a block is never mostly waste.
-constexpr std::size_t kLargest = kBlockSize / 16;
+constexpr std::size_t kLargest = kFirstBlockSize / 8;
 // The count of a block in use starts this high, so that nodes freed while the arena still cuts from
 // the block never bring it to zero; the arena takes the bias back, less what it handed out, when
 // it leaves the block. The arena thus pays no atomic operation per allocation.
@@ -52,7 +58,9 @@ constexpr std::size_t round_up(std::size_t size) { return (size + kHeader - 1) /
 }  // namespace
 
 struct NodeArena::Block {
+    explicit Block(std::size_t bytes) : size(bytes) {}
     std::atomic<std::size_t> live{kBias};
+    std::size_t size;  // of the whole block, this header included
 };
 
 namespace {
@@ -60,8 +68,9 @@ namespace {
 // Removes `count` from the live count of `block` and frees the block when nothing is left in it.
 void release(NodeArena::Block* block, std::size_t count) noexcept {
     if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        std::size_t size = block->size;
         block->~Block();
-        QUARL_UNPOISON(block, kBlockSize);
+        QUARL_UNPOISON(block, size);
         std::free(block);
     }
 }
@@ -86,6 +95,8 @@ FreeBatch::~FreeBatch() {
     }
 }
 
+NodeArena::NodeArena() : _heap_allocations_left(kHeapAllocations), _next_block_size(kFirstBlockSize) {}
+
 NodeArena::~NodeArena() { leave_block(); }
 
 NodeArena::Scope::Scope(NodeArena& arena) : _previous(current_arena) { current_arena = &arena; }
@@ -104,15 +115,17 @@ void NodeArena::leave_block() {
 void* NodeArena::allocate(std::size_t size) {
     std::size_t need = kHeader + round_up(size);
     if (static_cast<std::size_t>(_end - _next) < need) {
-        void* memory = std::malloc(kBlockSize);
+        std::size_t size = _next_block_size;
+        void* memory = std::malloc(size);
         if (memory == nullptr) {
             throw std::bad_alloc();
         }
         leave_block();
-        _block = new (memory) Block;
+        _next_block_size = std::min(size * 2, kLargestBlockSize);
+        _block = new (memory) Block(size);
         _next = static_cast<char*>(memory) + kBlockStart;
-        _end = static_cast<char*>(memory) + kBlockSize;
-        QUARL_POISON(_next, kBlockSize - kBlockStart);
+        _end = static_cast<char*>(memory) + size;
+        QUARL_POISON(_next, size - kBlockStart);
     }
     char* start = _next;
     QUARL_UNPOISON(start, need);
@@ -123,8 +136,12 @@ void* NodeArena::allocate(std::size_t size) {
 }
 
 void* allocate_node(std::size_t size) {
-    if (current_arena != nullptr && size <= kLargest) {
-        return current_arena->allocate(size);
+    NodeArena* arena = current_arena;
+    if (arena != nullptr && size <= kLargest) {
+        if (arena->_heap_allocations_left == 0) {
+            return arena->allocate(size);
+        }
+        --arena->_heap_allocations_left;
     }
     void* memory = std::malloc(kHeader + size);
     if (memory == nullptr) {

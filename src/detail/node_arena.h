@@ -1,6 +1,6 @@
-// Memory for the nodes of one parse. A parse makes hundreds of thousands of small nodes at once and
-// a tree is usually dropped whole, so its nodes are cut from large blocks instead of being allocated
-// one by one. Every node still stands alone: it can be removed from its tree, kept and deleted on
+// Memory for the nodes of one parse or one copy of a tree. Such a tree can hold hundreds of thousands
+// of small nodes and is usually dropped whole, so past its first few nodes it is cut from blocks
+// (4 KB at first, doubling up to 64 KB) instead of being allocated node by node. Every node still stands alone: it can be removed from its tree, kept and deleted on
 // any thread, and a block is given back once the arena has moved past it and its last node is gone.
 #pragma once
 
@@ -10,7 +10,7 @@ namespace quarl_detail {
 
 class NodeArena {
 public:
-    NodeArena() = default;
+    NodeArena();
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
     ~NodeArena();
@@ -38,6 +38,8 @@ private:
     char* _next = nullptr;
     char* _end = nullptr;
     std::size_t _handed_out = 0;  // allocations made from the current block
+    std::size_t _heap_allocations_left;
+    std::size_t _next_block_size;
 };
 
 // While a FreeBatch lives, frees of arena memory on this thread are summed per block and applied
