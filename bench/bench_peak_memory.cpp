@@ -1,22 +1,53 @@
-// Parses one file and prints its size and the process's peak resident memory, so that the peak can
-// be compared with the input size:  build-bench/bench/bench_peak_memory bench/documents/doc_50m.i
+// Peak resident memory, from getrusage:
+//   bench_peak_memory FILE          one parse_file, against the size of the file
+//   bench_peak_memory --small-trees 100,000 short documents kept at once, each with a copy of a
+//                                   section: what a program holding many small trees pays per tree
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "quarl/parse.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
-        return 2;
-    }
-    auto root = quarl::parse_file(argv[1]);
+namespace {
+
+double peak_mb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+}
+
+int small_trees() {
+    constexpr int kCount = 100000;
+    const double before = peak_mb();
+    std::vector<std::unique_ptr<quarl::Node>> kept;
+    kept.reserve(2 * kCount);
+    for (int i = 0; i < kCount; ++i) {
+        kept.push_back(quarl::parse_text("[a]\n  x = 1\n  y = 'a b c'\n[]\n"));
+        kept.push_back(kept.back()->find("a")->clone());
+    }
+    const double grown = peak_mb() - before;
+    std::printf("%d short documents and %d copies: peak grew by %.1f MB, %.0f bytes per document and copy\n",
+                kCount, kCount, grown, grown * 1e6 / kCount);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE | --small-trees\n", argv[0]);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--small-trees") == 0) {
+        return small_trees();
+    }
+    auto root = quarl::parse_file(argv[1]);
     double input_mb = static_cast<double>(std::filesystem::file_size(argv[1])) / 1e6;
-    double peak_mb = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
-    std::printf("input %.1f MB, peak resident %.1f MB, ratio %.2f\n", input_mb, peak_mb, peak_mb / input_mb);
+    double peak = peak_mb();
+    std::printf("input %.1f MB, peak resident %.1f MB, ratio %.2f\n", input_mb, peak, peak / input_mb);
     return root ? 0 : 1;
 }
