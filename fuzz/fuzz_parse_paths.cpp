@@ -1,5 +1,7 @@
 // Simple documents are read directly, others by the scanner and parser; for any text both ways must
-// give the same tree (nodes, values, positions) and the same diagnostics.
+// give the same tree (nodes, values, positions) and the same diagnostics. The direct reader must also
+// give the same result whether it holds the whole text or gets it in small pieces.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,10 +23,8 @@ struct Outcome {
     }
 };
 
-Outcome parse_with(const std::string& text, bool simple_reader) {
-    quarl_detail::ParseDriver driver("in.i", text);
-    driver.use_simple_reader = simple_reader;
-    Outcome outcome{driver.parse(), {}, {}};
+Outcome outcome_of(const quarl_detail::ParseDriver& driver, bool accepted) {
+    Outcome outcome{accepted, {}, {}};
     if (driver.root) {
         outcome.tree = quarl_test::dump(*driver.root);
     }
@@ -34,16 +34,40 @@ Outcome parse_with(const std::string& text, bool simple_reader) {
     return outcome;
 }
 
+Outcome parse_with(const std::string& text, bool simple_reader) {
+    quarl_detail::ParseDriver driver("in.i", text);
+    driver.use_simple_reader = simple_reader;
+    bool accepted = driver.parse();
+    return outcome_of(driver, accepted);
+}
+
+// The direct reader alone, over the whole text (piece_size 0) or over pieces of piece_size bytes.
+Outcome read_directly(const std::string& text, std::size_t piece_size) {
+    quarl_detail::ParseDriver driver("in.i", piece_size == 0 ? std::string(text) : std::string());
+    std::size_t given = 0;
+    quarl_detail::TextSource source = [&](std::string& held, std::size_t max) {
+        std::size_t count = std::min(max, text.size() - given);
+        held.append(text, given, count);
+        given += count;
+        return count;
+    };
+    bool read = piece_size == 0 ? quarl_detail::read_simple_document(driver)
+                                : quarl_detail::read_simple_document(driver, source, piece_size);
+    return outcome_of(driver, read);
+}
+
+void expect_same(const Outcome& a, const Outcome& b, const char* what) {
+    if (!(a == b)) {
+        std::fprintf(stderr, "%s differ\n--- first ---\n%s\n--- second ---\n%s\n", what, a.tree.c_str(), b.tree.c_str());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Outcome direct = parse_with(text, true);
-    Outcome long_way = parse_with(text, false);
-    if (!(direct == long_way)) {
-        std::fprintf(stderr, "the two ways differ\n--- direct ---\n%s\n--- parser ---\n%s\n", direct.tree.c_str(),
-                     long_way.tree.c_str());
-        std::abort();
-    }
+    expect_same(parse_with(text, true), parse_with(text, false), "the direct reader and the parser");
+    expect_same(read_directly(text, 0), read_directly(text, 1 + size % 13), "the whole text and its pieces");
     return 0;
 }

@@ -58,9 +58,11 @@ struct ParsedText {
     bool has_includes = false;
 };
 
-// Parses `text`, which is only read: the caller keeps it until the parse returns.
-ParsedText parse_one(const fs::path& filename, const std::string& text) {
+// Parses `text`, which is only read: the caller keeps it until the parse returns. Without
+// `simple_reader` the direct reader is not tried (it has already given up on this text).
+ParsedText parse_one(const fs::path& filename, const std::string& text, bool simple_reader = true) {
     ParseDriver driver(filename, text);
+    driver.use_simple_reader = simple_reader;
     if (!driver.parse()) {
         if (driver.errors.empty()) {
             throw Error("parse failed (unknown error)");
@@ -239,8 +241,90 @@ std::string join_lines(const std::vector<std::string>& pre, const std::string& m
     return joined;
 }
 
+namespace {
+
+// The pieces in which parse_file reads a file: large enough that the cost per piece does not show.
+constexpr std::size_t kPieceSize = std::size_t(1) << 20;
+
+// The text of `pre`, the file `in` and `post` joined as join_lines joins them, handed out in pieces.
+class JoinedFileSource {
+public:
+    JoinedFileSource(const std::vector<std::string>& pre, std::istream& in, const std::vector<std::string>& post)
+        : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)) {}
+
+    std::size_t operator()(std::string& held, std::size_t max) {
+        std::size_t given = take(_before, _before_taken, held, max);
+        if (given < max && !_file_done) {
+            std::size_t old_size = held.size();
+            held.resize(old_size + (max - given));
+            _in.read(&held[old_size], static_cast<std::streamsize>(max - given));
+            std::size_t read = static_cast<std::size_t>(_in.gcount());
+            held.resize(old_size + read);
+            given += read;
+            _file_done = read == 0;
+        }
+        if (given < max && _file_done) {
+            given += take(_after, _after_taken, held, max - given);
+        }
+        return given;
+    }
+
+private:
+    // Appends up to `max` bytes of `text` from `taken` on.
+    static std::size_t take(const std::string& text, std::size_t& taken, std::string& held, std::size_t max) {
+        std::size_t count = std::min(max, text.size() - taken);
+        held.append(text, taken, count);
+        taken += count;
+        return count;
+    }
+
+    std::string _before;
+    std::size_t _before_taken = 0;
+    std::istream& _in;
+    bool _file_done = false;
+    std::string _after;
+    std::size_t _after_taken = 0;
+};
+
+// The document in the regular file `fname`, with `pre` and `post` around its text, when the direct
+// reader takes it: read piece by piece, so that the file's whole text is never held beside its tree.
+// Null, with `tried` telling whether the direct reader gave up, when the text must be read whole.
+std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vector<std::string>& pre,
+                                           const std::vector<std::string>& post, bool& tried) {
+    tried = false;
+    std::error_code error;
+    if (!fs::is_regular_file(fname, error) || fs::file_size(fname, error) > quarl_detail::kMaxInputSize || error) {
+        return nullptr;
+    }
+    std::ifstream in(fname, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return nullptr;
+    }
+    JoinedFileSource joined(pre, in, post);
+    quarl_detail::TextSource source = std::ref(joined);
+    ParseDriver driver(fname, std::string());
+    tried = true;
+    bool read = quarl_detail::read_simple_document(driver, source, kPieceSize);
+    if (in.bad()) {
+        throw Error("cannot read file '" + fname.string() + "'");
+    }
+    if (!read) {
+        return nullptr;
+    }
+    if (driver.had_error) {
+        throw Error(driver.errors);
+    }
+    return std::move(driver.root);
+}
+
+}  // namespace
+
 std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {
+    bool tried_in_pieces = false;
+    if (std::unique_ptr<Node> root = parse_file_in_pieces(fname, pre, post, tried_in_pieces)) {
+        return root;
+    }
     std::string content;
     switch (read_file(fname, content)) {
         case ReadResult::cannot_open:
@@ -250,8 +334,8 @@ std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::
         case ReadResult::ok:
             break;
     }
-    ParsedText parsed = pre.empty() && post.empty() ? parse_one(fname, content)
-                                                    : parse_one(fname, join_lines(pre, content, post));
+    ParsedText parsed = pre.empty() && post.empty() ? parse_one(fname, content, !tried_in_pieces)
+                                                    : parse_one(fname, join_lines(pre, content, post), !tried_in_pieces);
     if (parsed.has_includes) {
         expand_includes(*parsed.root, fname.parent_path(), fname);
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,6 +163,14 @@ private:
 // simple_document.cpp), with the same nodes, positions and reports as the parser; false, leaving state
 // that reset_build_state() clears, for any other text.
 bool read_simple_document(ParseDriver& driver);
+
+// Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
+using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
+
+// As above, for the text that `source` hands out in pieces of `piece_size` bytes or more: the reader
+// holds only the text from the line it is in on, so a long text is never held whole. An item longer
+// than the text held is read again once more has come.
+bool read_simple_document(ParseDriver& driver, const TextSource& source, std::size_t piece_size);
 
 // The parts of a slash-separated path, empty parts dropped; the whole path when no part is left.
 std::vector<std::string> split_path(const std::string& path);

@@ -5,6 +5,7 @@
 // its duplicate-field reports are the ones the scanner and parser would make. It gives up at the
 // first byte the scanner would report or the parser would reject, and at "!include"; the driver then
 // parses the whole text again the long way, so that every message stays exact.
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -96,40 +97,47 @@ bool is_number(const char* p, const char* end) {
     return p == end;
 }
 
+// Every item starts at least this many bytes before the end of the text held, unless the whole text
+// is held: the reader looks at most a few bytes past the end of an item to decide where it ends.
+constexpr std::ptrdiff_t kLookahead = 16;
+
 class SimpleReader {
 public:
+    // Reads the whole of `text`.
     SimpleReader(ParseDriver& driver, std::string_view text)
-        : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p) {}
+        : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p), _safe_end(_end) {}
 
-    // The items of the whole text, or false where the long way must take over.
+    // Reads the text that `source` hands out, holding only the part from the current line on.
+    SimpleReader(ParseDriver& driver, const TextSource& source, std::size_t piece_size)
+        : _driver(driver), _source(&source), _piece_size(piece_size), _at_end(false) {
+        _p = _end = _line_start = _safe_end = _held.data();
+        take_more();
+    }
+
+    // The items of the whole text, or false where the long way must take over. An item that does not
+    // fit in the text held is read again once more text has come.
     bool read() {
         _open.push_back({});
         while (true) {
             skip(true);
+            if (_p >= _safe_end && !_at_end) {
+                take_more();
+                continue;
+            }
             if (_p == _end) {
                 break;
             }
-            char c = *_p;
-            if (c == '\n') {
-                newline_or_blank();
-            } else if (c == '#') {
-                const char* start = _p;
-                location loc = here();
-                const char* stop = static_cast<const char*>(std::memchr(_p, '\n', static_cast<std::size_t>(_end - _p)));
-                _p = stop != nullptr ? stop : _end;
-                auto comment = std::make_unique<quarl::Comment>(std::string(start, _p), false);
-                _driver.stamp(*comment, loc);
-                _items.push_back(std::move(comment));
-            } else if (c == '[') {
-                if (!section_bracket()) {
+            const char* item = _p;
+            const char* item_line_start = _line_start;
+            int item_line = _line;
+            if (!read_item()) {
+                if (_at_end) {
                     return false;
                 }
-            } else if (is(c, kNameChar) && c != '!') {
-                if (!field()) {
-                    return false;
-                }
-            } else {
-                return false;
+                _p = item;
+                _line_start = item_line_start;
+                _line = item_line;
+                take_more();
             }
         }
         if (_open.size() != 1) {
@@ -140,6 +148,64 @@ public:
     }
 
 private:
+    // One item at _p: false where the long way must take over, or where the text held ends inside it.
+    bool read_item() {
+        char c = *_p;
+        if (c == '\n') {
+            return newline_or_blank();
+        }
+        if (c == '#') {
+            const char* start = _p;
+            location loc = here();
+            const char* stop = static_cast<const char*>(std::memchr(_p, '\n', static_cast<std::size_t>(_end - _p)));
+            if (stop == nullptr && !_at_end) {
+                return false;
+            }
+            _p = stop != nullptr ? stop : _end;
+            auto comment = std::make_unique<quarl::Comment>(std::string(start, _p), false);
+            _driver.stamp(*comment, loc);
+            _items.push_back(std::move(comment));
+            return true;
+        }
+        if (c == '[') {
+            return section_bracket();
+        }
+        if (is(c, kNameChar) && c != '!') {
+            return field();
+        }
+        return false;
+    }
+
+    // Drops the text before the current line, appends the next piece of the source (at least as much
+    // as is held, so that an item longer than a piece is read again only a few times) and finds where
+    // the items that fit in the text held end.
+    void take_more() {
+        std::size_t line_offset = static_cast<std::size_t>(_p - _line_start);
+        _held.erase(0, static_cast<std::size_t>(_line_start - _held.data()));
+        if ((*_source)(_held, std::max(_piece_size, _held.size())) == 0) {
+            _at_end = true;
+        }
+        _line_start = _held.data();
+        _p = _line_start + line_offset;
+        _end = _held.data() + _held.size();
+        _safe_end = _at_end ? _end : safe_end();
+    }
+
+    // Just after the last line feed that has kLookahead bytes after it, or the start of the text held.
+    // An item that starts before it has its line feed in the text held, and the bytes past its end.
+    const char* safe_end() const {
+        const char* p = _end - kLookahead;
+        while (p > _held.data()) {
+            if (*--p == '\n') {
+                return p + 1;
+            }
+        }
+        return _held.data();
+    }
+
+    // True when the text held ends too close after an item that ends at _p to be sure where it ends.
+    bool too_near_the_end() const { return !_at_end && _end - _p < kLookahead; }
+
     // A section whose "[]" has not come yet; its items are those of _items from `first` on.
     struct OpenSection {
         std::string path;
@@ -200,7 +266,7 @@ private:
 
     // A line feed, or a line feed with one or more empty lines after it: one blank-line item. Ends
     // past the blanks that start the next line, which belong to no item.
-    void newline_or_blank() {
+    bool newline_or_blank() {
         const char* last = nullptr;
         const char* q = _p + 1;
         while (true) {
@@ -211,6 +277,9 @@ private:
                 break;
             }
         }
+        if (q == _end && !_at_end) {
+            return false;
+        }
         if (last == nullptr) {
             ++_line;
             _line_start = _p + 1;
@@ -219,6 +288,7 @@ private:
             _items.push_back(std::make_unique<quarl::Blank>());
         }
         _p = q;
+        return true;
     }
 
     // "[]" closes the innermost section; "[path]" opens one.
@@ -293,6 +363,9 @@ private:
                 return false;
             }
         } else if (!scalar(value)) {
+            return false;
+        }
+        if (too_near_the_end()) {
             return false;
         }
         _driver.verbatim = verbatim;
@@ -497,9 +570,15 @@ private:
     }
 
     ParseDriver& _driver;
+    // The text held: the caller's whole text, or for a source the part from the current line on.
+    const TextSource* _source = nullptr;
+    std::size_t _piece_size = 0;
+    bool _at_end = true;  // no more text to come
+    std::string _held;
     const char* _p;
     const char* _end;
     const char* _line_start;
+    const char* _safe_end;  // items start before it
     int _line = 1;
     std::vector<OpenSection> _open;
     // The items of every open section, innermost last: one list for all, so that each section's
@@ -513,6 +592,10 @@ private:
 
 bool read_simple_document(ParseDriver& driver) {
     return SimpleReader(driver, driver.input).read();
+}
+
+bool read_simple_document(ParseDriver& driver, const TextSource& source, std::size_t piece_size) {
+    return SimpleReader(driver, source, piece_size).read();
 }
 
 }  // namespace quarl_detail

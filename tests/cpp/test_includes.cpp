@@ -72,6 +72,42 @@ TEST_F(Includes, PreAndPostAreJoinedAroundTheFile) {
     EXPECT_EQ(root->find("z")->filename(), main);
 }
 
+// A large file is read in pieces by the direct reader; the result must be the whole text's, pre and
+// post lines included, for a document it takes and for one that it gives up on near the end.
+TEST_F(Includes, LargeFileReadInPiecesGivesTheWholeTextsTree) {
+    std::string text;
+    for (int s = 0; text.size() < 3000000; ++s) {
+        text += "[s" + std::to_string(s) + "]\n  # note\n  a = '1 2 3;\n    4 5 6'\n\n\n  t = '''x\ny'''\n";
+        text += "  v = ${a}" + std::to_string(s) + "\n  w = " + std::string(s % 300 + 1, 'w') + "\n[]\n";
+    }
+    fs::path good = write("good.i", text + "end = 1\n");
+    EXPECT_TRUE(quarl_test::dump(*quarl::parse_file(good, {"p = 0"}, {"q = 9"})) ==
+                quarl_test::dump(*quarl::parse_text(text + "end = 1\n", {"p = 0"}, {"q = 9"})));
+
+    fs::path bad = write("bad.i", text + "[bad\n");
+    auto where = [](const quarl::Error& e) {
+        Lines out;
+        for (const auto& m : e.messages()) {
+            out.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
+        }
+        return out;
+    };
+    Lines from_file;
+    Lines from_text;
+    try {
+        quarl::parse_file(bad, {"p = 0"}, {"q = 9"});
+    } catch (const quarl::Error& e) {
+        from_file = where(e);
+    }
+    try {
+        quarl::parse_text(text + "[bad\n", {"p = 0"}, {"q = 9"});
+    } catch (const quarl::Error& e) {
+        from_text = where(e);
+    }
+    EXPECT_FALSE(from_file.empty());
+    EXPECT_EQ(from_file, from_text);
+}
+
 TEST_F(Includes, MissingFile) {
     fs::path missing = dir / "missing.i";
     EXPECT_EQ(errors_of([&] { quarl::parse_file(missing); }), Lines{"cannot open file '" + missing.string() + "'"});

@@ -2,6 +2,8 @@
 // must give the same tree (nodes, values, positions) and the same diagnostics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,7 @@ void expect_same(const std::string& text) {
     EXPECT_EQ(direct.errors, long_way.errors) << "text:\n" << text;
 }
 
-TEST(ParsePaths, SimpleDocumentsGiveTheParsersTree) {
-    const char* texts[] = {
+const char* const kSimpleTexts[] = {
         "",
         "\n",
         "\n\n",
@@ -59,16 +60,17 @@ TEST(ParsePaths, SimpleDocumentsGiveTheParsersTree) {
         "a=1 b=2 [s] c=3 []",
         "x = unquoted",
         "x = 1",
-    };
-    for (const char* text : texts) {
+};
+
+TEST(ParsePaths, SimpleDocumentsGiveTheParsersTree) {
+    for (const char* text : kSimpleTexts) {
         expect_same(text);
     }
 }
 
 // Texts outside the simple kind, or with faults: the direct reader gives up and the messages are
 // the parser's own.
-TEST(ParsePaths, OtherTextsFallBackToTheParser) {
-    const char* texts[] = {
+const char* const kOtherTexts[] = {
         "x\n",
         "x =\n",
         "x = \n1",
@@ -97,11 +99,64 @@ TEST(ParsePaths, OtherTextsFallBackToTheParser) {
         "!other = 1\n",
         "x = 1\nx = 2\n[s]\n",
         "x = 1 = 2\n",
-    };
-    for (const char* text : texts) {
+};
+
+TEST(ParsePaths, OtherTextsFallBackToTheParser) {
+    for (const char* text : kOtherTexts) {
         expect_same(text);
     }
     expect_same(std::string("x = a\0b\n\0 = 1", 14));
 }
+
+// The direct reader alone, over the whole text or over pieces of `piece_size` bytes handed out one
+// by one (0: the whole text at once).
+Outcome read_directly(const std::string& text, std::size_t piece_size) {
+    quarl_detail::ParseDriver driver("in.i", piece_size == 0 ? std::string(text) : std::string());
+    std::size_t given = 0;
+    quarl_detail::TextSource source = [&](std::string& held, std::size_t max) {
+        std::size_t count = std::min(max, text.size() - given);
+        held.append(text, given, count);
+        given += count;
+        return count;
+    };
+    bool read = piece_size == 0 ? quarl_detail::read_simple_document(driver)
+                                : quarl_detail::read_simple_document(driver, source, piece_size);
+    Outcome outcome;
+    if (!read) {
+        outcome.tree = "(gave up)";
+        return outcome;
+    }
+    outcome.tree = quarl_test::dump(*driver.root);
+    for (const auto& m : driver.errors) {
+        outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
+    }
+    return outcome;
+}
+
+// Pieces may end anywhere: inside a name, a number, a run of empty lines, a quoted array, a
+// triple-quoted text or a ${...} that spans lines, or between the two bytes of "[]".
+TEST(ParsePaths, ReadingInPiecesGivesTheWholeTextsTree) {
+    std::vector<std::string> texts(std::begin(kSimpleTexts), std::end(kSimpleTexts));
+    texts.insert(texts.end(), std::begin(kOtherTexts), std::end(kOtherTexts));
+    std::string deep;
+    for (int i = 0; i < 300; ++i) {
+        deep += "[s]\n";
+    }
+    for (int i = 0; i < 300; ++i) {
+        deep += "[]\n";
+    }
+    texts.push_back(deep);
+    texts.push_back("a = '" + std::string(5000, '1') + " 2;\n 3'\n\n\n\n  \n[b]\n  t = '''" + std::string(3000, 'x') +
+                    "'''\n  u = ${" + std::string(2000, 'y') + "}tail\n[]\n# " + std::string(4000, 'c') + "\n");
+    for (const std::string& text : texts) {
+        Outcome whole = read_directly(text, 0);
+        for (std::size_t piece : {1, 2, 3, 5, 8, 64}) {
+            Outcome pieces = read_directly(text, piece);
+            EXPECT_EQ(pieces.tree, whole.tree) << "pieces of " << piece << ", text:\n" << text;
+            EXPECT_EQ(pieces.errors, whole.errors) << "pieces of " << piece << ", text:\n" << text;
+        }
+    }
+}
+
 
 }  // namespace
