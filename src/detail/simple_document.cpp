@@ -194,6 +194,9 @@ private:
     // Just after the last line feed that has kLookahead bytes after it, or the start of the text held.
     // An item that starts before it has its line feed in the text held, and the bytes past its end.
     const char* safe_end() const {
+        if (_end - _held.data() <= kLookahead) {
+            return _held.data();
+        }
         const char* p = _end - kLookahead;
         while (p > _held.data()) {
             if (*--p == '\n') {
