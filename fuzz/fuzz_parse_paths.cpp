@@ -1,7 +1,6 @@
 // Simple documents are read directly, others by the scanner and parser; for any text both ways must
 // give the same tree (nodes, values, positions) and the same diagnostics. The direct reader must also
 // give the same result whether it holds the whole text or gets it in small pieces.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,19 +40,11 @@ Outcome parse_with(const std::string& text, bool simple_reader) {
     return outcome_of(driver, accepted);
 }
 
-// The direct reader alone, over the whole text (piece_size 0) or over pieces of piece_size bytes.
+// What the direct reader alone makes of `text` (see quarl_test::read_directly).
 Outcome read_directly(const std::string& text, std::size_t piece_size) {
-    quarl_detail::ParseDriver driver("in.i", piece_size == 0 ? std::string(text) : std::string());
-    std::size_t given = 0;
-    quarl_detail::TextSource source = [&](std::string& held, std::size_t max) {
-        std::size_t count = std::min(max, text.size() - given);
-        held.append(text, given, count);
-        given += count;
-        return count;
-    };
-    bool read = piece_size == 0 ? quarl_detail::read_simple_document(driver)
-                                : quarl_detail::read_simple_document(driver, source, piece_size);
-    return outcome_of(driver, read);
+    bool read = false;
+    auto driver = quarl_test::read_directly(text, piece_size, read);
+    return outcome_of(*driver, read);
 }
 
 void expect_same(const Outcome& a, const Outcome& b, const char* what) {

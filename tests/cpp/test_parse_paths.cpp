@@ -108,26 +108,17 @@ TEST(ParsePaths, OtherTextsFallBackToTheParser) {
     expect_same(std::string("x = a\0b\n\0 = 1", 14));
 }
 
-// The direct reader alone, over the whole text or over pieces of `piece_size` bytes handed out one
-// by one (0: the whole text at once).
+// What the direct reader alone makes of `text` (see quarl_test::read_directly).
 Outcome read_directly(const std::string& text, std::size_t piece_size) {
-    quarl_detail::ParseDriver driver("in.i", piece_size == 0 ? std::string(text) : std::string());
-    std::size_t given = 0;
-    quarl_detail::TextSource source = [&](std::string& held, std::size_t max) {
-        std::size_t count = std::min(max, text.size() - given);
-        held.append(text, given, count);
-        given += count;
-        return count;
-    };
-    bool read = piece_size == 0 ? quarl_detail::read_simple_document(driver)
-                                : quarl_detail::read_simple_document(driver, source, piece_size);
+    bool read = false;
+    auto driver = quarl_test::read_directly(text, piece_size, read);
     Outcome outcome;
     if (!read) {
         outcome.tree = "(gave up)";
         return outcome;
     }
-    outcome.tree = quarl_test::dump(*driver.root);
-    for (const auto& m : driver.errors) {
+    outcome.tree = quarl_test::dump(*driver->root);
+    for (const auto& m : driver->errors) {
         outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
     }
     return outcome;

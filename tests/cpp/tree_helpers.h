@@ -1,6 +1,8 @@
 // Describes parsed trees and parse failures as plain strings, so that tests read as tables.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,24 @@ inline std::string parse_dump(const std::string& input, const std::vector<std::s
     } catch (const quarl::Error& e) {
         return std::string("error: ") + e.what();
     }
+}
+
+// The direct reader alone over `text`, held whole (piece_size 0) or handed out in pieces of
+// `piece_size` bytes; `read` tells whether it took the text. The driver holds the tree and reports.
+inline std::unique_ptr<quarl_detail::ParseDriver> read_directly(const std::string& text, std::size_t piece_size,
+                                                                bool& read) {
+    auto driver =
+        std::make_unique<quarl_detail::ParseDriver>("in.i", piece_size == 0 ? std::string(text) : std::string());
+    std::size_t given = 0;
+    quarl_detail::TextSource source = [&](std::string& held, std::size_t max) {
+        std::size_t count = std::min(max, text.size() - given);
+        held.append(text, given, count);
+        given += count;
+        return count;
+    };
+    read = piece_size == 0 ? quarl_detail::read_simple_document(*driver)
+                           : quarl_detail::read_simple_document(*driver, source, piece_size);
+    return driver;
 }
 
 // The diagnostics of a parse of `input` as "line:column message", or empty when it succeeds.
