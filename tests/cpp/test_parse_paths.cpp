@@ -2,7 +2,6 @@
 // must give the same tree (nodes, values, positions) and the same diagnostics.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
