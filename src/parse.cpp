@@ -304,7 +304,7 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     quarl_detail::TextSource source = std::ref(joined);
     ParseDriver driver(fname, std::string());
     tried = true;
-    bool read = quarl_detail::read_simple_document(driver, source, kPieceSize);
+    bool read = driver.parse_in_pieces(source, kPieceSize);
     if (in.bad()) {
         throw Error("cannot read file '" + fname.string() + "'");
     }

@@ -63,6 +63,11 @@ bool ParseDriver::parse() {
     return status == 0 && !had_error;
 }
 
+bool ParseDriver::parse_in_pieces(const TextSource& source, std::size_t piece_size) {
+    NodeArena::Scope arena_scope(_arena);
+    return read_simple_document(*this, source, piece_size);
+}
+
 void ParseDriver::begin_scan() {
     check_input_size(input.size());
     if (QELlex_init_extra(this, &scanner) != 0) {

@@ -28,6 +28,9 @@ constexpr std::size_t kMaxInputSize = 2147483645;
 // Throws Error when `size` bytes are more than the scanner can take.
 void check_input_size(std::size_t size);
 
+// Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
+using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
+
 // One entry of the table that settling uses to find the same name among siblings.
 struct NameSlot {
     std::string_view name;
@@ -49,6 +52,10 @@ public:
     bool parse();
     // False makes parse() take the scanner and parser for every text (tests compare the two ways).
     bool use_simple_reader = true;
+    // Builds the tree of the text that `source` hands out with the direct reader alone (see
+    // read_simple_document); false, leaving state that reset_build_state() clears, where the text
+    // must be parsed whole instead. The driver's own input is not used.
+    bool parse_in_pieces(const TextSource& source, std::size_t piece_size);
 
     // Creates the scanner over `input` (parse does this; tests that drive lex directly call it).
     void begin_scan();
@@ -163,9 +170,6 @@ private:
 // simple_document.cpp), with the same nodes, positions and reports as the parser; false, leaving state
 // that reset_build_state() clears, for any other text.
 bool read_simple_document(ParseDriver& driver);
-
-// Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
-using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
 
 // As above, for the text that `source` hands out in pieces of `piece_size` bytes or more: the reader
 // holds only the text from the line it is in on, so a long text is never held whole. An item longer

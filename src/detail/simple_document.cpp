@@ -6,6 +6,7 @@
 // first byte the scanner would report or the parser would reject, and at "!include"; the driver then
 // parses the whole text again the long way, so that every message stays exact.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -20,31 +21,32 @@ namespace {
 
 enum : unsigned char {
     kNameChar = 1,   // a byte of an identifier
-    kValueChar = 2,  // a byte of an unquoted value
-    kElemChar = 4,   // a byte of an array element
-    kArrayStop = 8,  // inside an array: neither an element byte nor a blank on the same line
+    kValueStop = 2,  // a byte that ends an unquoted value
+    kArrayStop = 4,  // inside an array: neither an element byte nor a blank on the same line
 };
+
+// The bytes that end an unquoted value, and those that stop the run of elements and blanks in an
+// array. Any other byte (NUL included) belongs to the value or element.
+constexpr char kValueStops[] = {' ', '\t', '\r', '\n', '"', '#', '$', '\'', '\\', '['};
+constexpr char kArrayStops[] = {'\n', '"', '#', '$', '\'', '\\', ';'};
+// The bytes of an identifier besides letters and digits.
+constexpr char kNameExtras[] = {'_', '.', '/', '*', '<', '>', '~', '+', '-', '!'};
 
 struct CharClasses {
     unsigned char of[256];
 
     CharClasses() : of{} {
-        for (int c = 0; c < 256; ++c) {
-            of[c] = kValueChar | kElemChar;
+        for (char c : kValueStops) {
+            of[static_cast<unsigned char>(c)] |= kValueStop;
         }
-        for (unsigned char c : std::string(" \t\r\n\"#$'\\")) {
-            of[c] = 0;
+        for (char c : kArrayStops) {
+            of[static_cast<unsigned char>(c)] |= kArrayStop;
         }
-        of[static_cast<unsigned char>('[')] &= ~kValueChar;
-        of[static_cast<unsigned char>(';')] &= ~kElemChar;
-        for (int c = 0; c < 256; ++c) {
-            if (!(of[c] & kElemChar) && c != ' ' && c != '\t' && c != '\r') {
-                of[c] |= kArrayStop;
-            }
+        for (char c : kNameExtras) {
+            of[static_cast<unsigned char>(c)] |= kNameChar;
         }
         for (int c = 0; c < 256; ++c) {
-            bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-            if (alnum || (c != 0 && std::strchr("_./*<>~+-!", c) != nullptr)) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
                 of[c] |= kNameChar;
             }
         }
@@ -242,16 +244,67 @@ private:
     // far as the compiler knows, alias that very pointer, which would cost a store and a load per byte.
     const char* skip_blanks(const char* p, bool with_return) const {
         const char* end = _end;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Indentation is mostly runs of spaces: eight bytes are tested at once.
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (std::uint64_t other = word ^ 0x2020202020202020u) {
+                p += __builtin_ctzll(other) / 8;
+                break;
+            }
+        }
+#endif
         while (p < end && (*p == ' ' || *p == '\t' || (with_return && *p == '\r'))) {
             ++p;
         }
         return p;
     }
 
-    // The first byte from `p` on that is not of the class `kind`.
-    const char* skip_class(const char* p, unsigned char kind) const {
+    // The first byte from `p` on that is one of `stops` (the bytes of the class `stop_kind`), or the
+    // end. Values and arrays are most of the bytes of a typical document, so whole blocks of 16 are
+    // tested at once.
+    template <std::size_t N>
+    const char* skip_to_stop(const char* p, const char (&stops)[N], unsigned char stop_kind) const {
         const char* end = _end;
-        while (p < end && is(*p, kind)) {
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i found = _mm_setzero_si128();
+            for (char stop : stops) {
+                found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(stop)));
+            }
+            if (int mask = _mm_movemask_epi8(found)) {
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+        }
+#endif
+        while (p < end && !is(*p, stop_kind)) {
+            ++p;
+        }
+        return p;
+    }
+
+    // The first byte from `p` on that is not a byte of an identifier, or the end.
+    const char* skip_name(const char* p) const {
+        const char* end = _end;
+#if defined(__SSE2__)
+        for (; end - p >= 16; p += 16) {
+            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // A letter, lower-cased, is at most 25 past 'a'; a digit at most 9 past '0' (unsigned).
+            __m128i letter = _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+            __m128i digit = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+            __m128i name = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
+                                        _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit));
+            for (char extra : kNameExtras) {
+                name = _mm_or_si128(name, _mm_cmpeq_epi8(block, _mm_set1_epi8(extra)));
+            }
+            if (int mask = ~_mm_movemask_epi8(name) & 0xffff) {
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+        }
+#endif
+        while (p < end && is(*p, kNameChar)) {
             ++p;
         }
         return p;
@@ -332,7 +385,7 @@ private:
     bool field() {
         location loc = here();
         const char* start = _p;
-        _p = skip_class(_p, kNameChar);
+        _p = skip_name(_p);
         std::string name(start, _p);
         skip(true);
         bool is_override = false;
@@ -380,7 +433,7 @@ private:
     // A number, or an unquoted string that runs up to its terminator, ${...} expressions included.
     bool scalar(std::string& value) {
         const char* start = _p;
-        _p = skip_class(_p, kValueChar);
+        _p = skip_to_stop(_p, kValueStops, kValueStop);
         if (_p > start && is_number(start, _p)) {
             value.assign(start, _p);
             return true;
@@ -389,7 +442,7 @@ private:
             if (!brace_expression()) {
                 return false;
             }
-            _p = skip_class(_p, kValueChar);
+            _p = skip_to_stop(_p, kValueStops, kValueStop);
         }
         if (_p == start) {
             return false;
@@ -461,7 +514,7 @@ private:
         int line = _line;
         while (true) {
             const char* run = p;
-            p = skip_array_bytes(p);
+            p = skip_to_stop(p, kArrayStops, kArrayStop);
             if (p > run) {
                 const char* first = run;
                 while (first < p && is_blank(*first)) {
@@ -541,35 +594,6 @@ private:
         _line = line;
         _line_start = line_start;
         return true;
-    }
-
-    // The first byte from `p` on that is not an element byte nor a blank (the end when there is none).
-    // Arrays are most of the bytes of a typical document, so whole blocks of 16 are tested at once.
-    const char* skip_array_bytes(const char* p) const {
-#if defined(__SSE2__)
-        const __m128i line_feed = _mm_set1_epi8('\n');
-        const __m128i double_quote = _mm_set1_epi8('"');
-        const __m128i hash = _mm_set1_epi8('#');
-        const __m128i dollar = _mm_set1_epi8('$');
-        const __m128i apostrophe = _mm_set1_epi8('\'');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i semicolon = _mm_set1_epi8(';');
-        for (; _end - p >= 16; p += 16) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i stops = _mm_or_si128(
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, line_feed), _mm_cmpeq_epi8(block, double_quote)),
-                             _mm_or_si128(_mm_cmpeq_epi8(block, hash), _mm_cmpeq_epi8(block, dollar))),
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, apostrophe), _mm_cmpeq_epi8(block, backslash)),
-                             _mm_cmpeq_epi8(block, semicolon)));
-            if (int mask = _mm_movemask_epi8(stops)) {
-                return p + __builtin_ctz(static_cast<unsigned>(mask));
-            }
-        }
-#endif
-        while (p < _end && !is(*p, kArrayStop)) {
-            ++p;
-        }
-        return p;
     }
 
     ParseDriver& _driver;

@@ -88,8 +88,7 @@ inline std::unique_ptr<quarl_detail::ParseDriver> read_directly(const std::strin
         given += count;
         return count;
     };
-    read = piece_size == 0 ? quarl_detail::read_simple_document(*driver)
-                           : quarl_detail::read_simple_document(*driver, source, piece_size);
+    read = piece_size == 0 ? quarl_detail::read_simple_document(*driver) : driver->parse_in_pieces(source, piece_size);
     return driver;
 }
 
