@@ -116,6 +116,21 @@ void BM_ParseText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseText)->Unit(benchmark::kMillisecond);
 
+// parse_text alone: the tree is destroyed outside the timed part. This is the figure to set beside
+// the memchr scan, which has nothing to free; the peers above, like BM_ParseText, free what they build.
+void BM_ParseTextAlone(benchmark::State& state) {
+    const std::string& text = document("doc_10m.i");
+    for (auto _ : state) {
+        auto root = quarl::parse_text(text);
+        benchmark::DoNotOptimize(root.get());
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_ParseTextAlone)->Unit(benchmark::kMillisecond);
+
 void BM_Render(benchmark::State& state) {
     const std::string& text = document("doc_10m.i");
     auto root = quarl::parse_text(text);
