@@ -4,7 +4,9 @@
 
 Makes the documents with generate_documents.py when DIR lacks them, installs orjson, PyYAML and
 tomlkit into its own virtual environment (bench/.venv) on first use, and runs every measurement in
-a fresh interpreter process per library. It prints the median of --runs runs as MB/s of the
+a fresh interpreter process per library. The libraries take turns: each round starts one process per
+library, which times its operation a few times and reports the fastest, so that a slow spell of this
+shared machine falls on every library alike. It prints the median over --runs rounds as MB/s of the
 library's own input text, the ratio of quarl's throughput to it ("MB/s x"), and the ratio of its time
 to quarl's on the same information ("time x"; the JSON text is about 1.5 times as long as the QEL one). tomlkit, tomllib and PyYAML are
 timed on the --slow-size document (they take minutes on the large one); quarl is timed on that
@@ -79,14 +81,18 @@ def ensure_documents(docs, sizes):
                        check=True)
 
 
-def measure(python, name, document, runs):
+REPEATS_PER_PROCESS = 3
+
+
+def measure_once(python, name, document):
+    """The fastest of a few timings of library `name` on `document`, in a fresh process."""
     _, setup = WORKERS[name]
     env = dict(os.environ, PYTHONPATH=str(ROOT / "build" / "python"))
-    result = subprocess.run([str(python), "-c", WORKER_MAIN.format(setup=setup), str(document), str(runs)],
-                            env=env, capture_output=True, text=True)
+    result = subprocess.run([str(python), "-c", WORKER_MAIN.format(setup=setup), str(document),
+                             str(REPEATS_PER_PROCESS)], env=env, capture_output=True, text=True)
     if result.returncode != 0:
         raise SystemExit(f"{name} failed:\n{result.stderr}")
-    return statistics.median(json.loads(result.stdout))
+    return min(json.loads(result.stdout))
 
 
 def main():
@@ -100,18 +106,22 @@ def main():
     ensure_documents(args.docs, {args.size, args.slow_size})
 
     slow = {"tomllib.loads", "yaml CLoader", "tomlkit parse+dumps"}
+    plan = [(size, name, args.docs / f"doc_{size}.{extension}")
+            for size in (args.size, args.slow_size)
+            for name, (extension, _) in WORKERS.items()
+            if (name in slow) == (size == args.slow_size) or name.startswith("quarl")]
+    timings = {(size, name): [] for size, name, _ in plan}
+    for _ in range(args.runs):
+        for size, name, document in plan:
+            timings[(size, name)].append(measure_once(python, name, document))
     rows = []
     baseline = {}
-    for size in (args.size, args.slow_size):
-        for name, (extension, _) in WORKERS.items():
-            if (name in slow) != (size == args.slow_size) and not name.startswith("quarl"):
-                continue
-            document = args.docs / f"doc_{size}.{extension}"
-            seconds = measure(python, name, document, args.runs)
-            mb_per_s = document.stat().st_size / seconds / 1e6
-            if name.startswith("quarl"):
-                baseline[(size, name)] = (mb_per_s, seconds)
-            rows.append((size, name, document.stat().st_size, seconds, mb_per_s))
+    for size, name, document in plan:
+        seconds = statistics.median(timings[(size, name)])
+        mb_per_s = document.stat().st_size / seconds / 1e6
+        if name.startswith("quarl"):
+            baseline[(size, name)] = (mb_per_s, seconds)
+        rows.append((size, name, document.stat().st_size, seconds, mb_per_s))
 
     compare = {"json.loads": "quarl parse", "orjson.loads": "quarl parse", "tomllib.loads": "quarl parse",
                "yaml CLoader": "quarl parse", "tomlkit parse+dumps": "quarl parse+render"}
