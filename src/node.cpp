@@ -157,6 +157,20 @@ SharedFileName& SharedFileName::operator=(const SharedFileName& other) noexcept 
     return *this;
 }
 
+SharedFileName& SharedFileName::operator=(SharedFileName&& other) noexcept {
+    std::swap(_shared, other._shared);
+    return *this;
+}
+
+SharedFileName SharedFileName::_copy_unshared() const {
+    SharedFileName copy;
+    if (_shared != nullptr) {
+        _shared->references.store(_shared->references.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        copy._shared = _shared;
+    }
+    return copy;
+}
+
 SharedFileName::~SharedFileName() {
     if (_shared != nullptr && _shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         delete _shared;
@@ -206,6 +220,12 @@ void Node::_set_location(const std::filesystem::path& fname, int line, int colum
 
 void Node::_set_location(const SharedFileName& fname, int line, int column) {
     _filename = fname;
+    _line = line;
+    _column = column;
+}
+
+void Node::_set_location(SharedFileName&& fname, int line, int column) {
+    _filename = std::move(fname);
     _line = line;
     _column = column;
 }

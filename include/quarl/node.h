@@ -46,11 +46,17 @@ public:
     SharedFileName() = default;
     explicit SharedFileName(const std::filesystem::path& path);
     SharedFileName(const SharedFileName& other) noexcept;
+    SharedFileName(SharedFileName&& other) noexcept : _shared(other._shared) { other._shared = nullptr; }
     SharedFileName& operator=(const SharedFileName& other) noexcept;
+    SharedFileName& operator=(SharedFileName&& other) noexcept;
     ~SharedFileName();
 
     // The file name; an empty path when none is set.
     const std::filesystem::path& path() const;
+
+    // A copy for a caller that knows no other thread can reach this name yet (a parse stamping the
+    // nodes it is building): the count goes up without an atomic read-modify-write.
+    SharedFileName _copy_unshared() const;
 
 private:
     struct Shared;
@@ -92,6 +98,7 @@ public:
     void _set_location(const std::filesystem::path& fname, int line, int column);
     // Sets the source location, sharing `fname` with other nodes of the same file.
     void _set_location(const SharedFileName& fname, int line, int column);
+    void _set_location(SharedFileName&& fname, int line, int column);
 
     // The slash-separated path from the top of the tree (the root itself is never part of it).
     std::string fullpath() const;

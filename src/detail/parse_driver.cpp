@@ -198,7 +198,8 @@ void ParseDriver::reset_build_state() {
 void ParseDriver::report_error(const location& loc, const std::string& message) { record(loc, message); }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
-    node._set_location(_shared_filename, loc.begin.line, loc.begin.column);
+    // Nothing outside this parse can reach its file name until the parse returns.
+    node._set_location(_shared_filename._copy_unshared(), loc.begin.line, loc.begin.column);
 }
 
 void ParseDriver::set_root(NodeList items) {
