@@ -172,8 +172,34 @@ SharedFileName SharedFileName::_copy_unshared() const {
 }
 
 SharedFileName::~SharedFileName() {
-    if (_shared != nullptr && _shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        delete _shared;
+    if (_shared != nullptr) {
+        release(_shared, 1);
+    }
+}
+
+void SharedFileName::release(Shared* shared, std::size_t count) noexcept {
+    if (shared->references.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        delete shared;
+    }
+}
+
+void SharedFileName::ReleaseBatch::take(SharedFileName& handle) noexcept {
+    if (handle._shared == nullptr) {
+        return;
+    }
+    if (handle._shared != _shared) {
+        give_back();
+        _shared = handle._shared;
+    }
+    ++_count;
+    handle._shared = nullptr;
+}
+
+void SharedFileName::ReleaseBatch::give_back() noexcept {
+    if (_shared != nullptr) {
+        release(_shared, _count);
+        _shared = nullptr;
+        _count = 0;
     }
 }
 
@@ -191,18 +217,21 @@ Node::Node() = default;
 
 // Children are destroyed from an explicit work list, so that a tree of any depth is torn down
 // without one stack frame per level. Leaves go with the list that holds them; only nodes that have
-// children of their own pass through the work list.
+// children of their own pass through the work list. Node memory and file names are given back in
+// batches, one step per block or name instead of an atomic operation per node.
 Node::~Node() {
     if (_kids == nullptr) {
         return;
     }
     quarl_detail::FreeBatch batch;
+    SharedFileName::ReleaseBatch names;
     std::vector<std::unique_ptr<ChildList>> pending;
     pending.emplace_back(std::exchange(_kids, nullptr));
     while (!pending.empty()) {
         std::unique_ptr<ChildList> list = std::move(pending.back());
         pending.pop_back();
         for (const auto& child : list->nodes) {
+            names.take(child->_filename);
             if (child->_kids != nullptr) {
                 pending.emplace_back(std::exchange(child->_kids, nullptr));
             }

@@ -59,7 +59,29 @@ public:
     SharedFileName _copy_unshared() const;
 
 private:
+    friend class Node;
     struct Shared;
+
+    // Takes over the references of many handles and gives them back in one step per run of handles
+    // of one name: destroying a tree drops all its nodes' names this way.
+    class ReleaseBatch {
+    public:
+        ReleaseBatch() = default;
+        ReleaseBatch(const ReleaseBatch&) = delete;
+        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+        ~ReleaseBatch() { give_back(); }
+        // Empties `handle`, keeping its reference until the batch gives it back.
+        void take(SharedFileName& handle) noexcept;
+
+    private:
+        void give_back() noexcept;
+        Shared* _shared = nullptr;
+        std::size_t _count = 0;
+    };
+
+    // Gives back `count` references to `shared`, freeing it with the last.
+    static void release(Shared* shared, std::size_t count) noexcept;
+
     Shared* _shared = nullptr;
 };
 
