@@ -22,7 +22,7 @@ void tie_views_to_owner(const Node& top, nb::handle owner) {
         const Node* node = pending.back();
         pending.pop_back();
         if (nb::object view = existing_object(*node); view.is_valid()) {
-            nb::detail::keep_alive(view.ptr(), owner.ptr());
+            nb::keep_alive_obj(view.ptr(), owner.ptr());
         }
         for (const Node* child : node->children()) {
             pending.push_back(child);

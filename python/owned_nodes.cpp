@@ -9,7 +9,7 @@ nb::object hand_over(std::unique_ptr<quarl::Node> node) {
     nb::capsule owner(raw, [](void* memory) noexcept { delete static_cast<quarl::Node*>(memory); });
     node.release();
     nb::object object = nb::cast(raw, nb::rv_policy::reference);
-    nb::detail::keep_alive(object.ptr(), owner.ptr());
+    nb::keep_alive_obj(object.ptr(), owner.ptr());
     return object;
 }
 

@@ -16,9 +16,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=2,<3' 'scikit-build-core>=0.10' pytest hypothesis
+python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis
 import importlib.metadata as md
 for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis"):
     md.version(name)
-assert md.version("nanobind").split(".")[0] == "2"
+assert int(md.version("nanobind").split(".")[0]) >= 3
 PY
