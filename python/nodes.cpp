@@ -96,12 +96,7 @@ void bind_nodes(nb::module_& m) {
         .def("__repr__", [](const quarl::Section& self) { return "<Section " + self.path() + ">"; });
 
     nb::class_<quarl::Field, Node>(m, "Field")
-        .def(
-            "__init__",
-            [](quarl::Field* self, const std::string& name, const std::string& raw_value) {
-                new (self) quarl::Field(name, raw_value, false, '\'');
-            },
-            "name"_a, "raw_value"_a)
+        .def(nb::init<std::string, std::string>(), "name"_a, "raw_value"_a)
         .def("raw_val", &quarl::Field::raw_val)
         .def("set_val", &quarl::Field::set_val, "value"_a)
         .def("__repr__", [](const quarl::Field& self) { return "<Field " + self.path() + "=" + self.raw_val() + ">"; });

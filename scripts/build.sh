@@ -6,6 +6,7 @@ bash scripts/setup.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f build/CMakeCache.txt ]; then
+  echo "configuring build/ (cmake)"
   cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
 fi
 cmake --build build --parallel

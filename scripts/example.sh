@@ -4,7 +4,9 @@
 # override of the end time, printing the rendered document and typed reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh >/dev/null
+echo "== building the library, the tool and the Python module into build/ (scripts/build.sh)"
+bash scripts/build.sh
+echo "== running the example"
 quarl=build/tools/quarl
 input=examples/heat_conduction.i
 echo "\$ quarl check $input"

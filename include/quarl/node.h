@@ -104,8 +104,9 @@ public:
     virtual NodeType type() const = 0;
     // The node's own path component: the name of a Section or Field, empty for the other kinds.
     virtual std::string path() const;
-    // The node's text form, with `indent` levels of `indent_text` before each line it writes.
-    virtual std::string render(int indent, const std::string& indent_text) const = 0;
+    // The node's text form, with `indent` levels of `indent_text` before each line it writes (by
+    // default none, and two spaces a level, as in Python).
+    virtual std::string render(int indent = 0, const std::string& indent_text = "  ") const = 0;
     // A parentless copy; Root and Section copy their whole subtree.
     virtual std::unique_ptr<Node> clone() const = 0;
 
@@ -219,7 +220,7 @@ class Root : public Node {
 public:
     Root() = default;
     NodeType type() const override { return NodeType::Root; }
-    std::string render(int indent, const std::string& indent_text) const override;
+    std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
 protected:
@@ -232,7 +233,7 @@ public:
     explicit Section(std::string name) : _name(std::move(name)) {}
     NodeType type() const override { return NodeType::Section; }
     std::string path() const override { return _name; }
-    std::string render(int indent, const std::string& indent_text) const override;
+    std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
     // The section's own name, without a copy.
@@ -255,9 +256,11 @@ class Field : public Node {
 public:
     Field(std::string name, std::string raw_value, bool verbatim, char quote)
         : _name(std::move(name)), _val(std::move(raw_value)), _verbatim(verbatim), _quote(quote) {}
+    // A field written "name = raw_value", as Python's Field(name, raw_value) makes it.
+    Field(std::string name, std::string raw_value) : Field(std::move(name), std::move(raw_value), false, '\'') {}
     NodeType type() const override { return NodeType::Field; }
     std::string path() const override { return _name; }
-    std::string render(int indent, const std::string& indent_text) const override;
+    std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
     // The field's own name, without a copy.
@@ -281,7 +284,7 @@ class Comment : public Node {
 public:
     Comment(std::string text, bool is_inline) : _text(std::move(text)), _inline(is_inline) {}
     NodeType type() const override { return NodeType::Comment; }
-    std::string render(int indent, const std::string& indent_text) const override;
+    std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
     const std::string& text() const { return _text; }
@@ -298,7 +301,7 @@ class Blank : public Node {
 public:
     Blank() = default;
     NodeType type() const override { return NodeType::Blank; }
-    std::string render(int indent, const std::string& indent_text) const override;
+    std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 };
 

@@ -2,9 +2,12 @@
 //
 // Typed reads (Node::param<T> and its list, rows and optional forms) convert each piece of value
 // text with the parser registered for T. The registry is one process-wide map from a type to its
-// parser, created on first use with parsers for bool, int, unsigned int, long long, std::size_t,
-// double, float and std::string. register_parser<T> adds a parser for a type of your own; register
-// your types before reading from several threads, since the map has no lock.
+// parser, created on first use with parsers for bool, every standard integer type (so also
+// std::size_t and the fixed-width types such as std::int64_t and std::uint8_t, whichever type they
+// are on a platform), double, float and std::string. Integers are read as signed 64-bit values and
+// checked against the range of the type. register_parser<T> adds a parser for a type of your own;
+// register your types before reading from several threads, since the map has no lock. Messages
+// name types as C++ writes them ("unsigned long"), where the compiler lets the library find out.
 #pragma once
 
 #include <any>

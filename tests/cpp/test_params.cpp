@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,33 @@ TEST(Param, ScalarForms) {
     EXPECT_EQ(doc.s->param<std::string>("i"), "42");
     // A verbatim value keeps its quotes and still has its expressions expanded.
     EXPECT_EQ(doc.root.param<std::string>("s/verb"), "'a' 3");
+}
+
+// Every integer type reads, whichever standard type a fixed-width one is on this platform, and
+// each checks its own range.
+TEST(Param, IntegerTypesOfEveryWidth) {
+    Root root;
+    add_field(root, "n", "-129");
+    add_field(root, "big", "4294967296");
+    add_field(root, "list", "'1 2'");
+    EXPECT_EQ(root.param<std::int64_t>("big"), 4294967296);
+    EXPECT_EQ(root.param<std::uint64_t>("big"), 4294967296u);
+    EXPECT_EQ(root.param<std::int32_t>("n"), -129);
+    EXPECT_EQ(root.param<std::int16_t>("n"), -129);
+    EXPECT_EQ(root.param<long>("n"), -129);
+    EXPECT_EQ(root.param_list<std::uint8_t>("list"), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(root.param_optional<std::int64_t>("none", 5), 5);
+    EXPECT_EQ(root.param_rows<std::int32_t>("list"), (std::vector<std::vector<std::int32_t>>{{1, 2}}));
+    const std::pair<std::string, std::string> cases[] = {
+        {error_of([&] { root.param<std::int8_t>("n"); }), "'-129' overflows signed char"},
+        {error_of([&] { root.param<std::uint16_t>("n"); }), "'-129' cannot be read as unsigned short (value is negative)"},
+        {error_of([&] { root.param<std::uint32_t>("big"); }), "'4294967296' overflows unsigned int"},
+        {error_of([&] { root.param<std::int32_t>("big"); }), "'4294967296' overflows int"},
+        {error_of([&] { root.param<std::size_t>("n"); }), "'-129' cannot be read as size_t (value is negative)"},
+    };
+    for (const auto& [got, expected] : cases) {
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(Param, ListAndRowForms) {
@@ -175,8 +203,8 @@ TEST(TypeRegistry, UserTypeReadThroughParam) {
     EXPECT_EQ(error_of([&] { root.param<Point>("bad"); }),
               std::string("in.i:6:3: failed to parse 'x' as type '") + typeid(Point).name() + "': expected x,y");
     EXPECT_EQ(error_of([] { TypeRegistry::register_parser<Point>(&read_point); }),
-              std::string("quarl::TypeRegistry: type '") + typeid(Point).name() +
-                  "' is already registered (built-in types cannot be re-registered).");
+              "quarl::TypeRegistry: type '(anonymous namespace)::Point' is already registered (built-in types cannot "
+              "be re-registered).");
 }
 
 TEST(TypeRegistry, Messages) {
@@ -184,10 +212,9 @@ TEST(TypeRegistry, Messages) {
     Root root;
     add_field(root, "a", "1");
     EXPECT_EQ(error_of([&] { root.param<Unregistered>("a"); }),
-              std::string("quarl::TypeRegistry: no parser registered for type '") + typeid(Unregistered).name() +
-                  "'. Call quarl::TypeRegistry::register_parser<T>() before using param<T>().");
+              "quarl::TypeRegistry: no parser registered for type 'TypeRegistry_Messages_Test::TestBody()::Unregistered'. Call quarl::TypeRegistry::register_parser<T>() before using param<T>().");
     EXPECT_EQ(error_of([] { TypeRegistry::register_parser<bool>([](const std::string&, const Node*) { return true; }); }),
-              "quarl::TypeRegistry: type 'b' is already registered (built-in types cannot be re-registered).");
+              "quarl::TypeRegistry: type 'bool' is already registered (built-in types cannot be re-registered).");
     EXPECT_EQ(error_of([] { TypeRegistry::_throw_parse_error("t", "T", "why", nullptr); }),
               "failed to parse 't' as type 'T': why");
     EXPECT_GE(TypeRegistry::_store().size(), 8u);

@@ -23,8 +23,11 @@ TEST(Render, NestedDocument) {
     add<Comment>(*a, "# note", false);
     add<Blank>(*a);
     auto* b = add<Section>(*a, "b");
-    add<Field>(*b, "x", "1", false, '\'');
+    add<Field>(*b, "x", "1");
     EXPECT_EQ(root.render(0, "  "), "n = 3\n[a]\n  # note\n\n  [b]\n    x = 1\n  []\n[]\n");
+    // The defaults are Python's: no indentation of the top, two spaces a level.
+    EXPECT_EQ(root.render(), root.render(0, "  "));
+    EXPECT_EQ(b->render(1), "  [b]\n    x = 1\n  []\n");
 }
 
 TEST(Render, NodeForms) {
