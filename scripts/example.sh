@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: build, then check the shipped example input (which includes examples/materials.i)
 # with the quarl tool, read typed values from it, and parse it through the Python module with an
-# override of the end time, printing the rendered document and typed reads.
+# override of the end time, printing the rendered document and typed reads. Last, a study written as
+# the base input plus overrides (examples/fine_mesh.i) is checked and read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== building the library, the tool and the Python module into build/ (scripts/build.sh)"
@@ -19,3 +20,12 @@ for query in "Mesh/nx --type int" "Materials/copper/values --type list-float" \
 done
 echo "\$ python3 examples/parse_input.py $input 'Solver/end_time := 2.0'"
 PYTHONPATH="$PWD/build/python" python3 examples/parse_input.py "$input" "Solver/end_time := 2.0"
+study=examples/fine_mesh.i
+echo "\$ cat $study"
+grep -v '^#' "$study"
+echo "\$ quarl check $study"
+"$quarl" check "$study" && echo "clean"
+echo "\$ quarl get $study Mesh/nx --type int"
+"$quarl" get "$study" Mesh/nx --type int
+echo "\$ quarl get $study Materials/steel/values --type list-float"
+"$quarl" get "$study" Materials/steel/values --type list-float

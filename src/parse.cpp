@@ -6,10 +6,12 @@
 #include <fstream>
 #include <istream>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "detail/include_node.h"
 #include "detail/parse_driver.h"
+#include "detail/parsed_document.h"
 
 namespace quarl {
 
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 using quarl_detail::IncludeNode;
 using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
+using quarl_detail::ParsedDocument;
 
 // Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
 // `expected_size` reserves room up front, sparing the growing text its copies and slack.
@@ -53,23 +56,50 @@ ReadResult read_file(const fs::path& path, std::string& text) {
     return in.bad() ? ReadResult::cannot_read : ReadResult::ok;
 }
 
+// The diagnostics of one call of an entry point. A call that keeps going goes on past duplicate
+// fields, so that every problem of the tree it could build is reported; otherwise the first
+// diagnostics end the call.
+struct Diagnostics {
+    bool keep_going = false;
+    std::vector<ErrorMessage> found;
+
+    // Ends the call with `error`, after what was found before it.
+    [[noreturn]] void fail(const Error& error) {
+        found.insert(found.end(), error.messages().begin(), error.messages().end());
+        Error all(found);
+        found.clear();
+        throw all;
+    }
+    // Takes the diagnostics of one parse; ends the call unless it keeps going over a usable tree.
+    void take(std::vector<ErrorMessage>& messages, bool tree_usable) {
+        found.insert(found.end(), messages.begin(), messages.end());
+        if (!found.empty() && (!keep_going || !tree_usable)) {
+            fail(Error(std::vector<ErrorMessage>{}));
+        }
+    }
+};
+
 struct ParsedText {
     std::unique_ptr<Root> root;
     bool has_includes = false;
+    // The fields written with ":=" that are still in the tree, for settling included content.
+    std::unordered_set<const Node*> override_fields;
 };
 
 // Parses `text`, which is only read: the caller keeps it until the parse returns. Without
-// `simple_reader` the direct reader is not tried (it has already given up on this text).
-ParsedText parse_one(const fs::path& filename, const std::string& text, bool simple_reader = true) {
+// `simple_reader` the direct reader is not tried (it has already given up on this text). The
+// diagnostics go to `diagnostics`; a tree that only has duplicate fields is still returned when
+// the call keeps going.
+ParsedText parse_one(const fs::path& filename, const std::string& text, Diagnostics& diagnostics,
+                     bool simple_reader = true) {
     ParseDriver driver(filename, text);
     driver.use_simple_reader = simple_reader;
-    if (!driver.parse()) {
-        if (driver.errors.empty()) {
-            throw Error("parse failed (unknown error)");
-        }
-        throw Error(driver.errors);
+    if (!driver.parse() && driver.errors.empty()) {
+        driver.errors.push_back(ErrorMessage{{}, 0, 0, "parse failed (unknown error)"});
     }
-    return {std::move(driver.root), driver.include_count > 0};
+    bool usable = driver.root != nullptr && !driver.syntax_error;
+    diagnostics.take(driver.errors, usable);
+    return {std::move(driver.root), driver.include_count > 0, std::move(driver.override_fields)};
 }
 
 // A node that holds include placeholders among its children, with those placeholders in order.
@@ -142,6 +172,20 @@ Error include_error(const IncludeNode& include, const std::string& message) {
     return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message}});
 }
 
+// Settles the lists that included content joins, with the ":=" fields of every text read.
+class SplicedSettler {
+public:
+    void add_overrides(const std::unordered_set<const Node*>& fields) {
+        _settler.override_fields.insert(fields.begin(), fields.end());
+    }
+    void settle(Node& holder) { _settler.settle_spliced(holder); }
+    // The duplicate fields found across files.
+    std::vector<ErrorMessage>& errors() { return _settler.errors; }
+
+private:
+    ParseDriver _settler{fs::path(), std::string()};
+};
+
 // One file whose placeholders are being replaced; the files being expanded form a stack, each one
 // included by the one below it.
 struct Expansion {
@@ -159,8 +203,10 @@ struct Expansion {
 };
 
 // Replaces every placeholder below `top`, depth first and in order, by the expanded content of the
-// file it names. Runs from an explicit stack: neither deep trees nor long include chains recurse.
-void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
+// file it names, and settles each list that content joins. Runs from an explicit stack: neither deep
+// trees nor long include chains recurse.
+void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
+                     Diagnostics& diagnostics) {
     std::vector<Expansion> stack;
     stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
     stack.back().holders = find_include_holders(top);
@@ -177,6 +223,7 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
         IncludeHolder& holder = current.holders[current.holder];
         if (current.included.size() == holder.includes.size()) {
             splice_includes(holder, current.included);
+            settler.settle(*holder.node);
             current.included.clear();
             ++current.holder;
             continue;
@@ -205,7 +252,8 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
             throw include_error(include, "include cycle: " + cycle + resolved.string());
         }
 
-        ParsedText parsed = parse_one(resolved, std::move(text));
+        ParsedText parsed = parse_one(resolved, text, diagnostics);
+        settler.add_overrides(parsed.override_fields);
         std::vector<IncludeHolder> holders;
         if (parsed.has_includes) {
             holders = find_include_holders(*parsed.root);
@@ -214,6 +262,20 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name) {
         stack.emplace_back(std::move(parsed.root), resolved.parent_path(), resolved, std::move(identity));
         stack.back().holders = std::move(holders);
     }
+}
+
+// Expands the includes below `top`, whose text's ":=" fields are `overrides`, into `diagnostics`.
+void expand_includes(Node& top, const fs::path& base, const fs::path& name,
+                     const std::unordered_set<const Node*>& overrides, Diagnostics& diagnostics) {
+    SplicedSettler settler;
+    settler.add_overrides(overrides);
+    try {
+        expand_includes(top, base, name, settler, diagnostics);
+    } catch (const Error& error) {
+        diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
+        diagnostics.fail(error);
+    }
+    diagnostics.take(settler.errors(), true);
 }
 
 }  // namespace
@@ -290,7 +352,8 @@ private:
 // reader takes it: read piece by piece, so that the file's whole text is never held beside its tree.
 // Null, with `tried` telling whether the direct reader gave up, when the text must be read whole.
 std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vector<std::string>& pre,
-                                           const std::vector<std::string>& post, bool& tried) {
+                                           const std::vector<std::string>& post, bool& tried,
+                                           Diagnostics& diagnostics) {
     tried = false;
     std::error_code error;
     if (!fs::is_regular_file(fname, error) || fs::file_size(fname, error) > quarl_detail::kMaxInputSize || error) {
@@ -311,19 +374,15 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     if (!read) {
         return nullptr;
     }
-    if (driver.had_error) {
-        throw Error(driver.errors);
-    }
+    diagnostics.take(driver.errors, !driver.syntax_error);
     return std::move(driver.root);
 }
 
-}  // namespace
-
-std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
-                                 const std::vector<std::string>& post) {
+ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::string>& pre,
+                          const std::vector<std::string>& post, Diagnostics& diagnostics) {
     bool tried_in_pieces = false;
-    if (std::unique_ptr<Node> root = parse_file_in_pieces(fname, pre, post, tried_in_pieces)) {
-        return root;
+    if (std::unique_ptr<Node> root = parse_file_in_pieces(fname, pre, post, tried_in_pieces, diagnostics)) {
+        return {std::move(root), std::move(diagnostics.found)};
     }
     std::string content;
     switch (read_file(fname, content)) {
@@ -334,22 +393,69 @@ std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::
         case ReadResult::ok:
             break;
     }
-    ParsedText parsed = pre.empty() && post.empty() ? parse_one(fname, content, !tried_in_pieces)
-                                                    : parse_one(fname, join_lines(pre, content, post), !tried_in_pieces);
+    ParsedText parsed =
+        pre.empty() && post.empty()
+            ? parse_one(fname, content, diagnostics, !tried_in_pieces)
+            : parse_one(fname, join_lines(pre, content, post), diagnostics, !tried_in_pieces);
     if (parsed.has_includes) {
-        expand_includes(*parsed.root, fname.parent_path(), fname);
+        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
     }
-    return std::move(parsed.root);
+    return {std::move(parsed.root), std::move(diagnostics.found)};
+}
+
+ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
+                          const std::vector<std::string>& post, Diagnostics& diagnostics) {
+    ParsedText parsed = pre.empty() && post.empty() ? parse_one({}, input, diagnostics)
+                                                    : parse_one({}, join_lines(pre, input, post), diagnostics);
+    if (parsed.has_includes) {
+        expand_includes(*parsed.root, std::filesystem::current_path(), {}, parsed.override_fields, diagnostics);
+    }
+    return {std::move(parsed.root), std::move(diagnostics.found)};
+}
+
+// The outcome of `parse` (one of the two above) for a caller that wants every diagnostic: never throws
+// for a problem of the document.
+template <typename Parse>
+ParsedDocument parse_keeping_going(Parse parse) {
+    Diagnostics diagnostics;
+    diagnostics.keep_going = true;
+    try {
+        return parse(diagnostics);
+    } catch (const Error& error) {
+        ParsedDocument failed{nullptr, std::move(diagnostics.found)};
+        failed.errors.insert(failed.errors.end(), error.messages().begin(), error.messages().end());
+        return failed;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
+                                 const std::vector<std::string>& post) {
+    Diagnostics diagnostics;
+    return parse_file_into(fname, pre, post, diagnostics).root;
 }
 
 std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {
-    ParsedText parsed = pre.empty() && post.empty() ? parse_one({}, input)
-                                                    : parse_one({}, join_lines(pre, input, post));
-    if (parsed.has_includes) {
-        expand_includes(*parsed.root, std::filesystem::current_path(), {});
-    }
-    return std::move(parsed.root);
+    Diagnostics diagnostics;
+    return parse_text_into(input, pre, post, diagnostics).root;
 }
 
 }  // namespace quarl
+
+namespace quarl_detail {
+
+ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
+                                        const std::vector<std::string>& post) {
+    return quarl::parse_keeping_going(
+        [&](quarl::Diagnostics& diagnostics) { return quarl::parse_file_into(fname, pre, post, diagnostics); });
+}
+
+ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
+                                        const std::vector<std::string>& post) {
+    return quarl::parse_keeping_going(
+        [&](quarl::Diagnostics& diagnostics) { return quarl::parse_text_into(input, pre, post, diagnostics); });
+}
+
+}  // namespace quarl_detail

@@ -2,9 +2,13 @@
 //
 // Both entry points join the lines of `pre` (each followed by a line feed), the main text and the
 // lines of `post` (each preceded by a line feed) into one text, parse it, and replace every
-// "!include path" line by the top-level nodes of the named file, parsed on its own. A relative include
-// path is resolved against the directory of the file that holds it (for parse_text, the current
-// working directory). A failed parse throws one Error that lists every diagnostic in the order found.
+// "!include path" line by the top-level nodes of the named file. The included content is then settled
+// with the text around it as if it stood there: ":=" fields and post lines override fields of included
+// files, implicit sections merge into the sections an included file opened, and a plain second
+// assignment across files is a duplicate field (followed by a note at the first assignment). A
+// relative include path is resolved against the directory of the file that holds it (for parse_text,
+// the current working directory). A failed parse throws one Error that lists every diagnostic in the
+// order found.
 #pragma once
 
 #include <filesystem>

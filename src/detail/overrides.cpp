@@ -1,5 +1,6 @@
 // Settling a list of sibling nodes: implicit sections merge into same-named siblings, ":=" fields
-// replace earlier same-named fields, and a second plain assignment is reported.
+// replace earlier same-named fields, and a second plain assignment is reported. Content spliced in
+// from an included file is settled again with the list it joins, as if its text stood there.
 //
 // A list settled once stays settled. While parsing, every section's list is settled when the section
 // is built, so a later pass only settles again the lists that a merge changed; on a list that did not
@@ -105,12 +106,23 @@ void ParseDriver::settle(NodeList& nodes, bool nested_lists_settled) {
     }
 }
 
-void ParseDriver::record_duplicate(const Field& field) {
+void ParseDriver::settle_spliced(Node& holder) {
+    NodeList children = holder._take_children();
+    settle(children, true);
+    holder._adopt_children(std::move(children));
+}
+
+void ParseDriver::record_duplicate(const Field& field, const Field& first) {
     if (!_reported_duplicates.insert(&field).second) {
         return;
     }
     errors.push_back(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
                                          "duplicate field '" + field.name() + "': use ':=' to override"});
+    // Within one file the earlier line is easy to find; across files the reader needs to be told.
+    if (first.line() > 0 && first.filename() != field.filename()) {
+        errors.push_back(quarl::ErrorMessage{first.filename(), first.line(), first.column(),
+                                             "note: '" + first.name() + "' was first assigned here"});
+    }
     had_error = true;
 }
 
@@ -196,7 +208,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 drop[*kept] = true;
                 *kept = i;
             } else {
-                record_duplicate(field);
+                record_duplicate(field, static_cast<const Field&>(*nodes[*kept]));
             }
         }
         if (!drop.empty()) {

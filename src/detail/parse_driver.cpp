@@ -127,6 +127,7 @@ void ParseDriver::lex_error(const char* text, int) {
 void ParseDriver::lex_error(const std::string& message, int) {
     errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column, message});
     had_error = true;
+    syntax_error = true;
 }
 
 int ParseDriver::text_token(int code, const char* text, std::size_t len) {
@@ -183,11 +184,13 @@ bool ParseDriver::close_brace() {
 void ParseDriver::record(const location& loc, std::string message) {
     errors.push_back(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
     had_error = true;
+    syntax_error = true;
 }
 
 void ParseDriver::reset_build_state() {
     errors.clear();
     had_error = false;
+    syntax_error = false;
     override_fields.clear();
     _reported_duplicates.clear();
     root.reset();

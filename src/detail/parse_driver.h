@@ -108,6 +108,11 @@ public:
     // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, then
     // does the same in every nested list.
     void apply_overrides(NodeList& nodes);
+    // Settles the children of `holder` again after included content was spliced among them, as if
+    // the included text stood in place of its "!include" line. The lists spliced in are settled
+    // already; only those that a merge changes are settled again. `override_fields` must hold the
+    // override fields of every text spliced in.
+    void settle_spliced(quarl::Node& holder);
 
     // Source and text (the driver's own text, or the caller's).
     std::filesystem::path filename;
@@ -137,6 +142,8 @@ public:
     std::unordered_set<const quarl::Node*> override_fields;
     std::unique_ptr<quarl::Root> root;
     bool had_error = false;
+    // True once a diagnostic other than a duplicate field was recorded: the tree cannot be trusted.
+    bool syntax_error = false;
     std::vector<quarl::ErrorMessage> errors;
 
     // How many include placeholders this parse built (none: the tree needs no include pass).
@@ -146,7 +153,7 @@ private:
     std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
                                                   std::unique_ptr<quarl::Node> node, const location& loc);
     void record(const location& loc, std::string message);
-    void record_duplicate(const quarl::Field& field);
+    void record_duplicate(const quarl::Field& field, const quarl::Field& first);
     void forget_field(const quarl::Node* field);
     // apply_overrides; with `nested_lists_settled` (lists built by this parse) only the nested lists
     // that a merge changed are settled again.

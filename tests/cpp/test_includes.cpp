@@ -161,11 +161,65 @@ TEST_F(Includes, IncludeInsideASection) {
     EXPECT_EQ(quarl_test::dump(*root), "[s] 1:1\n  a = 1 2:3\n  c = 3 1:1\n  [t] 2:1\n  b = 2 4:3\n");
 }
 
-TEST_F(Includes, IncludedContentIsNotSettledWithTheIncludingText) {
-    fs::path main = write("main.i", "x = 1\na/y = 1\n!include inc.i\n");
-    write("inc.i", "x = 2\na/z = 2\n");
-    auto root = quarl::parse_file(main);
-    EXPECT_EQ(quarl_test::dump(*root), "x = 1 1:1\n[a]* 2:1\n  y = 1 2:1\nx = 2 1:1\n[a]* 2:1\n  z = 2 2:1\n");
+// Included text is settled with its includer, as if it stood in place of the "!include" line:
+// base-plus-overrides layouts over one and two levels of includes, with ":=" lines, post lines and
+// implicit sections; a plain second assignment across files is a duplicate with a note at the first.
+TEST_F(Includes, IncludedContentIsSettledWithTheIncludingText) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // the first is the main file
+        Lines post;
+        std::string expected;  // the dump, or the diagnostics with DIR for the directory
+    };
+    const std::vector<Case> cases = {
+        {"override after include", {{"study.i", "!include base.i\nx := 2\n"}, {"base.i", "x = 1\ny = 3\n"}}, {},
+         "y = 3 2:1\nx = 2 2:1\n"},
+        {"post line over an included field", {{"study.i", "!include base.i\n"}, {"base.i", "x = 1\n"}},
+         {"x := 5"}, "blank\nx = 5 3:1\n"},
+        {"implicit section into an included section",
+         {{"study.i", "!include plate.i\nMaterials/steel/density := 1\n"},
+          {"plate.i", "[Materials]\n  [steel]\n    density = 7850\n    k = 45\n  []\n[]\n"}},
+         {}, "[Materials] 1:1\n  [steel] 2:3\n    k = 45 4:5\n    density = 1 2:1\n"},
+        {"post line through sections", {{"study.i", "!include plate.i\n"}, {"plate.i", "[M]\n  [s]\n    d = 7\n  []\n[]\n"}},
+         {"M/s/d := 1"}, "[M] 1:1\n  [s] 2:3\n    d = 1 3:1\nblank\n"},
+        {"two levels of includes",
+         {{"study.i", "!include mid.i\na/x := 3\n"}, {"mid.i", "!include base.i\nb := 2\n"},
+          {"base.i", "[a]\n  x = 1\n[]\nb = 1\n"}},
+         {}, "[a] 1:1\n  x = 3 2:1\nb = 2 2:1\n"},
+        {"include inside a section", {{"study.i", "[s]\n  !include inc.i\n  v := 2\n[]\n"}, {"inc.i", "v = 1\n"}},
+         {}, "[s] 1:1\n  v = 2 3:3\n"},
+        {"an included file overrides its includer", {{"study.i", "x = 1\n!include inc.i\n"}, {"inc.i", "x := 2\n"}},
+         {}, "x = 2 1:1\n"},
+        {"two bracketed sections stay two", {{"study.i", "!include inc.i\n[a]\n  x = 2\n[]\n"}, {"inc.i", "[a]\n  x = 1\n[]\n"}},
+         {}, "[a] 1:1\n  x = 1 2:3\n[a] 2:1\n  x = 2 3:3\n"},
+        {"plain assignment across files",
+         {{"study.i", "!include base.i\nx = 2\n"}, {"base.i", "# base\nx = 1\n"}},
+         {}, "DIR/study.i:2:1: duplicate field 'x': use ':=' to override\nDIR/base.i:2:1: note: 'x' was first assigned here\n"},
+        {"override before the include",
+         {{"study.i", "x := 2\n!include base.i\n"}, {"base.i", "x = 1\n"}},
+         {}, "DIR/base.i:1:1: duplicate field 'x': use ':=' to override\nDIR/study.i:1:1: note: 'x' was first assigned here\n"},
+        {"an included file's own duplicate is reported once, in it",
+         {{"study.i", "!include base.i\nx := 3\n"}, {"base.i", "x = 1\nx = 2\n"}},
+         {}, "DIR/base.i:2:1: duplicate field 'x': use ':=' to override\n"},
+    };
+    for (const Case& c : cases) {
+        fs::path main;
+        for (const auto& [name, text] : c.files) {
+            fs::path written = write(name, text);
+            main = main.empty() ? written : main;
+        }
+        std::string got;
+        try {
+            got = quarl_test::dump(*quarl::parse_file(main, {}, c.post));
+        } catch (const quarl::Error& e) {
+            for (const auto& m : e.messages()) {
+                std::string line = m.str();
+                line.replace(0, dir.string().size(), "DIR");
+                got += line + "\n";
+            }
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
 }
 
 TEST_F(Includes, MissingIncludeIsLocatedAtTheIncludeLine) {

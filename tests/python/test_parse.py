@@ -140,6 +140,21 @@ def test_includes(files):
     assert root.render() == "a = 1\nb = 2\n"
 
 
+def test_overrides_reach_into_included_files(files):
+    files("plate.i", "[Materials]\n  [steel]\n    density = 7850\n  []\n[]\nx = 1\n")
+    study = files("study.i", "!include plate.i\nx := 2\n")
+    root = _quarl.parse_file(study, post=["Materials/steel/density := 1"])
+    assert (root.param_int("x"), root.param_int("Materials/steel/density")) == (2, 1)
+    assert len(root.children(_quarl.NodeType.Section)) == 1
+    files("study.i", "!include plate.i\nx = 2\n")
+    with pytest.raises(_quarl.Error) as info:
+        _quarl.parse_file(study)
+    duplicate, note = info.value.messages
+    assert (duplicate.line, duplicate.message) == (2, "duplicate field 'x': use ':=' to override")
+    assert (note.filename, note.line, note.column, note.message) == (
+        study.parent / "plate.i", 6, 1, "note: 'x' was first assigned here")
+
+
 def test_missing_include_is_located(files):
     main = files("main.i", "a = 1\n!include nope.i\n")
     with pytest.raises(_quarl.Error) as info:
