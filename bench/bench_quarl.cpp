@@ -236,4 +236,38 @@ void BM_FindInWideSection(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInWideSection)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Shapes that once cost quadratic time, each at two sizes 10x apart: the ratio of the two medians
+// shows whether the cost stays linear (about 10x).
+
+// `count` fields written with a path ("a/f0 = 1", ...): every line is an implicit section "a" that
+// settling merges into the first one.
+void BM_PathFieldsMerge(benchmark::State& state) {
+    std::string text;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        text += "a/f" + std::to_string(i) + " = 1\n";
+    }
+    for (auto _ : state) {
+        auto root = quarl::parse_text(text);
+        benchmark::DoNotOptimize(root.get());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_PathFieldsMerge)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A quoted array of `count` rows read by the scanner and parser (the "!include" line keeps the direct
+// reader out; /dev/null includes nothing).
+void BM_ArrayRowsParsed(benchmark::State& state) {
+    std::string text = "x = '1 2";
+    for (std::int64_t i = 1; i < state.range(0); ++i) {
+        text += "; 1 2";
+    }
+    text += "'\n!include /dev/null\n";
+    for (auto _ : state) {
+        auto root = quarl::parse_text(text);
+        benchmark::DoNotOptimize(root.get());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_ArrayRowsParsed)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

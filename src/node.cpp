@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -378,9 +379,16 @@ void Node::_adopt_children(std::vector<std::unique_ptr<Node>> nodes) {
         }
         return;
     }
-    kids.nodes.reserve(kids.nodes.size() + nodes.size());
-    for (auto& node : nodes) {
-        add_child(std::move(node));
+    // Appended as a range, so that the list grows geometrically: many small adoptions into one node
+    // (the merges of a long run of implicit sections) then cost linear time overall.
+    std::size_t first = kids.nodes.size();
+    kids.nodes.insert(kids.nodes.end(), std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
+    ChildIndex* index = kids.index.load(std::memory_order_relaxed);
+    for (std::size_t i = first; i < kids.nodes.size(); ++i) {
+        kids.nodes[i]->_parent = this;
+        if (index != nullptr) {
+            index->add(i);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "detail/parse_driver.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -304,11 +305,8 @@ void ParseDriver::append_array_element(NodeList& row, std::string element) {
 }
 
 void ParseDriver::append_array_row(NodeList& rows, NodeList row) {
-    rows.reserve(rows.size() + 1 + row.size());
     rows.push_back(nullptr);
-    for (auto& element : row) {
-        rows.push_back(std::move(element));
-    }
+    rows.insert(rows.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
 }
 
 std::string ParseDriver::build_array_value(NodeList elements) {

@@ -76,6 +76,14 @@ TEST(Find, LargeSectionsFindTheFirstOfEachNameThroughEveryEdit) {
     EXPECT_EQ(big.find("f7"), nullptr);
     big._adopt_children(std::move(taken));
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+    std::vector<std::unique_ptr<Node>> more;
+    more.push_back(field("f7", "shadowed"));
+    more.push_back(field("h", "appended"));
+    Node* appended = more.back().get();
+    big._adopt_children(std::move(more));
+    EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
+    EXPECT_EQ(big.find("h"), appended);
+    EXPECT_EQ(appended->parent(), &big);
 }
 
 TEST(Find, ConcurrentReadersOfAFreshLargeSection) {
