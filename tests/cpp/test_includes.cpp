@@ -1,5 +1,6 @@
 // parse_file, parse_text and "!include": files in a temporary directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,10 @@ namespace {
 class Includes : public testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps test runs of several checkouts on one machine apart.
         dir = fs::temp_directory_path() /
-              ("quarl_includes_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quarl_includes_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
