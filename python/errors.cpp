@@ -42,15 +42,25 @@ void translate_error(const std::exception_ptr& pending, void*) {
 }  // namespace
 
 void bind_errors(nb::module_& m) {
-    nb::class_<quarl::ErrorMessage>(m, "ErrorMessage")
-        .def_prop_ro("line", [](const quarl::ErrorMessage& e) { return e.line; })
-        .def_prop_ro("column", [](const quarl::ErrorMessage& e) { return e.column; })
-        .def_prop_ro("message", [](const quarl::ErrorMessage& e) { return decode_message(e.message); })
-        .def_prop_ro("filename", [](const quarl::ErrorMessage& e) { return e.filename; })
-        .def("__str__", [](const quarl::ErrorMessage& e) { return decode_message(e.str()); })
+    nb::class_<quarl::ErrorMessage>(m, "ErrorMessage",
+                                    "One diagnostic: where it lies (file, line and column; empty or 0 when "
+                                    "unknown) and what it says.")
+        .def_prop_ro("line", [](const quarl::ErrorMessage& e) { return e.line; }, "The line; 0 when unknown.")
+        .def_prop_ro("column", [](const quarl::ErrorMessage& e) { return e.column; }, "The column; 0 when unknown.")
+        .def_prop_ro("message", [](const quarl::ErrorMessage& e) { return decode_message(e.message); },
+                     "What the diagnostic says (bytes that are not UTF-8 as backslash escapes).")
+        .def_prop_ro("filename", [](const quarl::ErrorMessage& e) { return e.filename; },
+                     "The file; Path('.') when unknown.")
+        .def("__str__", [](const quarl::ErrorMessage& e) { return decode_message(e.str()); },
+             "The one-line form \"file:line:column: message\"; parts that are not known are left out, and "
+             "without a file name it is the message alone.")
         .def("__repr__", [](const quarl::ErrorMessage& e) { return decode_message("<ErrorMessage " + e.str() + ">"); });
 
     nb::exception<quarl::Error> error(m, "Error", PyExc_RuntimeError);
+    error.attr("__doc__") =
+        "Every failure of the library: a failed parse raises one Error holding every diagnostic it found, "
+        "any other operation an Error with exactly one. `messages` lists them (ErrorMessage, in the order "
+        "found) on every Error the library raises; str(error) shows them one per line.";
     error_class = error.ptr();
     Py_INCREF(error_class);
     nb::register_exception_translator(translate_error);

@@ -2,6 +2,7 @@
 
 NB_MODULE(_quarl, m) {
     m.doc() = "quarl: OSTREL-flavored QEL parser";
+    m.attr("__version__") = QUARL_VERSION;
     quarl_python::bind_errors(m);
     quarl_python::bind_nodes(m);
     quarl_python::bind_parse_functions(m);

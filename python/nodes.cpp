@@ -54,62 +54,92 @@ nb::object remove_child(Node& self, const std::string& relpath) {
 void bind_nodes(nb::module_& m) {
     using namespace nb::literals;
 
-    nb::enum_<quarl::NodeType>(m, "NodeType")
-        .value("All", quarl::NodeType::All)
-        .value("Root", quarl::NodeType::Root)
-        .value("Section", quarl::NodeType::Section)
-        .value("Field", quarl::NodeType::Field)
-        .value("Comment", quarl::NodeType::Comment)
-        .value("Blank", quarl::NodeType::Blank)
+    nb::enum_<quarl::NodeType>(m, "NodeType", "The kind of a node.")
+        .value("All", quarl::NodeType::All, "No filter: used only as the argument of children().")
+        .value("Root", quarl::NodeType::Root, "The document root.")
+        .value("Section", quarl::NodeType::Section, "A named section \"[name] ... []\".")
+        .value("Field", quarl::NodeType::Field, "A parameter \"name = value\".")
+        .value("Comment", quarl::NodeType::Comment, "A comment.")
+        .value("Blank", quarl::NodeType::Blank, "One empty line (a run of empty lines is one Blank).")
         .export_values();
 
-    nb::class_<Node> node(m, "Node");
-    node.def("type", &Node::type)
-        .def("path", &Node::path)
-        .def("fullpath", &Node::fullpath)
-        .def("line", &Node::line)
-        .def("column", &Node::column)
-        .def_prop_ro("filename", [](const Node& self) { return self.filename(); })
-        .def("file_location", &Node::file_location)
-        .def("parent", [](Node& self) { return self.parent(); }, nb::rv_policy::reference_internal)
-        .def("root_node", [](Node& self) { return self.root(); }, nb::rv_policy::reference_internal)
+    nb::class_<Node> node(m, "Node",
+                          "A node of the document tree: the base of Root, Section, Field, Comment and Blank.\n\n"
+                          "Every node owns its children and knows its parent. Nodes returned by constructors, "
+                          "clone, remove_child and the parse functions own their tree; nodes returned by parent, "
+                          "root_node, children, child and find are views that keep their tree alive.");
+    node.def("type", &Node::type, "The node's kind.")
+        .def("path", &Node::path,
+             "The node's own path component: the name of a Section or Field, empty for the other kinds.")
+        .def("fullpath", &Node::fullpath,
+             "The slash-separated path from the top of the tree (the root itself is never part of it).")
+        .def("line", &Node::line, "The line the node was read from; 0 when not set.")
+        .def("column", &Node::column, "The column the node was read from; 0 when not set.")
+        .def_prop_ro("filename", [](const Node& self) { return self.filename(); },
+                     "The file the node was read from; Path('.') when not set.")
+        .def("file_location", &Node::file_location,
+             "\"file:line:column\", always with all three parts (\":0:0\" without a location).")
+        .def("parent", [](Node& self) { return self.parent(); }, nb::rv_policy::reference_internal,
+             nb::sig("def parent(self) -> Node | None"), "The parent, or None for a root or a detached node.")
+        .def("root_node", [](Node& self) { return self.root(); }, nb::rv_policy::reference_internal,
+             "The topmost node reached by following parents (this node when it has no parent).")
         .def("children", [](Node& self, quarl::NodeType filter) { return self.children(filter); },
-             "filter"_a = quarl::NodeType::All, nb::rv_policy::reference_internal)
+             "filter"_a = quarl::NodeType::All, nb::rv_policy::reference_internal,
+             "The direct children whose type() is `filter` (every child for NodeType.All), in order.")
         .def("find", [](Node& self, const std::string& relpath) { return self.find(relpath); }, "relpath"_a,
-             nb::rv_policy::reference_internal);
+             nb::rv_policy::reference_internal, nb::sig("def find(self, relpath: str) -> Node | None"),
+             "The descendant at the slash-separated `relpath`: in each step, the first child whose path() "
+             "equals the component. Returns this node for an empty path, None when nothing matches.")
+        .def("child_count", &Node::child_count, "The number of direct children.")
+        .def("child", [](Node& self, std::size_t index) { return self.child(index); }, "index"_a,
+             nb::rv_policy::reference_internal,
+             "The direct child at `index`. Raises Error when `index` is not below child_count().");
     bind_param_methods(node);
-    node.def("add_child", [](Node& self, const Node& child) { self.add_child(child.clone()); }, "child"_a)
+    node.def("add_child", [](Node& self, const Node& child) { self.add_child(child.clone()); }, "child"_a,
+             "Appends a copy of `child` (with its whole subtree); `child` itself stays as it was.")
         .def("insert_child",
              [](Node& self, std::size_t idx, const Node& child) { self.insert_child(idx, child.clone()); },
-             "idx"_a, "child"_a)
-        .def("remove_child", &remove_child, "relpath"_a)
-        .def("render", &Node::render, "indent"_a = 0, "indent_text"_a = "  ")
-        .def("clone", &Node::clone)
+             "idx"_a, "child"_a,
+             "Inserts a copy of `child` so that it becomes the child at `idx` (idx == the number of children "
+             "appends). Raises Error for an index past the end.")
+        .def("remove_child", &remove_child, "relpath"_a, nb::sig("def remove_child(self, relpath: str) -> Node"),
+             "Detaches the node at `relpath` and returns it, now the owner of its own tree. Raises Error for "
+             "an empty path, a path where nothing is, and a node without parent.")
+        .def("render", &Node::render, "indent"_a = 0, "indent_text"_a = "  ",
+             "The node's text form (with everything below it), with `indent` levels of `indent_text` before "
+             "each line it writes.")
+        .def("clone", &Node::clone, "A parentless copy; Root and Section copy their whole subtree.")
         .def("__repr__", [](const Node& self) { return "<Node path=" + self.fullpath() + ">"; });
 
-    nb::class_<quarl::Root, Node>(m, "Root")
-        .def(nb::init<>())
+    nb::class_<quarl::Root, Node>(m, "Root", "The document root. Renders its children and nothing of its own.")
+        .def(nb::init<>(), "An empty document.")
         .def("__repr__", [](const quarl::Root&) { return "<Root>"; });
 
-    nb::class_<quarl::Section, Node>(m, "Section")
-        .def(nb::init<const std::string&>(), "name"_a)
+    nb::class_<quarl::Section, Node>(m, "Section", "A named section \"[name] ... []\".")
+        .def(nb::init<const std::string&>(), "name"_a, "An empty section called `name`.")
         .def("__repr__", [](const quarl::Section& self) { return "<Section " + self.path() + ">"; });
 
-    nb::class_<quarl::Field, Node>(m, "Field")
-        .def(nb::init<std::string, std::string>(), "name"_a, "raw_value"_a)
-        .def("raw_val", &quarl::Field::raw_val)
-        .def("set_val", &quarl::Field::set_val, "value"_a)
+    nb::class_<quarl::Field, Node>(m, "Field",
+                                   "A parameter \"name = value\". The raw value is stored as written (quotes of a "
+                                   "quoted array included); a verbatim value is the text between triple quotes.")
+        .def(nb::init<std::string, std::string>(), "name"_a, "raw_value"_a,
+             "A field written \"name = raw_value\".")
+        .def("raw_val", &quarl::Field::raw_val, "The value as written (quotes of a quoted array included).")
+        .def("set_val", &quarl::Field::set_val, "value"_a,
+             "Replaces the raw value; the verbatim flag, quote character and location stay.")
         .def("__repr__", [](const quarl::Field& self) { return "<Field " + self.path() + "=" + self.raw_val() + ">"; });
 
-    nb::class_<quarl::Comment, Node>(m, "Comment")
-        .def(nb::init<const std::string&, bool>(), "text"_a, "is_inline"_a = false)
-        .def("text", &quarl::Comment::text)
-        .def("is_inline", &quarl::Comment::is_inline)
-        .def("set_inline", &quarl::Comment::set_inline, "v"_a)
+    nb::class_<quarl::Comment, Node>(m, "Comment",
+                                     "A comment. Parsed comments carry their leading '#'. An inline comment renders "
+                                     "after a single space instead of the indentation.")
+        .def(nb::init<const std::string&, bool>(), "text"_a, "is_inline"_a = false, "A comment of `text`.")
+        .def("text", &quarl::Comment::text, "The comment's text.")
+        .def("is_inline", &quarl::Comment::is_inline, "True for a comment written after other text on its line.")
+        .def("set_inline", &quarl::Comment::set_inline, "v"_a, "Makes the comment inline (or not).")
         .def("__repr__", [](const quarl::Comment& self) { return "<Comment " + self.text() + ">"; });
 
-    nb::class_<quarl::Blank, Node>(m, "Blank")
-        .def(nb::init<>())
+    nb::class_<quarl::Blank, Node>(m, "Blank", "One empty line (a run of empty lines in the input is one Blank).")
+        .def(nb::init<>(), "An empty line.")
         .def("__repr__", [](const quarl::Blank&) { return "<Blank>"; });
 }
 

@@ -1,30 +1,80 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <cstring>
+#include <initializer_list>
+
 #include "bindings.h"
 
 namespace quarl_python {
+
+namespace {
+
+// `pattern` with each "{}" replaced by the next of `words`.
+std::string fill(std::string pattern, std::initializer_list<const char*> words) {
+    std::size_t at = 0;
+    for (const char* word : words) {
+        at = pattern.find("{}", at);
+        pattern.replace(at, 2, word);
+        at += std::strlen(word);
+    }
+    return pattern;
+}
+
+}  // namespace
 
 void bind_param_methods(nb::class_<quarl::Node>& node) {
     using namespace nb::literals;
     using quarl::Node;
 
     // Python's float methods read double; only parse_float narrows to single precision.
-    node.def("param_bool", &Node::param<bool>, "relpath"_a = "")
-        .def("param_int", &Node::param<long long>, "relpath"_a = "")
-        .def("param_float", &Node::param<double>, "relpath"_a = "")
-        .def("param_str", &Node::param<std::string>, "relpath"_a = "")
-        .def("param_list_bool", &Node::param_list<bool>, "relpath"_a = "")
-        .def("param_list_int", &Node::param_list<long long>, "relpath"_a = "")
-        .def("param_list_float", &Node::param_list<double>, "relpath"_a = "")
-        .def("param_list_str", &Node::param_list<std::string>, "relpath"_a = "")
-        .def("param_list_list_int", &Node::param_rows<long long>, "relpath"_a = "")
-        .def("param_list_list_float", &Node::param_rows<double>, "relpath"_a = "")
-        .def("param_list_list_str", &Node::param_rows<std::string>, "relpath"_a = "")
-        .def("param_optional_bool", &Node::param_optional<bool>, "relpath"_a, "default_val"_a)
-        .def("param_optional_int", &Node::param_optional<long long>, "relpath"_a, "default_val"_a)
-        .def("param_optional_float", &Node::param_optional<double>, "relpath"_a, "default_val"_a)
-        .def("param_optional_str", &Node::param_optional<std::string>, "relpath"_a, "default_val"_a);
+    constexpr const char* scalar_doc =
+        "The value of the field at `relpath` (this node for an empty path): one pair of outer quotes "
+        "removed, ${...} expressions expanded, converted to {}. Raises Error when nothing is at `relpath`, "
+        "when the node is not a field, when the text does not convert, and for a non-string read of a "
+        "verbatim (triple-quoted) field.";
+    constexpr const char* list_doc =
+        "The value at `relpath` split at blanks, each piece converted to {}. Raises as param_{}, and for "
+        "a verbatim field whatever the type.";
+    constexpr const char* rows_doc =
+        "The value at `relpath` cut into rows at ';' (rows without pieces are dropped), each row split at "
+        "blanks and each piece converted to {}. Raises as param_list_{}.";
+    constexpr const char* optional_doc =
+        "param_{}(relpath), or `default_val` when nothing is at `relpath`. A value that exists but does "
+        "not convert raises Error rather than giving the default.";
+    static const std::string docs[] = {
+        fill(scalar_doc, {"true or false"}),
+        fill(scalar_doc, {"a signed 64-bit integer"}),
+        fill(scalar_doc, {"a double-precision number"}),
+        fill(scalar_doc, {"a string"}),
+        fill(list_doc, {"true or false", "bool"}),
+        fill(list_doc, {"an integer", "int"}),
+        fill(list_doc, {"a number", "float"}),
+        fill(list_doc, {"a string", "str"}),
+        fill(rows_doc, {"an integer", "int"}),
+        fill(rows_doc, {"a number", "float"}),
+        fill(rows_doc, {"a string", "str"}),
+        fill(optional_doc, {"bool"}),
+        fill(optional_doc, {"int"}),
+        fill(optional_doc, {"float"}),
+        fill(optional_doc, {"str"}),
+    };
+    node.def("param_bool", &Node::param<bool>, "relpath"_a = "", docs[0].c_str())
+        .def("param_int", &Node::param<long long>, "relpath"_a = "", docs[1].c_str())
+        .def("param_float", &Node::param<double>, "relpath"_a = "", docs[2].c_str())
+        .def("param_str", &Node::param<std::string>, "relpath"_a = "", docs[3].c_str())
+        .def("param_list_bool", &Node::param_list<bool>, "relpath"_a = "", docs[4].c_str())
+        .def("param_list_int", &Node::param_list<long long>, "relpath"_a = "", docs[5].c_str())
+        .def("param_list_float", &Node::param_list<double>, "relpath"_a = "", docs[6].c_str())
+        .def("param_list_str", &Node::param_list<std::string>, "relpath"_a = "", docs[7].c_str())
+        .def("param_list_list_int", &Node::param_rows<long long>, "relpath"_a = "", docs[8].c_str())
+        .def("param_list_list_float", &Node::param_rows<double>, "relpath"_a = "", docs[9].c_str())
+        .def("param_list_list_str", &Node::param_rows<std::string>, "relpath"_a = "", docs[10].c_str())
+        .def("param_optional_bool", &Node::param_optional<bool>, "relpath"_a, "default_val"_a, docs[11].c_str())
+        .def("param_optional_int", &Node::param_optional<long long>, "relpath"_a, "default_val"_a, docs[12].c_str())
+        .def("param_optional_float", &Node::param_optional<double>, "relpath"_a, "default_val"_a, docs[13].c_str())
+        .def("param_optional_str", &Node::param_optional<std::string>, "relpath"_a, "default_val"_a,
+             docs[14].c_str());
 }
 
 }  // namespace quarl_python

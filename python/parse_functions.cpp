@@ -19,14 +19,24 @@ void bind_parse_functions(nb::module_& m) {
             return quarl::parse_file(fname, pre, post);
         },
         "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{},
-        "Parses the QEL file `fname` with the lines `pre` before and `post` after its text, expanding includes.");
+        nb::sig("def parse_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
+                "post: collections.abc.Sequence[str] = []) -> Root"),
+        "The Root parsed from the file `fname`, with each line of `pre` before its text and each line of "
+        "`post` after it, and every \"!include path\" line replaced by the nodes of the named file (a relative "
+        "path is found from the directory of the file that holds it). Diagnostics count lines of the joined "
+        "text. Raises one Error listing every diagnostic, and when a file cannot be opened or read or "
+        "includes itself.");
     m.def(
         "parse_text",
         [](const std::string& input, const Lines& pre, const Lines& post) {
             return quarl::parse_text(input, pre, post);
         },
         "input"_a, "pre"_a = Lines{}, "post"_a = Lines{},
-        "Parses the QEL text `input` with the lines `pre` before and `post` after it, expanding includes.");
+        nb::sig("def parse_text(input: str, pre: collections.abc.Sequence[str] = [], "
+                "post: collections.abc.Sequence[str] = []) -> Root"),
+        "The Root parsed from the text `input`, with `pre` and `post` joined around it as parse_file does; "
+        "relative includes are found from the current working directory, and the nodes carry no file "
+        "name. Raises as parse_file.");
 }
 
 }  // namespace quarl_python

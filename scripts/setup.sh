@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, and any further ones named as arguments.
-# PyPI: nanobind, scikit-build-core, pytest, hypothesis.
+# PyPI: nanobind, scikit-build-core, pytest, hypothesis, and the type checkers mypy and pyright.
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
 
@@ -16,9 +16,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis
+python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright
 import importlib.metadata as md
-for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis"):
+for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3
 PY

@@ -261,6 +261,19 @@ std::vector<const Node*> Node::children(NodeType filter) const {
     return out;
 }
 
+std::size_t Node::child_count() const { return _child_nodes().size(); }
+
+Node* Node::child(std::size_t index) { return const_cast<Node*>(static_cast<const Node*>(this)->child(index)); }
+
+const Node* Node::child(std::size_t index) const {
+    const auto& nodes = _child_nodes();
+    if (index >= nodes.size()) {
+        throw Error("child: index " + std::to_string(index) + " is out of range (the node has " +
+                    std::to_string(nodes.size()) + " children)", this);
+    }
+    return nodes[index].get();
+}
+
 Node* Node::find(const std::string& relpath) {
     return const_cast<Node*>(static_cast<const Node*>(this)->find(relpath));
 }

@@ -4,7 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
-#include "json_writer.h"
+#include "quarl/json.h"
 
 namespace quarl_tool {
 
@@ -14,7 +14,7 @@ std::string show(bool value) { return value ? "true" : "false"; }
 std::string show(long long value) { return std::to_string(value); }
 // The shortest text that reads back as `value`, always in floating-point form (2.0, not 2).
 std::string show(double value) {
-    std::string text = json_number(value);
+    std::string text = quarl::json_number(value);
     bool has_point = text.find_first_of(".eEn") != std::string::npos;  // n: inf and nan
     return has_point ? text : text + ".0";
 }

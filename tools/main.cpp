@@ -10,8 +10,6 @@ namespace quarl_tool {
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
-
 constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--pre LINE]... [--post LINE]... [--context]
 
 Parses each FILE (with its !include files and the extra lines) and expands every value that holds a
@@ -103,7 +101,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (words[0] == "--version") {
-        std::cout << "quarl " << kVersion << '\n';
+        std::cout << "quarl " << QUARL_VERSION << '\n';
         return 0;
     }
     for (const Command& command : commands()) {

@@ -133,6 +133,11 @@ public:
     // The direct children whose type() is `filter` (every child for NodeType::All), in order.
     std::vector<Node*> children(NodeType filter = NodeType::All);
     std::vector<const Node*> children(NodeType filter = NodeType::All) const;
+    // The number of direct children.
+    std::size_t child_count() const;
+    // The direct child at `index`. Throws Error when `index` is not below child_count().
+    Node* child(std::size_t index);
+    const Node* child(std::size_t index) const;
     // The descendant at the slash-separated `relpath`: in each step, the first child whose path()
     // equals the component. Returns this node for an empty path, null when nothing matches.
     Node* find(const std::string& relpath);

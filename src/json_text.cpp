@@ -1,9 +1,9 @@
-#include "json_writer.h"
+#include "quarl/json.h"
 
 #include <charconv>
 #include <cstdint>
 
-namespace quarl_tool {
+namespace quarl {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string json_number(double value) {
     return std::string(buffer, result.ptr);
 }
 
-}  // namespace quarl_tool
+}  // namespace quarl

@@ -1,0 +1,33 @@
+// The document as JSON.
+//
+// Sections become objects and fields their values as strings (one pair of outer quotes removed,
+// ${...} expressions expanded); comments and blank lines are left out. A name used more than once
+// among siblings (two sections [a], or a section and a field of one name) maps to an array of every
+// occurrence in document order, so nothing is dropped. Typed output writes integers, finite numbers,
+// true/false and lists or rows of numbers as JSON numbers, booleans and arrays; a triple-quoted
+// value stays a string. The text is always valid JSON: control characters are escaped and bytes that
+// are not valid UTF-8 become U+FFFD.
+#pragma once
+
+#include <string>
+
+#include "quarl/error.h"
+
+namespace quarl {
+
+class Node;
+
+// The children of `node` (a Root or a Section; any other node gives "{}") as one JSON object,
+// written over indented lines, or on one line when `compact`, and ending in a line feed. Throws Error
+// for a value whose expressions fail to expand. Documents of any depth convert without recursion.
+std::string to_json(const Node& node, bool typed = false, bool compact = false);
+
+// `bytes` as a JSON string literal, quotes included. Control characters, '"' and '\\' are escaped;
+// bytes that are not valid UTF-8 are replaced by U+FFFD, since JSON text must be Unicode.
+std::string json_string(const std::string& bytes);
+
+// The shortest decimal text that reads back as `value` ("inf", "-inf" or "nan" for a value that is
+// not finite, which JSON itself cannot hold).
+std::string json_number(double value);
+
+}  // namespace quarl

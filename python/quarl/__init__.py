@@ -1,0 +1,27 @@
+"""Read, query, edit and write QEL configuration text.
+
+``quarl.load(path)`` and ``quarl.loads(text)`` parse a document into a tree of nodes (``Root``,
+``Section``, ``Field``, ``Comment``, ``Blank``) that reads like a mapping: ``doc["Mesh/nx"]`` is the
+node at a path, ``"Mesh/nx" in doc`` asks whether there is one, iterating a node gives its children,
+and the ``param_*`` methods read typed values. Every failure is raised as ``quarl.Error``.
+
+This package is a typed layer over the extension module ``_quarl``, which does the work.
+"""
+
+from _quarl import Error as Error
+from _quarl import ErrorMessage as ErrorMessage
+from _quarl import NodeType as NodeType
+from _quarl import __version__ as __version__
+from _quarl import parse_bool as parse_bool
+from _quarl import parse_double as parse_double
+from _quarl import parse_float as parse_float
+from _quarl import parse_int as parse_int
+
+from ._nodes import Blank as Blank
+from ._nodes import Comment as Comment
+from ._nodes import Field as Field
+from ._nodes import Node as Node
+from ._nodes import Root as Root
+from ._nodes import Section as Section
+from ._parse import load as load
+from ._parse import loads as loads

@@ -1,0 +1,115 @@
+"""The quarl package as a Python user meets it: load/loads, mapping-style access, edits that return
+the node inserted, and to_dict with the mapping of `quarl json`."""
+
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+import _quarl
+import quarl
+
+TOOL = pathlib.Path(os.environ.get("QUARL_TOOL", pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"))
+
+TEXT = """\
+# run
+n = 4
+ids = '1 2 3'
+[Mesh]
+  nx = ${n}
+  [a]
+  []
+  [a]
+    x = 1
+  []
+[]
+"""
+
+
+@pytest.fixture
+def doc():
+    return quarl.loads(TEXT)
+
+
+def test_load_and_loads(tmp_path):
+    (tmp_path / "run.i").write_text(TEXT)
+    for root in (quarl.load(tmp_path / "run.i", post=["n := 5"]), quarl.loads(TEXT, post=("n := 5",))):
+        assert isinstance(root, quarl.Root)
+        assert root["Mesh/nx"].param_int() == 5
+    assert quarl.load(str(tmp_path / "run.i"))["n"].filename.name == "run.i"
+    with pytest.raises(quarl.Error) as caught:
+        quarl.loads("x = 1\nx = 2\n")
+    assert [(m.line, m.message) for m in caught.value.messages] == [(2, "duplicate field 'x': use ':=' to override")]
+    with pytest.raises(TypeError):
+        quarl.loads(TEXT, post="n := 5")  # one line, not a list of lines
+
+
+def test_mapping_access(doc):
+    assert quarl.__version__ == _quarl.__version__
+    assert isinstance(doc["Mesh"], quarl.Section) and isinstance(doc["Mesh/nx"], quarl.Field)
+    assert doc["Mesh"]["nx"] == doc["Mesh/nx"] and doc["Mesh"] != doc["Mesh/nx"]
+    assert {doc["n"], doc["n"]} == {doc["n"]}
+    assert "Mesh/nx" in doc and "Mesh/ny" not in doc and 3 not in doc
+    assert doc.get("Mesh/ny") is None and doc.get("Mesh/ny", 7) == 7 and doc.get("n") == doc["n"]
+    with pytest.raises(KeyError, match="no parameter 'Mesh/ny'"):
+        doc["Mesh/ny"]
+    assert [type(child) for child in doc] == [quarl.Comment, quarl.Field, quarl.Field, quarl.Section]
+    assert len(doc) == 4 and len(doc["n"]) == 0
+    assert doc["n"] and doc["Mesh/a"]  # no node is false, even without children
+    assert doc["Mesh/nx"].parent() == doc["Mesh"] and doc.parent() is None
+    assert doc["Mesh/nx"].root_node() == doc
+
+
+def test_edits_return_the_node_in_the_tree(doc):
+    mesh = doc["Mesh"]
+    nz = mesh.add_child(quarl.Field("nz", "2"))
+    nz.set_val("3")
+    assert doc["Mesh/nz"] == nz and doc.param_int("Mesh/nz") == 3
+    first = mesh.insert_child(0, quarl.Comment("# grid"))
+    assert mesh.children()[0] == first and first.text() == "# grid"
+    removed = doc.remove_child("Mesh")
+    assert removed == mesh and removed.parent() is None and "Mesh" not in doc
+    assert removed.render().startswith("[Mesh]\n  # grid\n")
+    copy = removed.clone()
+    assert isinstance(copy, quarl.Section) and copy != removed and copy.render() == removed.render()
+    with pytest.raises(quarl.Error):
+        mesh.insert_child(99, quarl.Blank())
+
+
+def test_to_dict_is_the_json_of_the_tool(doc, tmp_path):
+    assert doc.to_dict() == {"n": "4", "ids": "1 2 3", "Mesh": {"nx": "4", "a": [{}, {"x": "1"}]}}
+    assert doc.to_dict(typed=True)["ids"] == [1, 2, 3]
+    assert doc["Mesh"].to_dict(typed=True) == {"nx": 4, "a": [{}, {"x": 1}]}
+    if TOOL.exists():
+        (tmp_path / "run.i").write_bytes(TEXT.encode() + b"bad = '\xff'\n")
+        for flags, typed in (([], False), (["--typed"], True)):
+            printed = subprocess.run([str(TOOL), "json", "run.i", *flags], cwd=tmp_path, capture_output=True)
+            assert json.loads(printed.stdout) == quarl.load(tmp_path / "run.i").to_dict(typed=typed)
+    with pytest.raises(quarl.Error, match="no parameter 'missing'"):
+        quarl.loads("a = ${missing}\n").to_dict()
+
+
+def _documented(obj):
+    # nanobind puts the signature first; the text that explains it comes after a blank line.
+    doc = obj.__doc__ or ""
+    return len(doc.strip().split("\n\n")) > (1 if callable(obj) and not isinstance(obj, type) else 0)
+
+
+def test_every_name_of_the_module_is_documented():
+    undocumented = []
+    for name, value in vars(_quarl).items():
+        if name.startswith("_") or isinstance(value, (_quarl.NodeType, str)):
+            continue
+        if not _documented(value):
+            undocumented.append(name)
+        if isinstance(value, type) and not issubclass(value, BaseException):
+            for member, attr in vars(value).items():
+                if member.startswith("_") and member != "__init__":
+                    continue
+                bound = isinstance(attr, property) or type(attr).__name__ in ("nb_func", "nb_method")
+                target = attr.fget if isinstance(attr, property) else attr
+                if bound and not _documented(target):
+                    undocumented.append(f"{name}.{member}")
+    assert undocumented == []
