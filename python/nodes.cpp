@@ -3,6 +3,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "bindings.h"
+#include "quarl/usage.h"
 
 namespace quarl_python {
 
@@ -89,7 +90,12 @@ void bind_nodes(nb::module_& m) {
         .def("find", [](Node& self, const std::string& relpath) { return self.find(relpath); }, "relpath"_a,
              nb::rv_policy::reference_internal, nb::sig("def find(self, relpath: str) -> Node | None"),
              "The descendant at the slash-separated `relpath`: in each step, the first child whose path() "
-             "equals the component. Returns this node for an empty path, None when nothing matches.")
+             "equals the component. Returns this node for an empty path, None when nothing matches. A field "
+             "found is marked as read (see unused_parameters).")
+        .def("unused_parameters", &quarl::unused_parameters,
+             "One located diagnostic per field below this node that no param_* method or find has read: "
+             "\"unused parameter 'Solver/tolerence' (did you mean 'tolerance'?)\", the suggestion taken "
+             "from the paths asked for below the root that did not exist.")
         .def("child_count", &Node::child_count, "The number of direct children.")
         .def("child", [](Node& self, std::size_t index) { return self.child(index); }, "index"_a,
              nb::rv_policy::reference_internal,
@@ -125,6 +131,8 @@ void bind_nodes(nb::module_& m) {
         .def(nb::init<std::string, std::string>(), "name"_a, "raw_value"_a,
              "A field written \"name = raw_value\".")
         .def("raw_val", &quarl::Field::raw_val, "The value as written (quotes of a quoted array included).")
+        .def("was_read", &quarl::Field::was_read,
+             "True once a param_* method or find has reached this field; a copy starts unread.")
         .def("set_val", &quarl::Field::set_val, "value"_a,
              "Replaces the raw value; the verbatim flag, quote character and location stay.")
         .def("__repr__", [](const quarl::Field& self) { return "<Field " + self.path() + "=" + self.raw_val() + ">"; });

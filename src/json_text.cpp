@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdint>
 
-namespace quarl {
+#include "detail/json_text.h"
+
+namespace quarl_detail {
 
 namespace {
 
@@ -40,6 +42,26 @@ std::size_t utf8_sequence_length(const std::string& s, std::size_t i) {
 
 }  // namespace
 
+std::string valid_utf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = utf8_sequence_length(bytes, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+}  // namespace quarl_detail
+
+namespace quarl {
+
 std::string json_string(const std::string& bytes) {
     static const char* const hex = "0123456789abcdef";
     std::string out;
@@ -47,7 +69,7 @@ std::string json_string(const std::string& bytes) {
     out += '"';
     for (std::size_t i = 0; i < bytes.size();) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = utf8_sequence_length(bytes, i);
+        std::size_t length = quarl_detail::utf8_sequence_length(bytes, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

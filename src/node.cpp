@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 
 #include "detail/node_arena.h"
+#include "detail/read_tracking.h"
 
 namespace quarl {
 
@@ -282,19 +285,41 @@ const Node* Node::find(const std::string& relpath) const {
     const Node* node = this;
     std::size_t start = 0;
     if (relpath.empty()) {
+        if (node->type() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+            static_cast<const Field*>(node)->_mark_read();
+        }
         return node;
     }
     // Each step takes the component up to the next slash; a trailing slash ends the walk.
-    while (node != nullptr && start < relpath.size()) {
+    while (start < relpath.size()) {
         std::size_t slash = relpath.find('/', start);
         std::size_t end = slash == std::string::npos ? relpath.size() : slash;
-        node = node->_find_child(std::string_view(relpath).substr(start, end - start));
+        const Node* child = node->_find_child(std::string_view(relpath).substr(start, end - start));
+        if (child == nullptr) {
+            if (!quarl_detail::UntrackedReads::active()) {
+                _note_missed(*node, relpath.substr(start));
+            }
+            return nullptr;
+        }
+        node = child;
         if (slash == std::string::npos) {
             break;
         }
         start = slash + 1;
     }
+    if (node->type() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+        static_cast<const Field*>(node)->_mark_read();
+    }
     return node;
+}
+
+void Node::_note_missed(const Node& last_found, const std::string& rest) {
+    const Node* top = last_found.root();
+    if (top->type() != NodeType::Root) {
+        return;
+    }
+    std::string prefix = last_found.fullpath();
+    static_cast<const Root*>(top)->_note_missed(prefix.empty() ? rest : prefix + '/' + rest);
 }
 
 const Node* Node::_find_child(std::string_view name) const {
@@ -429,6 +454,38 @@ std::unique_ptr<Node> Node::_clone_tree() const {
         }
     }
     return top;
+}
+
+// Misses are rare next to hits, and may come from readers on several threads: a lock is enough.
+struct Root::MissedPaths {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+};
+
+Root::~Root() { delete _missed.load(std::memory_order_relaxed); }
+
+std::vector<std::string> Root::missed_paths() const {
+    MissedPaths* missed = _missed.load(std::memory_order_acquire);
+    if (missed == nullptr) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(missed->mutex);
+    return missed->paths;
+}
+
+void Root::_note_missed(const std::string& path) const {
+    MissedPaths* missed = _missed.load(std::memory_order_acquire);
+    if (missed == nullptr) {
+        auto made = std::make_unique<MissedPaths>();
+        if (_missed.compare_exchange_strong(missed, made.get(), std::memory_order_acq_rel)) {
+            missed = made.release();
+        }
+    }
+    std::lock_guard<std::mutex> lock(missed->mutex);
+    if (missed->seen.insert(path).second) {
+        missed->paths.push_back(path);
+    }
 }
 
 std::unique_ptr<Node> Root::clone() const { return _clone_tree(); }

@@ -5,8 +5,8 @@
 // among siblings (two sections [a], or a section and a field of one name) maps to an array of every
 // occurrence in document order, so nothing is dropped. Typed output writes integers, finite numbers,
 // true/false and lists or rows of numbers as JSON numbers, booleans and arrays; a triple-quoted
-// value stays a string. The text is always valid JSON: control characters are escaped and bytes that
-// are not valid UTF-8 become U+FFFD.
+// value stays a string. The typed form is what a schema describes (see schema.h). The text is always
+// valid JSON: control characters are escaped and bytes that are not valid UTF-8 become U+FFFD.
 #pragma once
 
 #include <string>
@@ -18,8 +18,9 @@ namespace quarl {
 class Node;
 
 // The children of `node` (a Root or a Section; any other node gives "{}") as one JSON object,
-// written over indented lines, or on one line when `compact`, and ending in a line feed. Throws Error
-// for a value whose expressions fail to expand. Documents of any depth convert without recursion.
+// written over indented lines, or on one line when `compact`, and ending in a line feed. Reading the
+// values leaves the fields' read flags (see usage.h) as they are. Throws Error for a value whose
+// expressions fail to expand. Documents of any depth convert without recursion.
 std::string to_json(const Node& node, bool typed = false, bool compact = false);
 
 // `bytes` as a JSON string literal, quotes included. Control characters, '"' and '\\' are escaped;

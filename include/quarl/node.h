@@ -15,6 +15,7 @@
 // the path does not exist.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -139,7 +140,8 @@ public:
     Node* child(std::size_t index);
     const Node* child(std::size_t index) const;
     // The descendant at the slash-separated `relpath`: in each step, the first child whose path()
-    // equals the component. Returns this node for an empty path, null when nothing matches.
+    // equals the component. Returns this node for an empty path, null when nothing matches. A field
+    // found is marked as read, and a path not found is remembered by the Root (see usage.h).
     Node* find(const std::string& relpath);
     const Node* find(const std::string& relpath) const;
 
@@ -205,6 +207,8 @@ private:
     template <class T>
     static T _param_value(const Node* node);
     const Node* _find_child(std::string_view name) const;
+    // Tells the Root above `last_found`, if there is one, that find did not find `rest` below it.
+    static void _note_missed(const Node& last_found, const std::string& rest);
     // The children, empty when there are none.
     const std::vector<std::unique_ptr<Node>>& _child_nodes() const;
     // The child list, made on first use.
@@ -224,12 +228,23 @@ private:
 class Root : public Node {
 public:
     Root() = default;
+    ~Root() override;
     NodeType type() const override { return NodeType::Root; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
+    // The paths, from the top of the tree, that find was asked for below this root and did not
+    // find, each once, in the order first asked for. A copy of the tree starts with none.
+    std::vector<std::string> missed_paths() const;
+    // Remembers `path` as asked for and not found.
+    void _note_missed(const std::string& path) const;
+
 protected:
     std::unique_ptr<Node> _clone_node() const override;
+
+private:
+    struct MissedPaths;
+    mutable std::atomic<MissedPaths*> _missed{nullptr};
 };
 
 // A named section "[name] ... []".
@@ -276,11 +291,22 @@ public:
     bool is_verbatim() const { return _verbatim; }
     char quote() const { return _quote; }
 
+    // True once the field has been reached by a typed accessor or find (see usage.h). A copy of the
+    // field starts unread.
+    bool was_read() const { return _read.load(std::memory_order_relaxed); }
+    // Marks the field as read. Safe from several threads at once.
+    void _mark_read() const {
+        if (!_read.load(std::memory_order_relaxed)) {
+            _read.store(true, std::memory_order_relaxed);
+        }
+    }
+
 private:
     std::string _name;
     std::string _val;
     bool _verbatim;
     char _quote;
+    mutable std::atomic<bool> _read{false};
 };
 
 // A comment. Parsed comments carry their leading '#'. An inline comment renders after a single

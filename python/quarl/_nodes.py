@@ -187,6 +187,12 @@ class Node:
         """``param_str(relpath)``, or ``default_val`` when nothing is at ``relpath``."""
         return self._node.param_optional_str(relpath, default_val)
 
+    def unused_parameters(self) -> List[_quarl.ErrorMessage]:
+        """One located diagnostic per field below this node that no ``param_*`` method, ``find`` or
+        ``node[path]`` has read, with the path asked for that did not exist when one is close:
+        "unused parameter 'Solver/tolerence' (did you mean 'tolerance'?)"."""
+        return self._node.unused_parameters()
+
     def add_child(self, child: _Child) -> _Child:
         """Appends a copy of ``child`` and returns that copy, now part of this tree.
 
@@ -248,6 +254,10 @@ class Field(Node):
     def raw_val(self) -> str:
         """The value as written, quotes included."""
         return self._field.raw_val()
+
+    def was_read(self) -> bool:
+        """True once a ``param_*`` method, ``find`` or ``node[path]`` has reached this field."""
+        return self._field.was_read()
 
     def set_val(self, value: str) -> None:
         """Replaces the value as written; a triple-quoted field stays triple-quoted."""

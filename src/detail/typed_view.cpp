@@ -1,0 +1,101 @@
+#include "typed_view.h"
+
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+#include "quarl/value.h"
+
+namespace quarl_detail {
+
+namespace {
+
+std::optional<TypedNumber> number_of(const std::string& token) {
+    try {
+        return TypedNumber{true, quarl::parse_int(token, nullptr), 0.0};
+    } catch (const quarl::Error&) {
+    }
+    try {
+        double value = quarl::parse_double(token, nullptr);
+        if (std::isfinite(value)) {
+            return TypedNumber{false, 0, value};
+        }
+    } catch (const quarl::Error&) {
+    }
+    return std::nullopt;
+}
+
+// The numbers of `tokens`, or nothing when any token is not a number.
+std::optional<std::vector<TypedNumber>> numbers_of(const std::vector<std::string>& tokens) {
+    std::vector<TypedNumber> numbers;
+    for (const std::string& token : tokens) {
+        std::optional<TypedNumber> number = number_of(token);
+        if (!number) {
+            return std::nullopt;
+        }
+        numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+TypedValue typed_value(const quarl::Field& field) {
+    TypedValue value;
+    value.text = quarl::Node::_raw_string(&field);
+    if (field.is_verbatim()) {
+        return value;
+    }
+    if (value.text == "true" || value.text == "false") {
+        value.kind = TypedValue::Kind::Boolean;
+        value.boolean = value.text == "true";
+        return value;
+    }
+    if (std::optional<TypedNumber> number = number_of(value.text)) {
+        value.kind = TypedValue::Kind::Number;
+        value.number = *number;
+        return value;
+    }
+    if (value.text.find(';') != std::string::npos) {
+        std::vector<std::vector<TypedNumber>> rows;
+        for (const std::vector<std::string>& tokens : quarl::Node::_row_list(&field)) {
+            std::optional<std::vector<TypedNumber>> row = numbers_of(tokens);
+            if (!row) {
+                return value;
+            }
+            rows.push_back(std::move(*row));
+        }
+        if (!rows.empty()) {
+            value.kind = TypedValue::Kind::Rows;
+            value.rows = std::move(rows);
+        }
+        return value;
+    }
+    std::vector<std::string> tokens = quarl::Node::_token_list(&field);
+    if (tokens.size() > 1) {
+        if (std::optional<std::vector<TypedNumber>> list = numbers_of(tokens)) {
+            value.kind = TypedValue::Kind::List;
+            value.list = std::move(*list);
+        }
+    }
+    return value;
+}
+
+std::vector<NamedGroup> group_children(const quarl::Node& container) {
+    std::vector<NamedGroup> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const quarl::Node* child : container.children()) {
+        quarl::NodeType kind = child->type();
+        if (kind != quarl::NodeType::Section && kind != quarl::NodeType::Field) {
+            continue;
+        }
+        auto [it, inserted] = index.try_emplace(child->path(), groups.size());
+        if (inserted) {
+            groups.push_back({child->path(), {}});
+        }
+        groups[it->second].nodes.push_back(child);
+    }
+    return groups;
+}
+
+}  // namespace quarl_detail
