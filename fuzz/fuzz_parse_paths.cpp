@@ -25,7 +25,7 @@ struct Outcome {
 Outcome outcome_of(const quarl_detail::ParseDriver& driver, bool accepted) {
     Outcome outcome{accepted, {}, {}};
     if (driver.root) {
-        outcome.tree = quarl_test::dump(*driver.root);
+        outcome.tree = quarl_test::dump(*driver.root, true);
     }
     for (const quarl::ErrorMessage& message : driver.errors) {
         outcome.errors.push_back(message.str());

@@ -1,6 +1,7 @@
 #include "quarl/brace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "brace_detail.h"
+#include "suggest.h"
 #include "quarl/node.h"
 #include "unquote.h"
 
@@ -93,22 +95,69 @@ std::string prepared_text(const Field& field) {
     return field.is_verbatim() ? field.raw_val() : unquote(field.raw_val());
 }
 
+std::atomic<std::size_t> max_expanded_size{std::size_t(64) << 20};
+
+// The location of byte `offset` of `text`, a reading of the value of `field`: inside the value where
+// the parse recorded where the value stands, else at the field (unknown for a field without one).
+quarl::ErrorMessage location_in_value(const Field& field, const std::string& text, std::size_t offset) {
+    quarl::ErrorMessage where{field.filename(), field.line(), field.column(), {}};
+    const std::string& raw = field.raw_val();
+    if (field.value_column() <= 0 || field.line() <= 0) {
+        return where;
+    }
+    // A reading drops one pair of outer quotes at most; the text is otherwise the raw value's.
+    std::size_t skipped = raw.size() > text.size() ? 1 : 0;
+    std::size_t end = std::min(raw.size(), offset + skipped);
+    std::size_t last_break = raw.rfind('\n', end == 0 ? 0 : end - 1);
+    if (end == 0 || last_break == std::string::npos) {
+        where.column = field.value_column() + static_cast<int>(end);
+        return where;
+    }
+    where.line += static_cast<int>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    where.column = static_cast<int>(end - last_break);
+    return where;
+}
+
+// `error` with every entry that has no location of its own placed at `where`.
+Error located(const Error& error, const quarl::ErrorMessage& where) {
+    std::vector<quarl::ErrorMessage> messages = error.messages();
+    for (quarl::ErrorMessage& message : messages) {
+        if (message.filename.empty() && message.line <= 0) {
+            message.filename = where.filename;
+            message.line = where.line;
+            message.column = where.column;
+        }
+    }
+    return Error(messages);
+}
+
+void check_expanded_size(const std::string& value, const Field* field) {
+    std::size_t limit = max_expanded_size.load(std::memory_order_relaxed);
+    if (value.size() > limit) {
+        std::string what = field != nullptr ? "the value of '" + field->fullpath() + "'" : std::string("the text");
+        throw Error("brace expression: " + what + " expands to more than " + std::to_string(limit) + " bytes");
+    }
+}
+
 // One read of a value whose expressions refer to other parameters.
 //
 // The value of a referenced parameter is its own text with its own references expanded, so a chain
 // of references is as long as the document allows. Following it by plain recursion would use stack
 // in proportion to the chain, so references are followed recursively only up to a small depth; a
-// reference found deeper unwinds (Deferred) to resolve(), which keeps the fields still being worked
-// on in a list, resolves the deepest first, and redoes the ones that needed it. Finished values are
-// kept for the rest of the read, so every field is expanded a bounded number of times. The fields
-// being worked on (the list plus the recursion above it) are exactly the chain of references from
-// the field read to the one being expanded, which is what reveals a cycle.
+// reference found deeper is deferred: every evaluation then returns at once, and resolve(), which
+// keeps the fields still being worked on in a list, resolves the deepest first and redoes the ones
+// that needed it. Finished values are kept for the rest of the read (or of a SharedExpansions scope),
+// so every field is expanded a bounded number of times. The fields being worked on (the list plus
+// the recursion above it) are exactly the chain of references from the field read to the one being
+// expanded, which is what reveals a cycle.
 class Resolution {
 public:
     // `text`, a reading of the value of `field`, with all references followed.
     static std::string resolve(const Field& field, const std::string& text);
     // The read in progress on this thread, or null.
     static Resolution* active() { return _active; }
+    // True while the read in progress has put off a reference: what is evaluated meanwhile is discarded.
+    static bool deferring() { return _active != nullptr && !_active->_needed.empty(); }
 
     // The value of `field`, a parameter referenced during this read.
     std::string value_of(const Field& field);
@@ -133,13 +182,14 @@ public:
         Resolution* _resolution;
     };
 
+    // The values shared by the reads of a SharedExpansions scope on this thread, or null.
+    static thread_local std::unordered_map<const Field*, std::string>* shared_values;
+
 private:
     // Evaluation depth (nested expressions and references) beyond which references are deferred.
     static constexpr int kMaxInlineDepth = 200;
 
-    struct Deferred {
-        std::vector<const Field*> fields;  // the chain beyond the work list, ending with the field needed
-    };
+    Resolution() : _values(shared_values != nullptr ? *shared_values : _own_values) {}
 
     void push(const Field* field) {
         _chain.push_back(field);
@@ -153,14 +203,45 @@ private:
 
     static thread_local Resolution* _active;
 
-    std::unordered_map<const Field*, std::string> _cache;
+    std::unordered_map<const Field*, std::string> _own_values;
+    std::unordered_map<const Field*, std::string>& _values;
     std::vector<const Field*> _chain;
     std::unordered_set<const Field*> _in_chain;
+    std::vector<const Field*> _needed;  // when deferring: the chain beyond the work list, ending with the field needed
     std::size_t _work = 0;  // _chain[0, _work) is resolve()'s work list, the rest is recursion
     int _depth = 0;
 };
 
 thread_local Resolution* Resolution::_active = nullptr;
+thread_local std::unordered_map<const Field*, std::string>* Resolution::shared_values = nullptr;
+
+// `text`, a reading of the value of `field`, with each expression replaced by its value. A failure
+// is located at the "${" that failed; nothing is thrown while a reference is being put off.
+std::string expand_in_field(const Field& field, const std::string& text) {
+    quarl::DefaultEvaluator evaluator;
+    std::string out;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const std::size_t start = text.find("${", offset);
+        if (start == std::string::npos) {
+            out.append(text, offset, std::string::npos);
+            break;
+        }
+        out.append(text, offset, start - offset);
+        try {
+            BraceNode node;
+            offset = parse_brace_at(text, start, node);
+            out += evaluator.evaluate(node, &field);
+            if (Resolution::deferring()) {
+                return {};
+            }
+            check_expanded_size(out, &field);
+        } catch (const Error& error) {
+            throw located(error, location_in_value(field, text, start));
+        }
+    }
+    return out;
+}
 
 std::string Resolution::resolve(const Field& field, const std::string& text) {
     Resolution resolution;
@@ -173,43 +254,45 @@ std::string Resolution::resolve(const Field& field, const std::string& text) {
     resolution._work = 1;
     while (true) {
         const Field* current = resolution._chain.back();
-        try {
-            resolution._depth = 0;
-            // The field read is the first of the list; the caller may read its value differently
-            // (the list forms unquote verbatim text too), and it is never taken from the cache.
-            std::string value = quarl::expand_brace_expr(
-                resolution._chain.size() == 1 ? text : prepared_text(*current), current, nullptr);
-            resolution.pop();
-            resolution._work = resolution._chain.size();
-            if (resolution._chain.empty()) {
-                return value;
-            }
-            resolution._cache.emplace(current, std::move(value));
-        } catch (Deferred& deferred) {
-            for (const Field* pending : deferred.fields) {
+        resolution._depth = 0;
+        // The field read is the first of the list; the caller may read its value differently
+        // (the list forms unquote verbatim text too), and it is never taken from the values kept.
+        std::string value = expand_in_field(*current, resolution._chain.size() == 1 ? text : prepared_text(*current));
+        if (!resolution._needed.empty()) {
+            for (const Field* pending : resolution._needed) {
                 resolution.push(pending);
             }
+            resolution._needed.clear();
             resolution._work = resolution._chain.size();
+            continue;
         }
+        resolution.pop();
+        resolution._work = resolution._chain.size();
+        if (resolution._chain.empty()) {
+            return value;
+        }
+        resolution._values.emplace(current, std::move(value));
     }
 }
 
 std::string Resolution::value_of(const Field& field) {
+    if (!_needed.empty()) {
+        return {};
+    }
+    if (const auto it = _values.find(&field); it != _values.end()) {
+        return it->second;
+    }
     std::string text = prepared_text(field);
     if (!quarl::has_brace_expr(text)) {
         return text;
-    }
-    if (const auto it = _cache.find(&field); it != _cache.end()) {
-        return it->second;
     }
     if (_in_chain.count(&field) != 0) {
         throw_cycle(field);
     }
     if (_depth >= kMaxInlineDepth) {
-        Deferred deferred;
-        deferred.fields.assign(_chain.begin() + static_cast<std::ptrdiff_t>(_work), _chain.end());
-        deferred.fields.push_back(&field);
-        throw deferred;
+        _needed.assign(_chain.begin() + static_cast<std::ptrdiff_t>(_work), _chain.end());
+        _needed.push_back(&field);
+        return {};
     }
     struct Link {
         Link(Resolution& r, const Field& f) : resolution(r) {
@@ -222,9 +305,11 @@ std::string Resolution::value_of(const Field& field) {
         }
         Resolution& resolution;
     } link(*this, field);
-    std::string value = quarl::expand_brace_expr(text, &field, nullptr);
-    _cache.emplace(&field, value);
-    return value;
+    std::string value = expand_in_field(field, text);
+    if (!_needed.empty()) {
+        return {};
+    }
+    return _values.emplace(&field, std::move(value)).first->second;
 }
 
 void Resolution::throw_cycle(const Field& field) const {
@@ -239,15 +324,24 @@ void Resolution::throw_cycle(const Field& field) const {
 
 // The value of the parameter `name`, a path from the top of the context's tree.
 std::string lookup_parameter(const std::string& name, const quarl::Node* context) {
+    if (Resolution::deferring()) {
+        return {};
+    }
     if (name.empty()) {
         throw Error("brace expression: cannot determine variable name");
     }
     if (context == nullptr) {
         throw Error("brace expression: no context for parameter lookup of '" + name + "'");
     }
-    const quarl::Node* found = context->root()->find(name);
+    const quarl::Node* top = context->root();
+    const quarl::Node* found = top->find(name);
     if (found == nullptr) {
-        throw Error("brace expression: no parameter '" + name + "' found in tree");
+        std::vector<quarl::ErrorMessage> messages{{{}, 0, 0, "brace expression: no parameter '" + name + "' found in tree"}};
+        std::string suggestion = suggest_path(*top, name);
+        if (!suggestion.empty()) {
+            messages.push_back({{}, 0, 0, "note: did you mean '" + suggestion + "'?"});
+        }
+        throw Error(messages);
     }
     return quarl::Node::_raw_string(found);
 }
@@ -304,9 +398,13 @@ std::string expand_field_text(const Field& field, const std::string& text) {
         return text;
     }
     if (Resolution::active() != nullptr) {
-        return quarl::expand_brace_expr(text, &field, nullptr);
+        return expand_in_field(field, text);
     }
     return Resolution::resolve(field, text);
+}
+
+quarl::ErrorMessage expression_location(const Field& field, const std::string& text, std::size_t offset) {
+    return location_in_value(field, text, offset);
 }
 
 }  // namespace quarl_detail
@@ -317,6 +415,10 @@ Evaluator::~Evaluator() = default;
 
 std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* context) {
     const quarl_detail::Resolution::Depth depth;
+    // While a read puts off a reference, what is evaluated is discarded: stop at once.
+    if (quarl_detail::Resolution::deferring()) {
+        return {};
+    }
     // env and replace take their name from the first argument, else from the first nested expression.
     const auto name_argument = [&]() -> std::string {
         if (!node.args.empty()) {
@@ -329,6 +431,9 @@ std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* contex
     };
     if (node.command == "env") {
         const std::string name = name_argument();
+        if (quarl_detail::Resolution::deferring()) {
+            return {};
+        }
         if (name.empty()) {
             throw Error("${env} requires a variable name");
         }
@@ -346,6 +451,7 @@ std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* contex
         }
         for (const BraceNode& child : node.nested) {
             out += evaluate(child, context);
+            quarl_detail::check_expanded_size(out, dynamic_cast<const Field*>(context));
         }
         return out;
     }
@@ -391,8 +497,26 @@ std::string expand_brace_expr(const std::string& s, const Node* context, Evaluat
         BraceNode node;
         offset = quarl_detail::parse_brace_at(s, start, node);
         out += eval.evaluate(node, context);
+        quarl_detail::check_expanded_size(out, dynamic_cast<const Field*>(context));
     }
     return out;
+}
+
+void set_max_expanded_size(std::size_t bytes) { quarl_detail::max_expanded_size.store(bytes); }
+
+std::size_t max_expanded_size() { return quarl_detail::max_expanded_size.load(); }
+
+SharedExpansions::SharedExpansions() {
+    if (quarl_detail::Resolution::shared_values == nullptr) {
+        _values = std::make_unique<std::unordered_map<const Field*, std::string>>();
+        quarl_detail::Resolution::shared_values = _values.get();
+    }
+}
+
+SharedExpansions::~SharedExpansions() {
+    if (_values) {
+        quarl_detail::Resolution::shared_values = nullptr;
+    }
 }
 
 }  // namespace quarl

@@ -23,4 +23,8 @@ std::string field_value(const quarl::Field& field);
 // context. Throws as field_value.
 std::string expand_field_text(const quarl::Field& field, const std::string& text);
 
+// Where byte `offset` of `text`, a reading of the value of `field`, was written: inside the value when
+// the parse recorded where it stands, else at the field. The message is left empty.
+quarl::ErrorMessage expression_location(const quarl::Field& field, const std::string& text, std::size_t offset);
+
 }  // namespace quarl_detail

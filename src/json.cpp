@@ -2,6 +2,7 @@
 
 #include "detail/read_tracking.h"
 #include "detail/typed_view.h"
+#include "quarl/brace.h"
 #include "quarl/node.h"
 
 namespace quarl {
@@ -53,9 +54,11 @@ std::string field_text(const Node& node, bool typed) {
 
 }  // namespace
 
-// Written from an explicit stack of open objects, so that documents of any depth convert.
+// Written from an explicit stack of open objects, so that documents of any depth convert. The reads
+// share resolved references, so that chains of references cost time in proportion to their length.
 std::string to_json(const Node& root, bool typed, bool compact) {
     quarl_detail::UntrackedReads untracked;
+    SharedExpansions shared;
     struct Open {
         std::vector<NamedGroup> groups;
         std::size_t group;

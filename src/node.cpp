@@ -504,6 +504,8 @@ std::unique_ptr<Node> Section::_clone_node() const {
 std::unique_ptr<Node> Field::clone() const {
     auto copy = std::make_unique<Field>(_name, _val, _verbatim, _quote);
     copy->_copy_location(*this);
+    copy->_value_column = _value_column;
+    copy->_created_by_override_flag = _created_by_override_flag;
     return copy;
 }
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "brace_detail.h"
+#include "suggest.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "unquote.h"
@@ -46,7 +47,15 @@ void append_tokens(const std::string& text, std::size_t begin, std::size_t end, 
 const Node* Node::_param_target(const std::string& relpath) const {
     const Node* node = find(relpath);
     if (node == nullptr) {
-        throw Error("no parameter '" + relpath + "'", this);
+        Error missing("no parameter '" + relpath + "'", this);
+        std::string suggestion = quarl_detail::suggest_path(*this, relpath);
+        if (suggestion.empty()) {
+            throw missing;
+        }
+        std::vector<ErrorMessage> messages = missing.messages();
+        messages.push_back({messages.front().filename, messages.front().line, messages.front().column,
+                            "note: did you mean '" + suggestion + "'?"});
+        throw Error(messages);
     }
     return node;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -91,15 +92,26 @@ struct ParsedText {
 // diagnostics go to `diagnostics`; a tree that only has duplicate fields is still returned when
 // the call keeps going.
 ParsedText parse_one(const fs::path& filename, const std::string& text, Diagnostics& diagnostics,
-                     bool simple_reader = true) {
+                     bool simple_reader = true, int first_post_line = std::numeric_limits<int>::max()) {
     ParseDriver driver(filename, text);
     driver.use_simple_reader = simple_reader;
+    driver.first_post_line = first_post_line;
     if (!driver.parse() && driver.errors.empty()) {
         driver.errors.push_back(ErrorMessage{{}, 0, 0, "parse failed (unknown error)"});
     }
     bool usable = driver.root != nullptr && !driver.syntax_error;
     diagnostics.take(driver.errors, usable);
     return {std::move(driver.root), driver.include_count > 0, std::move(driver.override_fields)};
+}
+
+// The line of the joined text on which the first of `post` stands, after `pre` and `main_text`.
+int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
+                    const std::vector<std::string>& post) {
+    if (post.empty()) {
+        return std::numeric_limits<int>::max();
+    }
+    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
 }
 
 // A node that holds include placeholders among its children, with those placeholders in order.
@@ -311,8 +323,11 @@ constexpr std::size_t kPieceSize = std::size_t(1) << 20;
 // The text of `pre`, the file `in` and `post` joined as join_lines joins them, handed out in pieces.
 class JoinedFileSource {
 public:
-    JoinedFileSource(const std::vector<std::string>& pre, std::istream& in, const std::vector<std::string>& post)
-        : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)) {}
+    // Once the file's text is all handed out, `first_post_line` is set to the line the post lines start on.
+    JoinedFileSource(const std::vector<std::string>& pre, std::istream& in, const std::vector<std::string>& post,
+                     int& first_post_line)
+        : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)),
+          _first_post_line(first_post_line), _lines_before_post(pre.size() + 2) {}
 
     std::size_t operator()(std::string& held, std::size_t max) {
         std::size_t given = take(_before, _before_taken, held, max);
@@ -323,7 +338,11 @@ public:
             std::size_t read = static_cast<std::size_t>(_in.gcount());
             held.resize(old_size + read);
             given += read;
+            _lines_before_post += static_cast<std::size_t>(std::count(held.end() - static_cast<std::ptrdiff_t>(read), held.end(), '\n'));
             _file_done = read == 0;
+            if (_file_done && !_after.empty()) {
+                _first_post_line = static_cast<int>(std::min<std::size_t>(_lines_before_post, std::numeric_limits<int>::max()));
+            }
         }
         if (given < max && _file_done) {
             given += take(_after, _after_taken, held, max - given);
@@ -346,6 +365,8 @@ private:
     bool _file_done = false;
     std::string _after;
     std::size_t _after_taken = 0;
+    int& _first_post_line;
+    std::size_t _lines_before_post;
 };
 
 // The document in the regular file `fname`, with `pre` and `post` around its text, when the direct
@@ -363,9 +384,9 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     if (!in.is_open()) {
         return nullptr;
     }
-    JoinedFileSource joined(pre, in, post);
-    quarl_detail::TextSource source = std::ref(joined);
     ParseDriver driver(fname, std::string());
+    JoinedFileSource joined(pre, in, post, driver.first_post_line);
+    quarl_detail::TextSource source = std::ref(joined);
     tried = true;
     bool read = driver.parse_in_pieces(source, kPieceSize);
     if (in.bad()) {
@@ -393,10 +414,10 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
         case ReadResult::ok:
             break;
     }
-    ParsedText parsed =
-        pre.empty() && post.empty()
-            ? parse_one(fname, content, diagnostics, !tried_in_pieces)
-            : parse_one(fname, join_lines(pre, content, post), diagnostics, !tried_in_pieces);
+    ParsedText parsed = pre.empty() && post.empty()
+                            ? parse_one(fname, content, diagnostics, !tried_in_pieces)
+                            : parse_one(fname, join_lines(pre, content, post), diagnostics, !tried_in_pieces,
+                                        first_post_line(pre, content, post));
     if (parsed.has_includes) {
         expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
     }
@@ -405,8 +426,10 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
                           const std::vector<std::string>& post, Diagnostics& diagnostics) {
-    ParsedText parsed = pre.empty() && post.empty() ? parse_one({}, input, diagnostics)
-                                                    : parse_one({}, join_lines(pre, input, post), diagnostics);
+    ParsedText parsed = pre.empty() && post.empty()
+                            ? parse_one({}, input, diagnostics)
+                            : parse_one({}, join_lines(pre, input, post), diagnostics, true,
+                                        first_post_line(pre, input, post));
     if (parsed.has_includes) {
         expand_includes(*parsed.root, std::filesystem::current_path(), {}, parsed.override_fields, diagnostics);
     }

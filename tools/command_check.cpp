@@ -13,6 +13,7 @@ namespace {
 // Expands every value holding a brace expression, so that a broken reference is found before a
 // long run reads it. Errors without a location of their own are placed at the field.
 std::vector<quarl::ErrorMessage> check_expressions(const quarl::Node& root) {
+    quarl::SharedExpansions shared;
     std::vector<quarl::ErrorMessage> found;
     std::vector<const quarl::Node*> pending{&root};
     while (!pending.empty()) {

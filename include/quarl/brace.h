@@ -8,10 +8,14 @@
 // The tree is never changed; expansion happens on the text being read. Words are separated by
 // space, tab and line feed. A parameter's value is read as a string, with its own expressions
 // expanded; a chain of references resolves fully, and a reference cycle is reported as an Error.
+// A failure while reading a field's value is located at the "${" that failed (file, line and column
+// inside the value), and an expansion longer than max_expanded_size() bytes is an Error.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quarl/error.h"
@@ -19,6 +23,7 @@
 namespace quarl {
 
 class Node;
+class Field;
 
 // One parsed expression: its first plain word, the other plain words, and the nested expressions.
 struct BraceNode {
@@ -54,5 +59,26 @@ std::string eval_brace_expr(const BraceNode& node, const Node* context = nullptr
 // `s` with every expression replaced by its value (by a DefaultEvaluator when `evaluator` is null);
 // values are not scanned again. Throws as parse_brace_expr and the evaluator.
 std::string expand_brace_expr(const std::string& s, const Node* context = nullptr, Evaluator* evaluator = nullptr);
+
+// Sets the longest text, in bytes, that the expansion of one value may reach (64 MiB unless set);
+// a read that would go past it throws Error naming the parameter. Applies to every thread.
+void set_max_expanded_size(std::size_t bytes);
+// The longest text, in bytes, that the expansion of one value may reach.
+std::size_t max_expanded_size();
+
+// While an object of this class lives, the reads of values on this thread share the values of the
+// parameters they refer to, so that reading every value of a tree costs time in proportion to the
+// tree, however long its chains of references. The tree must not change while it lives. Nested
+// objects share the outermost one's values.
+class SharedExpansions {
+public:
+    SharedExpansions();
+    ~SharedExpansions();
+    SharedExpansions(const SharedExpansions&) = delete;
+    SharedExpansions& operator=(const SharedExpansions&) = delete;
+
+private:
+    std::unique_ptr<std::unordered_map<const Field*, std::string>> _values;
+};
 
 }  // namespace quarl

@@ -286,8 +286,12 @@ public:
     // The field's own name, without a copy.
     const std::string& name() const { return _name; }
     const std::string& raw_val() const { return _val; }
-    // Replaces the raw value; the verbatim flag, quote character and location stay.
-    void set_val(const std::string& value) { _val = value; }
+    // Replaces the raw value; the verbatim flag, quote character and location stay, and where the
+    // new value stands in the text is no longer known (value_column() becomes 0).
+    void set_val(const std::string& value) {
+        _val = value;
+        _value_column = 0;
+    }
     bool is_verbatim() const { return _verbatim; }
     char quote() const { return _quote; }
 
@@ -300,6 +304,14 @@ public:
             _read.store(true, std::memory_order_relaxed);
         }
     }
+    // The column, on the field's line, of the first byte of raw_val() as parsed (just after the
+    // opening triple quote of a verbatim value); 0 when not known.
+    int value_column() const { return _value_column; }
+    void _set_value_column(int column) { _value_column = column; }
+    // True for a field that a parse made from an override (":=") or a post line and that replaced
+    // no earlier field: it was created, which is usually a misspelt path.
+    bool _created_by_override() const { return _created_by_override_flag; }
+    void _set_created_by_override(bool created) { _created_by_override_flag = created; }
 
 private:
     std::string _name;
@@ -307,6 +319,8 @@ private:
     bool _verbatim;
     char _quote;
     mutable std::atomic<bool> _read{false};
+    bool _created_by_override_flag = false;
+    int _value_column = 0;
 };
 
 // A comment. Parsed comments carry their leading '#'. An inline comment renders after a single

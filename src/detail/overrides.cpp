@@ -202,6 +202,8 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 continue;
             }
             if (override_fields.count(&field) != 0) {
+                // An override of a field that was itself created by an override still creates.
+                field._set_created_by_override(static_cast<const Field&>(*nodes[*kept])._created_by_override());
                 if (drop.empty()) {
                     drop.assign(nodes.size(), false);
                 }

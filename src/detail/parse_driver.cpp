@@ -164,6 +164,11 @@ int ParseDriver::finish_unquoted(bool at_end_of_input) {
     return Parser::token::UNQUOTED_STRING;
 }
 
+void ParseDriver::start_verbatim() {
+    verbatim_buf.clear();
+    verbatim_start = {tok_line, tok_column};
+}
+
 int ParseDriver::finish_verbatim(char quote_char) {
     tok_text = std::move(verbatim_buf);
     verbatim_buf.clear();
@@ -262,7 +267,7 @@ std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeLi
 }
 
 std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
-                                               const location& loc) {
+                                               const location& loc, const position& value_at) {
     bool was_verbatim = verbatim;
     char quote_char = quote;
     verbatim = false;
@@ -276,8 +281,17 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path), std::move(value),
                                          was_verbatim, quote_char);
     stamp(*field, loc);
+    // The parser's value token of a verbatim value ends at its closing quotes; the reader's starts at
+    // its opening ones, which the scanner keeps.
+    position value_start = was_verbatim && scanner != nullptr ? verbatim_start : value_at;
+    if (value_start.line == loc.begin.line) {
+        field->_set_value_column(value_start.column + (was_verbatim ? 3 : 0));
+    }
     if (is_override) {
         override_fields.insert(field.get());
+    }
+    if (is_override || loc.begin.line >= first_post_line) {
+        field->_set_created_by_override(true);
     }
     if (!nested || pieces.size() == 1) {
         return field;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,8 @@ public:
     int include_path_token(const char* text, std::size_t len);
     int finish_unquoted(bool at_end_of_input);
     int finish_verbatim(char quote_char);
+    // Begins a triple-quoted value at the current token (its opening quotes).
+    void start_verbatim();
     void start_unquoted(const char* text, std::size_t len);
     // Counts one closing brace; true when it closes the outermost "${".
     bool close_brace();
@@ -86,9 +89,10 @@ public:
     void set_root(NodeList items);
     // Builds a section "[path]" holding `children`, wrapped in implicit sections for a nested path.
     std::unique_ptr<quarl::Node> build_section(const std::string& path, NodeList children, const location& loc);
-    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path.
+    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path; the value
+    // was written at `value_at` (a verbatim value at its opening triple quote).
     std::unique_ptr<quarl::Node> build_field(std::string path, bool is_override, std::string value,
-                                             const location& loc);
+                                             const location& loc, const position& value_at);
     // Builds the placeholder of one "!include path" line.
     std::unique_ptr<quarl::Node> build_include(std::string path, const location& loc);
     // The value text of a quoted array from its element carriers and row breaks (null entries).
@@ -137,6 +141,7 @@ public:
     int saved_column = 1;
     std::string array_ws;
     std::string verbatim_buf;
+    position verbatim_start;  // the opening triple quote of the last verbatim value
 
     // Fields written with ":=" that are still alive.
     std::unordered_set<const quarl::Node*> override_fields;
@@ -145,6 +150,10 @@ public:
     // True once a diagnostic other than a duplicate field was recorded: the tree cannot be trusted.
     bool syntax_error = false;
     std::vector<quarl::ErrorMessage> errors;
+
+    // The first line of the post lines joined after the main text (none: past every line). Fields from
+    // there on, like ":=" fields, are marked as created when they replace nothing.
+    int first_post_line = std::numeric_limits<int>::max();
 
     // How many include placeholders this parse built (none: the tree needs no include pass).
     std::size_t include_count = 0;

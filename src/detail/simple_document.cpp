@@ -401,6 +401,7 @@ private:
             return false;
         }
         skip(true);
+        position value_at = here().begin;
         std::string value;
         bool verbatim = false;
         char quote = '\'';
@@ -426,7 +427,7 @@ private:
         }
         _driver.verbatim = verbatim;
         _driver.quote = quote;
-        _items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc));
+        _items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc, value_at));
         return true;
     }
 

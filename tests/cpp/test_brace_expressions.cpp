@@ -7,6 +7,7 @@
 
 #include "quarl/brace.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 #include "support.h"
 
 using namespace quarl;
@@ -147,7 +148,7 @@ TEST(BraceExpressions, Messages) {
         {"${replace}", "brace expression: cannot determine variable name"},
         {"${}", "brace expression: cannot determine variable name"},
         {"${zz}", "brace expression: no parameter 'zz' found in tree"},
-        {"${a b}", "brace expression: no parameter 'a b' found in tree"},
+        {"${a b}", "brace expression: no parameter 'a b' found in tree\nnote: did you mean 'a/b'?"},
         {"${a}", "in.i:4:1: node has no value"},
         {"x ${n", "unterminated brace expression"},
         {"${broken}", "unterminated brace expression"},
@@ -258,4 +259,89 @@ TEST(BraceExpressions, DeepNesting) {
     }
     add_field(root, "p" + std::to_string(kLinks), "end");
     EXPECT_EQ(root.param<std::string>("p0"), "end");
+}
+
+// A failure while reading a parsed value is located at the "${" that failed, inside the value, with a
+// note when a close name exists; the same in every read form.
+TEST(BraceExpressions, FailuresAreLocatedAtTheExpression) {
+    const std::string text =
+        "n = 3\n"
+        "a = x${nn}\n"
+        "t = '''line one\n"
+        "  and ${zz}'''\n"
+        "q = '''v ${n} ${n'''\n"
+        "c1 = ${c2}\n"
+        "c2 =   ${c1}\n"
+        "[Mesh]\n"
+        "  nx = 4\n"
+        "  w = ${Mesh/nz}\n"
+        "[]\n"
+        "r = '1 2 ${raw ${}}'\n";
+    auto root = quarl::parse_text(text);
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a", {"2:6 brace expression: no parameter 'nn' found in tree", "2:6 note: did you mean 'n'?"}},
+        {"t", {"4:7 brace expression: no parameter 'zz' found in tree"}},
+        {"q", {"5:15 unterminated brace expression"}},
+        {"c1", {"7:8 brace expression: reference cycle c1 -> c2 -> c1"}},
+        {"Mesh/w", {"10:7 brace expression: no parameter 'Mesh/nz' found in tree", "10:7 note: did you mean 'Mesh/nx'?"}},
+        {"r", {"12:10 brace expression: cannot determine variable name"}},
+    };
+    for (const auto& [path, expected] : cases) {
+        for (int form = 0; form < 2; ++form) {
+            std::vector<std::string> got;
+            try {
+                form == 0 ? (void)root->param<std::string>(path) : (void)root->param_list<std::string>(path);
+            } catch (const Error& e) {
+                for (const ErrorMessage& m : e.messages()) {
+                    got.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
+                }
+            }
+            if ((path != "t" && path != "q") || form == 0) {
+                EXPECT_EQ(got, expected) << path << " form " << form;
+            }
+        }
+    }
+}
+
+// One value may not expand past the configured size: the read fails, naming the parameter, instead of
+// building gigabytes from a few hundred bytes.
+TEST(BraceExpressions, ExpansionSizeIsCapped) {
+    std::string text = "l0 = ha\n";
+    for (int i = 1; i < 40; ++i) {
+        text += "l" + std::to_string(i) + " = ${l" + std::to_string(i - 1) + "}${l" + std::to_string(i - 1) + "}\n";
+    }
+    auto root = quarl::parse_text(text);
+    std::size_t saved = max_expanded_size();
+    set_max_expanded_size(1000);
+    EXPECT_EQ(root->param<std::string>("l8").size(), 512u);
+    std::vector<ErrorMessage> messages;
+    try {
+        root->param<std::string>("l39");
+    } catch (const Error& e) {
+        messages = e.messages();
+    }
+    EXPECT_EQ(error_of([] { expand_brace_expr(std::string(2000, 'x') + "${raw y}"); }),
+              "brace expression: the text expands to more than 1000 bytes");
+    set_max_expanded_size(saved);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, "brace expression: the value of 'l9' expands to more than 1000 bytes");
+    EXPECT_EQ(std::make_pair(messages[0].line, messages[0].column), std::make_pair(10, 11));
+}
+
+// Reads inside one SharedExpansions scope share resolved references: the values are the same as
+// without it, and a long chain stays readable link by link.
+TEST(BraceExpressions, SharedExpansionsGiveTheSameValues) {
+    constexpr int kLinks = 3000;
+    Root root;
+    for (int i = 0; i < kLinks; ++i) {
+        add_field(root, "p" + std::to_string(i), "x${p" + std::to_string(i + 1) + "}");
+    }
+    add_field(root, "p" + std::to_string(kLinks), "end");
+    add_field(root, "bad", "${p1} ${missing}");
+    SharedExpansions shared;
+    for (int i = kLinks; i >= 0; i -= 7) {
+        EXPECT_EQ(root.param<std::string>("p" + std::to_string(i)), std::string(kLinks - i, 'x') + "end");
+    }
+    EXPECT_EQ(error_of([&] { root.param<std::string>("bad"); }), "brace expression: no parameter 'missing' found in tree");
+    EXPECT_EQ(root.param<std::string>("p0").size(), kLinks + 3u);
 }

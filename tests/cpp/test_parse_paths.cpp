@@ -20,7 +20,7 @@ Outcome parse_with(const std::string& text, bool simple_reader) {
     driver.use_simple_reader = simple_reader;
     Outcome outcome;
     if (driver.parse() && driver.root) {
-        outcome.tree = quarl_test::dump(*driver.root);
+        outcome.tree = quarl_test::dump(*driver.root, true);
     }
     for (const auto& m : driver.errors) {
         outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
@@ -116,7 +116,7 @@ Outcome read_directly(const std::string& text, std::size_t piece_size) {
         outcome.tree = "(gave up)";
         return outcome;
     }
-    outcome.tree = quarl_test::dump(*driver->root);
+    outcome.tree = quarl_test::dump(*driver->root, true);
     for (const auto& m : driver->errors) {
         outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
     }

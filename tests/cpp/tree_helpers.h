@@ -15,8 +15,9 @@ namespace quarl_test {
 
 // One line per node, indented two blanks per level:
 //   "[a] 1:1" (section), "[a]* 1:1" (implicit section), "x = 1 2:3" (field; ":=" never shows, the
-//   tree does not keep it), "x = '''v''' 1:1" (verbatim), "# c 3:1" (comment), "blank".
-inline std::string dump(const quarl::Node& top) {
+//   tree does not keep it), "x = '''v''' 1:1" (verbatim), "# c 3:1" (comment), "blank". With
+//   `value_details`, a field also shows the column of its value ("@5") and "+" when an override created it.
+inline std::string dump(const quarl::Node& top, bool value_details = false) {
     std::string out;
     struct Item {
         const quarl::Node* node;
@@ -46,6 +47,9 @@ inline std::string dump(const quarl::Node& top) {
                 const auto& field = static_cast<const quarl::Field&>(node);
                 std::string quotes = field.is_verbatim() ? std::string(3, field.quote()) : "";
                 line += field.path() + " = " + quotes + field.raw_val() + quotes + where;
+                if (value_details) {
+                    line += " @" + std::to_string(field.value_column()) + (field._created_by_override() ? "+" : "");
+                }
                 break;
             }
             case quarl::NodeType::Comment:

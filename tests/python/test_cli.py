@@ -93,7 +93,7 @@ def test_check_reports_every_diagnostic_with_context(files):
         "  ^",
     ]
     code, _, stderr = run("check", "badref.i", cwd=files)
-    assert stderr == "badref.i:1:1: brace expression: no parameter 'missing' found in tree\n"
+    assert stderr == "badref.i:1:5: brace expression: no parameter 'missing' found in tree\n"
 
 
 def test_reads_standard_input(files):
