@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "brace_detail.h"
-#include "suggest.h"
+#include "path_suggestion.h"
 #include "quarl/node.h"
 #include "unquote.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "brace_detail.h"
-#include "suggest.h"
+#include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "unquote.h"

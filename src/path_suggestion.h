@@ -13,7 +13,8 @@ namespace quarl_detail {
 // failing that, the nearest full path of a field or section below `base`. Empty when nothing is close.
 std::string suggest_path(const quarl::Node& base, const std::string& path);
 
-// The entry of `names` closest to `name` within a small edit distance of it, or empty.
-std::string closest_name(const std::string& name, const std::vector<std::string>& names);
+// The relative path of every field and section below `base` (of the first 20,000 nodes met), in no
+// particular order: the candidates for the nearest full path.
+std::vector<std::string> paths_below(const quarl::Node& base);
 
 }  // namespace quarl_detail
