@@ -399,6 +399,21 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     return std::move(driver.root);
 }
 
+// The document of the file `fname` whose text `content` has been read, with `pre` and `post` joined
+// around it. Without `simple_reader` the direct reader is not tried.
+ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
+                                  const std::vector<std::string>& pre, const std::vector<std::string>& post,
+                                  Diagnostics& diagnostics, bool simple_reader = true) {
+    ParsedText parsed = pre.empty() && post.empty()
+                            ? parse_one(fname, content, diagnostics, simple_reader)
+                            : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
+                                        first_post_line(pre, content, post));
+    if (parsed.has_includes) {
+        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
+    }
+    return {std::move(parsed.root), std::move(diagnostics.found)};
+}
+
 ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::string>& pre,
                           const std::vector<std::string>& post, Diagnostics& diagnostics) {
     bool tried_in_pieces = false;
@@ -414,14 +429,7 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
         case ReadResult::ok:
             break;
     }
-    ParsedText parsed = pre.empty() && post.empty()
-                            ? parse_one(fname, content, diagnostics, !tried_in_pieces)
-                            : parse_one(fname, join_lines(pre, content, post), diagnostics, !tried_in_pieces,
-                                        first_post_line(pre, content, post));
-    if (parsed.has_includes) {
-        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
-    }
-    return {std::move(parsed.root), std::move(diagnostics.found)};
+    return parse_content_into(fname, content, pre, post, diagnostics, !tried_in_pieces);
 }
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
@@ -457,6 +465,12 @@ std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::
                                  const std::vector<std::string>& post) {
     Diagnostics diagnostics;
     return parse_file_into(fname, pre, post, diagnostics).root;
+}
+
+std::unique_ptr<Node> parse_file_content(const std::filesystem::path& fname, const std::string& content,
+                                         const std::vector<std::string>& pre, const std::vector<std::string>& post) {
+    Diagnostics diagnostics;
+    return parse_content_into(fname, content, pre, post, diagnostics).root;
 }
 
 std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre,

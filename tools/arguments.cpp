@@ -12,7 +12,35 @@ std::vector<std::string> Arguments::list(const std::string& name) const {
     return it == lists.end() ? std::vector<std::string>{} : it->second;
 }
 
+namespace {
+
+bool takes_value(const std::string& name, const OptionSpec& known) {
+    return known.single_values.count(name) != 0 || known.repeated_values.count(name) != 0;
+}
+
+// True when "--help" or "-h" stands where an option may, not as the value of the option before it.
+bool asks_for_help(const std::vector<std::string>& args, const OptionSpec& known) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--") {
+            return false;
+        }
+        if (word == "--help" || word == "-h") {
+            return true;
+        }
+        if (takes_value(word, known)) {
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& known) {
+    if (asks_for_help(args, known)) {
+        throw HelpRequested{};
+    }
     Arguments out;
     bool options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,12 +61,11 @@ Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec
             inline_value = word.substr(eq + 1);
             has_inline_value = true;
         }
-        bool takes_value = known.single_values.count(name) || known.repeated_values.count(name);
         if (known.flags.count(name) && !has_inline_value) {
             out.flags.insert(name);
             continue;
         }
-        if (!takes_value) {
+        if (!takes_value(name, known)) {
             throw UsageError("unknown option '" + word + "'");
         }
         std::string value;
@@ -51,8 +78,8 @@ Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec
         }
         if (known.repeated_values.count(name)) {
             out.lists[name].push_back(value);
-        } else {
-            out.values[name] = value;
+        } else if (!out.values.emplace(name, value).second) {
+            throw UsageError("option '" + name + "' given more than once");
         }
     }
     return out;

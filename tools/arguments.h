@@ -15,9 +15,12 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// "--help" or "-h" among the options: the command's help is printed instead of running it.
+struct HelpRequested {};
+
 struct OptionSpec {
     std::set<std::string> flags;             // --name
-    std::set<std::string> single_values;     // --name VALUE (last one wins)
+    std::set<std::string> single_values;     // --name VALUE, at most once
     std::set<std::string> repeated_values;   // --name VALUE, any number of times
 };
 
@@ -33,8 +36,10 @@ struct Arguments {
 };
 
 // Parses `args` (the words after the subcommand) against `known`; "--name=value" and "--name value"
-// are both accepted, "--" ends the options and "-" is a positional argument (standard input).
-// Throws UsageError for an unknown option or a missing value.
+// are both accepted, "--" ends the options and "-" is a positional argument (standard input). The
+// word after an option that takes a value is that value, whatever it looks like. Throws HelpRequested
+// when "--help" or "-h" stands among the options (before any usage error), UsageError for an unknown
+// option, a missing value or a single-value option given twice.
 Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec& known);
 
 }  // namespace quarl_tool

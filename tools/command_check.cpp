@@ -11,10 +11,12 @@ namespace quarl_tool {
 namespace {
 
 // Expands every value holding a brace expression, so that a broken reference is found before a
-// long run reads it. Errors without a location of their own are placed at the field.
+// long run reads it. Errors without a location of their own are placed at the field. As a parse does,
+// lists the first quarl::kMaxDiagnostics and then only how many more there were.
 std::vector<quarl::ErrorMessage> check_expressions(const quarl::Node& root) {
     quarl::SharedExpansions shared;
     std::vector<quarl::ErrorMessage> found;
+    std::size_t unlisted = 0;
     std::vector<const quarl::Node*> pending{&root};
     while (!pending.empty()) {
         const quarl::Node* node = pending.back();
@@ -28,6 +30,10 @@ std::vector<quarl::ErrorMessage> check_expressions(const quarl::Node& root) {
                 quarl::Node::_raw_string(field);
             } catch (const quarl::Error& error) {
                 for (quarl::ErrorMessage message : error.messages()) {
+                    if (found.size() == quarl::kMaxDiagnostics) {
+                        ++unlisted;
+                        continue;
+                    }
                     if (message.filename.empty() && message.line <= 0) {
                         message.filename = field->filename();
                         message.line = field->line();
@@ -42,6 +48,11 @@ std::vector<quarl::ErrorMessage> check_expressions(const quarl::Node& root) {
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             pending.push_back(*it);
         }
+    }
+    if (unlisted > 0) {
+        found.push_back(quarl::ErrorMessage{{}, 0, 0,
+                                            std::to_string(unlisted) + " more diagnostic" + (unlisted == 1 ? "" : "s") +
+                                                " not listed"});
     }
     return found;
 }

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "arguments.h"
 #include "commands.h"
@@ -83,9 +84,12 @@ int run_get(const std::vector<std::string>& words) {
     try {
         const quarl::Node* target = document.root->find(path);
         if (target == nullptr && args.value("--default") != nullptr) {
-            // The default is read by the same rules as a value written in the file.
-            quarl::Field fallback(path, *args.value("--default"), false, '\'');
-            printer->second(fallback);
+            // The default is read by the same rules as a value written in the file, and in it: its
+            // ${...} expressions refer to the document's parameters.
+            auto fallback = std::make_unique<quarl::Field>(path, *args.value("--default"), false, '\'');
+            const quarl::Node& placed = *fallback;
+            document.root->add_child(std::move(fallback));
+            printer->second(placed);
             return 0;
         }
         if (target == nullptr) {

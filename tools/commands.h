@@ -1,5 +1,6 @@
 // The subcommands of the quarl tool. Each takes the words after its name and returns the exit
-// status: 0 success, 1 diagnostics or a failed query, 2 a usage error or a file that cannot be opened.
+// status: 0 success, 1 diagnostics or a failed query, 2 a usage error or a file that cannot be opened
+// (main turns any status into 2 when standard output could not be written).
 #pragma once
 
 #include <string>

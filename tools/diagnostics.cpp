@@ -1,7 +1,7 @@
 #include "diagnostics.h"
 
-#include <fstream>
 #include <map>
+#include <optional>
 
 namespace quarl_tool {
 
@@ -35,21 +35,14 @@ public:
         if (is_main) {
             return &_document.joined_text;
         }
-        auto [it, inserted] = _files.try_emplace(filename);
-        if (inserted) {
-            std::ifstream in(filename, std::ios::binary);
-            if (!in) {
-                _files.erase(it);
-                return nullptr;
-            }
-            it->second = read_stream(in);
-        }
-        return &it->second;
+        // Only a regular file can be read a second time: a pipe's text went to the parse.
+        auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
+        return it->second ? &*it->second : nullptr;
     }
 
 private:
     const Document& _document;
-    std::map<std::string, std::string> _files;
+    std::map<std::string, std::optional<std::string>> _files;
 };
 
 }  // namespace

@@ -2,8 +2,8 @@
 // the --pre and --post lines joined to it.
 #pragma once
 
-#include <istream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,15 +22,18 @@ inline const char* const kStdinName = "<stdin>";
 
 struct Document {
     std::string display_name;          // the file name as given, or kStdinName
+    std::string main_text;             // the text read from the file or standard input
     std::string joined_text;           // pre lines, the main text and post lines, as parsed
     std::unique_ptr<quarl::Node> root;  // null when the parse failed
 };
 
-// Reads `file` ("-" for standard input) without parsing it. Throws CannotOpen.
+// Reads `file` ("-" for standard input) once, without parsing it: a pipe or a device is read only
+// once, and the text read is the text parsed. Throws CannotOpen when the file cannot be opened or
+// read, standard input is closed or unreadable, or the input is longer than the parser accepts.
 Document read_document(const std::string& file, const std::vector<std::string>& pre,
                        const std::vector<std::string>& post);
 
-// Parses what read_document read, includes expanded; throws quarl::Error with every diagnostic.
+// Parses the text read_document read, includes expanded; throws quarl::Error with every diagnostic.
 void parse_document(Document& document, const std::vector<std::string>& pre, const std::vector<std::string>& post);
 
 // Reads and parses `file`, reporting a failure on standard error. Returns 0 when `document` is
@@ -38,8 +41,8 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
 int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
                   const std::vector<std::string>& post);
 
-// Every byte of `in` up to its end.
-std::string read_stream(std::istream& in);
+// The text of the regular file `path`, or nothing when it is not one or cannot be read.
+std::optional<std::string> read_regular_file(const std::string& path);
 
 // The display name for a location's file: the file's own name, or kStdinName for text without one.
 std::string display_file(const std::string& filename);

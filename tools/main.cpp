@@ -20,7 +20,8 @@ when standard error is a terminal, or with --context, the source line and a care
   --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)
   --context      show the offending source line under each diagnostic
 
-Exit status: 0 every file is clean, 1 diagnostics, 2 usage error or a file that cannot be opened.
+Exit status: 0 every file is clean, 1 diagnostics, 2 usage error, a file that cannot be opened or
+output that cannot be written.
 )";
 
 constexpr const char* kGetHelp = R"(usage: quarl get FILE PATH [--type TYPE] [--default VALUE] [--pre LINE]... [--post LINE]...
@@ -30,11 +31,11 @@ one element per line; rows print one row per line with elements separated by a s
 
   --type TYPE      bool, int, float, str (the default), list-int, list-float, list-str,
                    rows-int, rows-float or rows-str
-  --default VALUE  printed, read as TYPE, when PATH does not exist
+  --default VALUE  printed, read as TYPE like a value in the file, when PATH does not exist
   --pre LINE, --post LINE   extra input lines, as for check
 
-Exit status: 0 printed, 1 a missing path or a value that does not read as TYPE, 2 usage error or a
-file that cannot be opened.
+Exit status: 0 printed, 1 a missing path or a value that does not read as TYPE, 2 usage error, a
+file that cannot be opened or output that cannot be written.
 )";
 
 constexpr const char* kRenderHelp = R"(usage: quarl render FILE [--pre LINE]... [--post LINE]... [--indent-text TEXT] [--show-origin]
@@ -55,8 +56,9 @@ than once among siblings (two sections [a], or a section and a field) maps to an
 occurrence in document order. Text that is not valid UTF-8 is written with U+FFFD in place of each
 invalid byte; control characters are escaped.
 
-  --typed     write integers, finite floating-point numbers, true/false and lists or rows of
-              numbers as JSON numbers, booleans and arrays (triple-quoted values stay strings)
+  --typed     write integers (as get --type int reads them), finite floating-point numbers in
+              decimal notation, true/false and lists or rows of numbers as JSON numbers, booleans
+              and arrays (triple-quoted values, 0x10 and digits beyond the integer range stay strings)
   --compact   no line breaks or indentation
   --pre LINE, --post LINE   extra input lines, as for check
 )";
@@ -88,10 +90,22 @@ const std::vector<Command>& commands() {
 
 }  // namespace quarl_tool
 
-int main(int argc, char** argv) {
+namespace {
+
+// What the command wrote, flushed. Output that did not arrive (a full disk, a closed or broken standard
+// output) is no success: the status becomes 2, with a message.
+int finish(int status) {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "quarl: cannot write standard output\n";
+        status = 2;
+    }
+    std::cerr.flush();
+    return status;
+}
+
+int run(const std::vector<std::string>& words) {
     using namespace quarl_tool;
-    std::ios::sync_with_stdio(false);
-    std::vector<std::string> words(argv + 1, argv + argc);
     if (words.empty()) {
         std::cerr << "quarl: missing command (try 'quarl --help')\n";
         return 2;
@@ -108,18 +122,11 @@ int main(int argc, char** argv) {
         if (words[0] != command.name) {
             continue;
         }
-        std::vector<std::string> rest(words.begin() + 1, words.end());
-        for (const std::string& word : rest) {
-            if (word == "--") {
-                break;
-            }
-            if (word == "--help" || word == "-h") {
-                std::cout << command.help;
-                return 0;
-            }
-        }
         try {
-            return command.run(rest);
+            return command.run(std::vector<std::string>(words.begin() + 1, words.end()));
+        } catch (const HelpRequested&) {
+            std::cout << command.help;
+            return 0;
         } catch (const UsageError& error) {
             std::cerr << "quarl: " << error.what() << " (try 'quarl " << command.name << " --help')\n";
             return 2;
@@ -130,4 +137,13 @@ int main(int argc, char** argv) {
     }
     std::cerr << "quarl: unknown command '" << words[0] << "' (try 'quarl --help')\n";
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    // Diagnostics are written in blocks rather than a system call each, and flushed at the end.
+    std::cerr.unsetf(std::ios::unitbuf);
+    return finish(run(std::vector<std::string>(argv + 1, argv + argc)));
 }

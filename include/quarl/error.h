@@ -6,6 +6,7 @@
 // when there is one.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,10 @@
 namespace quarl {
 
 class Node;
+
+// The most diagnostics one parse of one text lists; past them a last entry (without a line) says how
+// many more were found, so that a hostile text cannot make its report as large as itself.
+constexpr std::size_t kMaxDiagnostics = 100;
 
 // One diagnostic: where it lies (file, line and column; empty or 0 when unknown) and what it says.
 struct ErrorMessage {

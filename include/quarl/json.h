@@ -3,9 +3,10 @@
 // Sections become objects and fields their values as strings (one pair of outer quotes removed,
 // ${...} expressions expanded); comments and blank lines are left out. A name used more than once
 // among siblings (two sections [a], or a section and a field of one name) maps to an array of every
-// occurrence in document order, so nothing is dropped. Typed output writes integers, finite numbers,
-// true/false and lists or rows of numbers as JSON numbers, booleans and arrays; a triple-quoted
-// value stays a string. The typed form is what a schema describes (see schema.h). The text is always
+// occurrence in document order, so nothing is dropped. Typed output writes integers (what
+// param<long long> reads), finite numbers in decimal notation, true/false and lists or rows of numbers
+// as JSON numbers, booleans and arrays; a triple-quoted value stays a string, and so do "0x10" and
+// digits beyond the integer range, which a float would round. The typed form is what a schema describes (see schema.h). The text is always
 // valid JSON: control characters are escaped and bytes that are not valid UTF-8 become U+FFFD.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Parsing QEL text into a document tree.
 //
-// Both entry points join the lines of `pre` (each followed by a line feed), the main text and the
+// The entry points join the lines of `pre` (each followed by a line feed), the main text and the
 // lines of `post` (each preceded by a line feed) into one text, parse it, and replace every
 // "!include path" line by the top-level nodes of the named file. The included content is then settled
 // with the text around it as if it stood there: ":=" fields and post lines override fields of included
@@ -11,6 +11,7 @@
 // order found.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@
 
 namespace quarl {
 
+// The longest text the entry points parse, pre and post lines included (just under 2 GiB). A longer
+// text, or a file or stream that holds more, is an Error, found while reading rather than after.
+constexpr std::size_t kMaxTextSize = 2147483645;
+
 // The text the entry points parse: each line of `pre` followed by a line feed, `main_text`, then a
 // line feed before each line of `post`. Diagnostics count lines of this text.
 std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
@@ -30,6 +35,14 @@ std::string join_lines(const std::vector<std::string>& pre, const std::string& m
 // Throws Error when a file cannot be opened or read, on any diagnostic, and on an include cycle.
 std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre = {},
                                  const std::vector<std::string>& post = {});
+
+// The Root parsed from `content`, the text of the file `fname` that the caller has read already (a pipe
+// or standard input can be read only once), with `pre` and `post` joined around it: as parse_file, but
+// without reading `fname`. Nodes and diagnostics name `fname`; relative includes resolve against its
+// directory. Throws as parse_file.
+std::unique_ptr<Node> parse_file_content(const std::filesystem::path& fname, const std::string& content,
+                                         const std::vector<std::string>& pre = {},
+                                         const std::vector<std::string>& post = {});
 
 // The Root parsed from `input` with `pre` and `post` joined around it; its nodes carry no file name.
 // Throws Error on any diagnostic, when an included file cannot be opened or read, and on an include cycle.

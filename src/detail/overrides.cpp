@@ -116,14 +116,13 @@ void ParseDriver::record_duplicate(const Field& field, const Field& first) {
     if (!_reported_duplicates.insert(&field).second) {
         return;
     }
-    errors.push_back(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
-                                         "duplicate field '" + field.name() + "': use ':=' to override"});
+    add_error(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
+                                  "duplicate field '" + field.name() + "': use ':=' to override"});
     // Within one file the earlier line is easy to find; across files the reader needs to be told.
     if (first.line() > 0 && first.filename() != field.filename()) {
-        errors.push_back(quarl::ErrorMessage{first.filename(), first.line(), first.column(),
-                                             "note: '" + first.name() + "' was first assigned here"});
+        add_error(quarl::ErrorMessage{first.filename(), first.line(), first.column(),
+                                      "note: '" + first.name() + "' was first assigned here"});
     }
-    had_error = true;
 }
 
 void ParseDriver::forget_field(const Node* field) {

@@ -122,12 +122,17 @@ void ParseDriver::on_token_action(const char* text, int len) {
 }
 
 void ParseDriver::lex_error(const char* text, int) {
+    // A text of nothing but stray bytes makes one diagnostic per byte: past the listed ones, no
+    // message is built.
+    if (count_if_unlisted()) {
+        syntax_error = true;
+        return;
+    }
     lex_error("unexpected character '" + std::string(text) + "'", 0);
 }
 
 void ParseDriver::lex_error(const std::string& message, int) {
-    errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column, message});
-    had_error = true;
+    add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message});
     syntax_error = true;
 }
 
@@ -188,13 +193,36 @@ bool ParseDriver::close_brace() {
 // ---- Parser side --------------------------------------------------------------------------------
 
 void ParseDriver::record(const location& loc, std::string message) {
-    errors.push_back(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
-    had_error = true;
+    add_error(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
     syntax_error = true;
+}
+
+void ParseDriver::add_error(quarl::ErrorMessage message) {
+    if (!count_if_unlisted()) {
+        errors.push_back(std::move(message));
+    }
+}
+
+bool ParseDriver::count_if_unlisted() {
+    had_error = true;
+    if (errors.size() < quarl::kMaxDiagnostics) {
+        return false;
+    }
+    // Past the limit only a count is kept, in one last entry.
+    ++_unlisted_errors;
+    std::string summary = std::to_string(_unlisted_errors) + " more diagnostic" + (_unlisted_errors == 1 ? "" : "s") +
+                          " not listed";
+    if (errors.size() == quarl::kMaxDiagnostics) {
+        errors.push_back(quarl::ErrorMessage{filename, 0, 0, std::move(summary)});
+    } else {
+        errors.back().message = std::move(summary);
+    }
+    return true;
 }
 
 void ParseDriver::reset_build_state() {
     errors.clear();
+    _unlisted_errors = 0;
     had_error = false;
     syntax_error = false;
     override_fields.clear();

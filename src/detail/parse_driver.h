@@ -17,6 +17,7 @@
 #include "grammar.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 
 namespace quarl_detail {
 
@@ -25,7 +26,7 @@ namespace quarl_detail {
 [[noreturn]] void scanner_fatal_error(const char* message);
 
 // The longest text the scanner accepts (its lengths are ints, and it appends two bytes).
-constexpr std::size_t kMaxInputSize = 2147483645;
+constexpr std::size_t kMaxInputSize = quarl::kMaxTextSize;
 // Throws Error when `size` bytes are more than the scanner can take.
 void check_input_size(std::size_t size);
 
@@ -162,6 +163,10 @@ private:
     std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
                                                   std::unique_ptr<quarl::Node> node, const location& loc);
     void record(const location& loc, std::string message);
+    // Records a diagnostic: the first quarl::kMaxDiagnostics are listed, the rest only counted.
+    void add_error(quarl::ErrorMessage message);
+    // Marks a diagnostic as found; true when the list is full and it was only counted.
+    bool count_if_unlisted();
     void record_duplicate(const quarl::Field& field, const quarl::Field& first);
     void forget_field(const quarl::Node* field);
     // apply_overrides; with `nested_lists_settled` (lists built by this parse) only the nested lists
@@ -172,6 +177,8 @@ private:
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
     quarl::SharedFileName _shared_filename;
+    // Diagnostics found past the listed ones.
+    std::size_t _unlisted_errors = 0;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
     // Where this parse's nodes are made.

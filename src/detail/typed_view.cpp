@@ -10,10 +10,22 @@ namespace quarl_detail {
 
 namespace {
 
+// True for text in decimal floating-point notation: digits, signs, a point or an exponent, no more.
+bool is_decimal_fraction(const std::string& token) {
+    return token.find_first_not_of("0123456789+-.eE") == std::string::npos &&
+           token.find_first_of(".eE") != std::string::npos;
+}
+
+// The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
+// a finite float written in decimal notation with a point or an exponent. Anything else stays text:
+// digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
 std::optional<TypedNumber> number_of(const std::string& token) {
     try {
         return TypedNumber{true, quarl::parse_int(token, nullptr), 0.0};
     } catch (const quarl::Error&) {
+    }
+    if (!is_decimal_fraction(token)) {
+        return std::nullopt;
     }
     try {
         double value = quarl::parse_double(token, nullptr);

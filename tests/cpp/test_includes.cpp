@@ -111,6 +111,18 @@ TEST_F(Includes, LargeFileReadInPiecesGivesTheWholeTextsTree) {
     EXPECT_EQ(from_file, from_text);
 }
 
+// Text already read from a file (a pipe can be read only once) parses as that file would, and the
+// file itself is not opened.
+TEST_F(Includes, FileContentParsesAsTheFileWithoutReadingIt) {
+    write("sub/part.i", "y = 2\n");
+    fs::path unread = dir / "sub" / "not_there.i";
+    auto root = quarl::parse_file_content(unread, "x = 1\n!include part.i", {"w = 0"}, {"x := 3"});
+    EXPECT_EQ(quarl_test::dump(*root), "w = 0 1:1\ny = 2 1:1\nx = 3 4:1\n");
+    EXPECT_EQ(root->find("x")->filename(), unread);
+    EXPECT_EQ(errors_of([&] { quarl::parse_file_content(unread, "x = 1\nx = 2\n"); }),
+              Lines{unread.string() + ":2:1: duplicate field 'x': use ':=' to override"});
+}
+
 TEST_F(Includes, MissingFile) {
     fs::path missing = dir / "missing.i";
     EXPECT_EQ(errors_of([&] { quarl::parse_file(missing); }), Lines{"cannot open file '" + missing.string() + "'"});

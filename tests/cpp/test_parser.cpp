@@ -99,6 +99,32 @@ TEST(Parser, LexicalAndSyntaxErrorsInOrder) {
     EXPECT_EQ(parse_errors("x = 1\n%\ny = 2\n"), (Lines{"2:1 unexpected character '%'"}));
 }
 
+// A text made of stray bytes or duplicates lists the first diagnostics and counts the rest in one
+// last entry, whichever kinds they are.
+TEST(Parser, DiagnosticsAreListedUpToALimit) {
+    struct Case {
+        std::string input;
+        std::string first;
+        std::string last;
+    };
+    std::string duplicates;
+    for (int i = 0; i < 151; ++i) {
+        duplicates += "x = 1\n";
+    }
+    const Case cases[] = {
+        {std::string(250, '%'), "1:1 unexpected character '%'", "0:0 150 more diagnostics not listed"},
+        {std::string(101, '%'), "1:1 unexpected character '%'", "0:0 1 more diagnostic not listed"},
+        {std::string(100, '%'), "1:1 unexpected character '%'", "1:100 unexpected character '%'"},
+        {duplicates, "2:1 duplicate field 'x': use ':=' to override", "0:0 50 more diagnostics not listed"},
+    };
+    for (const Case& c : cases) {
+        Lines errors = parse_errors(c.input);
+        ASSERT_LE(errors.size(), quarl::kMaxDiagnostics + 1) << c.input;
+        EXPECT_EQ(errors.front(), c.first);
+        EXPECT_EQ(errors.back(), c.last);
+    }
+}
+
 TEST(Parser, SyntaxErrorCarriesTheFileName) {
     quarl_detail::ParseDriver driver("dir/in.i", "x");
     EXPECT_FALSE(driver.parse());

@@ -149,3 +149,96 @@ def test_help_and_version():
         assert code == 0 and stdout.startswith("usage: quarl")
     code, stdout, _ = run("--version")
     assert code == 0 and stdout.startswith("quarl ")
+
+
+# Child processes that could hang get a timeout: a hang fails the test instead of the run.
+def run_bounded(args, **kwargs):
+    return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, timeout=60, **kwargs)
+
+
+def test_every_input_is_read_once(tmp_path):
+    fifo = tmp_path / "pipe.i"
+    os.mkfifo(fifo)
+    writer = subprocess.Popen(["sh", "-c", f"printf 'x = 1\\n' > '{fifo}'"])
+    result = run_bounded(["render", fifo])
+    writer.wait(timeout=60)
+    assert (result.returncode, result.stdout) == (0, b"x = 1\n")
+
+    result = run_bounded(["check", "/dev/stdin"], input=b"x = 1\nx = 2\n")
+    assert result.returncode == 1
+    assert result.stderr == b"/dev/stdin:2:1: duplicate field 'x': use ':=' to override\n"
+
+    read_end, write_end = os.pipe()
+    os.write(write_end, b"y = 2\n")
+    os.close(write_end)
+    try:
+        result = run_bounded(["render", f"/dev/fd/{read_end}"], pass_fds=[read_end])
+    finally:
+        os.close(read_end)
+    assert (result.returncode, result.stdout) == (0, b"y = 2\n")
+
+
+def test_unreadable_standard_input_is_an_error(tmp_path):
+    result = subprocess.run(["sh", "-c", f"'{TOOL}' check - <&-"], capture_output=True, timeout=60)
+    assert (result.returncode, result.stderr) == (2, b"quarl: cannot read standard input\n")
+    directory = os.open(tmp_path, os.O_RDONLY)
+    try:
+        result = run_bounded(["check", "-"], stdin=directory)
+    finally:
+        os.close(directory)
+    assert (result.returncode, result.stderr) == (2, b"quarl: cannot read standard input\n")
+
+
+@pytest.mark.parametrize(
+    "args", [["render", "main.i"], ["get", "main.i", "n"], ["json", "main.i"], ["--help"], ["check", "--help"]]
+)
+def test_output_that_cannot_be_written_fails(files, args):
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([str(TOOL), *args], cwd=files, stdout=full, stderr=subprocess.PIPE, timeout=60)
+    assert (result.returncode, result.stderr) == (2, b"quarl: cannot write standard output\n")
+    result = subprocess.run(["sh", "-c", f"'{TOOL}' {' '.join(args)} >&-"], cwd=files, capture_output=True, timeout=60)
+    assert (result.returncode, result.stderr) == (2, b"quarl: cannot write standard output\n")
+
+
+def test_diagnostics_are_listed_up_to_a_limit(tmp_path):
+    (tmp_path / "stray.i").write_text("%" * 10_000)
+    result = run_bounded(["check", "stray.i"], cwd=tmp_path)
+    lines = result.stderr.decode().splitlines()
+    assert result.returncode == 1
+    assert lines[:2] == ["stray.i:1:1: unexpected character '%'", "stray.i:1:2: unexpected character '%'"]
+    assert lines[100:] == ["stray.i: 9900 more diagnostics not listed"]
+    (tmp_path / "refs.i").write_text("".join(f"v{i} = ${{nothing}}\n" for i in range(150)))
+    result = run_bounded(["check", "refs.i"], cwd=tmp_path)
+    lines = result.stderr.decode().splitlines()
+    assert lines[99] == "refs.i:100:1: brace expression: no parameter 'nothing' found in tree"
+    assert lines[100:] == ["50 more diagnostics not listed"]
+
+
+@pytest.mark.parametrize(
+    "args, status, out",
+    [
+        # the default is read like a value in the file, so it may refer to the document
+        (["get", "main.i", "missing", "--default", "${n}", "--type", "int"], 0, "4\n"),
+        # the word after an option that takes a value is that value, even "--help"
+        (["get", "main.i", "missing", "--default", "--help"], 0, "--help\n"),
+        (["get", "main.i", "n", "--type", "int", "--type", "str"], 2, ""),
+        (["render", "main.i", "--indent-text", "a", "--indent-text=b"], 2, ""),
+    ],
+)
+def test_option_values(files, args, status, out):
+    code, stdout, stderr = run(*args, cwd=files)
+    assert (code, stdout) == (status, out), stderr
+
+
+def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
+    (tmp_path / "n.i").write_text("hex = 0x10\nbig = 12345678901234567890\nsmall = -42\nreal = 2.5e3\nlist = '1 0x2'\n")
+    code, stdout, _ = run("json", "n.i", "--typed", cwd=tmp_path)
+    assert code == 0
+    assert json.loads(stdout) == {
+        "hex": "0x10",
+        "big": "12345678901234567890",
+        "small": -42,
+        "real": 2500.0,
+        "list": "1 0x2",
+    }
+    assert run("get", "n.i", "big", "--type", "int", cwd=tmp_path)[0] == 1
