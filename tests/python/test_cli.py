@@ -210,7 +210,7 @@ def test_diagnostics_are_listed_up_to_a_limit(tmp_path):
     (tmp_path / "refs.i").write_text("".join(f"v{i} = ${{nothing}}\n" for i in range(150)))
     result = run_bounded(["check", "refs.i"], cwd=tmp_path)
     lines = result.stderr.decode().splitlines()
-    assert lines[99] == "refs.i:100:1: brace expression: no parameter 'nothing' found in tree"
+    assert lines[99] == "refs.i:100:7: brace expression: no parameter 'nothing' found in tree"
     assert lines[100:] == ["50 more diagnostics not listed"]
 
 
