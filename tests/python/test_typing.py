@@ -18,6 +18,9 @@ ROOT = pathlib.Path(__file__).parents[2]
 # an install.
 PACKAGES = pathlib.Path(quarl.__file__).parents[1]
 
+if not (PACKAGES / "_quarl.pyi").exists():
+    pytest.skip(f"no _quarl stubs beside the module in {PACKAGES}", allow_module_level=True)
+
 UNCHECKED_NONE = """\
 import quarl
 

@@ -1,0 +1,49 @@
+"""A user's script against an installed quarl: the package, its typing and the quarl command.
+
+usage: python use_quarl.py EXAMPLE_FILE
+"""
+
+import json
+import shutil
+import subprocess
+import sys
+from typing import Any, Dict, List
+
+import quarl
+
+
+def tool(*args: str) -> str:
+    command = shutil.which("quarl")
+    assert command is not None, "the quarl command is not on PATH"
+    return subprocess.run([command, *args], check=True, capture_output=True, text=True).stdout
+
+
+def main(path: str) -> None:
+    assert tool("--version") == f"quarl {quarl.__version__}\n"
+
+    doc: quarl.Root = quarl.load(path, post=["Mesh/nx := 80"])
+    nx: int = doc.param_int("Mesh/nx")
+    assert nx == 80 and "Mesh/nx" in doc and doc.get("Mesh/none") is None
+    steel: List[float] = doc["Materials"]["steel"].param_list_float("values")
+    assert steel == [45.0, 466.0, 7850.0]
+    nz = doc["Mesh"].add_child(quarl.Field("nz", "4"))
+    nz.set_val("6")
+    assert doc.param_int("Mesh/nz") == 6 and len(doc["Mesh"]) > 0
+
+    typed: Dict[str, Any] = doc.to_dict(typed=True)
+    assert typed["Mesh"]["nz"] == 6
+    printed = json.loads(tool("json", path, "--typed", "--post", "Mesh/nx := 80"))
+    assert printed == quarl.load(path, post=["Mesh/nx := 80"]).to_dict(typed=True)
+    tool("check", path)
+
+    try:
+        quarl.loads("x = 1\nx = 2\n")
+    except quarl.Error as error:
+        assert [(m.line, m.column) for m in error.messages] == [(2, 1)]
+    else:
+        raise AssertionError("a duplicate field parsed")
+    print(f"quarl {quarl.__version__}: package and command work")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
