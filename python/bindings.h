@@ -20,6 +20,8 @@ void bind_nodes(nb::module_& m);
 void bind_param_methods(nb::class_<quarl::Node>& node);
 // parse_file and parse_text.
 void bind_parse_functions(nb::module_& m);
+// Finding, check_file, check_text and check_tree.
+void bind_check_functions(nb::module_& m);
 // parse_bool, parse_int, parse_double and parse_float.
 void bind_conversion_functions(nb::module_& m);
 

@@ -6,5 +6,6 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_errors(m);
     quarl_python::bind_nodes(m);
     quarl_python::bind_parse_functions(m);
+    quarl_python::bind_check_functions(m);
     quarl_python::bind_conversion_functions(m);
 }

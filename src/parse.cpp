@@ -489,6 +489,14 @@ ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, cons
         [&](quarl::Diagnostics& diagnostics) { return quarl::parse_file_into(fname, pre, post, diagnostics); });
 }
 
+ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
+                                                const std::vector<std::string>& pre,
+                                                const std::vector<std::string>& post) {
+    return quarl::parse_keeping_going([&](quarl::Diagnostics& diagnostics) {
+        return quarl::parse_content_into(fname, content, pre, post, diagnostics);
+    });
+}
+
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post) {
     return quarl::parse_keeping_going(

@@ -69,7 +69,7 @@ std::string suggest_path(const quarl::Node& base, const std::string& path) {
         std::string name = piece;
         if (next == nullptr) {
             name = closest_name(piece, child_names(*node));
-            next = name.empty() ? nullptr : child_named(*node, name);
+            next = is_likely_slip(piece, name) ? child_named(*node, name) : nullptr;
             changed = true;
         }
         if (next == nullptr) {
@@ -82,7 +82,12 @@ std::string suggest_path(const quarl::Node& base, const std::string& path) {
     if (changed) {
         return corrected;
     }
-    return closest_name(path, paths_below(base));
+    std::string nearest = closest_name(path, paths_below(base));
+    return is_likely_slip(path, nearest) ? nearest : std::string();
+}
+
+bool is_likely_slip(const std::string& written, const std::string& candidate) {
+    return !candidate.empty() && edit_distance(written, candidate) < written.size();
 }
 
 }  // namespace quarl_detail

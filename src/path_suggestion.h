@@ -13,6 +13,9 @@ namespace quarl_detail {
 // failing that, the nearest full path of a field or section below `base`. Empty when nothing is close.
 std::string suggest_path(const quarl::Node& base, const std::string& path);
 
+// True when `candidate` (non-empty) is close enough to `written` to offer: not a whole other name.
+bool is_likely_slip(const std::string& written, const std::string& candidate);
+
 // The relative path of every field and section below `base` (of the first 20,000 nodes met), in no
 // particular order: the candidates for the nearest full path.
 std::vector<std::string> paths_below(const quarl::Node& base);

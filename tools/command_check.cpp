@@ -4,63 +4,39 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
-#include "quarl/brace.h"
+#include "quarl/check.h"
 
 namespace quarl_tool {
 
 namespace {
 
-// Expands every value holding a brace expression, so that a broken reference is found before a
-// long run reads it. Errors without a location of their own are placed at the field. As a parse does,
-// lists the first quarl::kMaxDiagnostics and then only how many more there were.
-std::vector<quarl::ErrorMessage> check_expressions(const quarl::Node& root) {
-    quarl::SharedExpansions shared;
-    std::vector<quarl::ErrorMessage> found;
-    std::size_t unlisted = 0;
-    std::vector<const quarl::Node*> pending{&root};
-    while (!pending.empty()) {
-        const quarl::Node* node = pending.back();
-        pending.pop_back();
-        if (node->type() == quarl::NodeType::Field) {
-            const auto* field = static_cast<const quarl::Field*>(node);
-            if (!quarl::has_brace_expr(field->raw_val())) {
-                continue;
-            }
-            try {
-                quarl::Node::_raw_string(field);
-            } catch (const quarl::Error& error) {
-                for (quarl::ErrorMessage message : error.messages()) {
-                    if (found.size() == quarl::kMaxDiagnostics) {
-                        ++unlisted;
-                        continue;
-                    }
-                    if (message.filename.empty() && message.line <= 0) {
-                        message.filename = field->filename();
-                        message.line = field->line();
-                        message.column = field->column();
-                    }
-                    found.push_back(std::move(message));
-                }
-            }
-            continue;
+// The findings as diagnostics to print: warnings and notes say so before their message. As a parse
+// does, lists the first quarl::kMaxDiagnostics and then only how many more there were.
+std::vector<quarl::ErrorMessage> as_diagnostics(const std::vector<quarl::Finding>& findings) {
+    std::vector<quarl::ErrorMessage> out;
+    for (const quarl::Finding& finding : findings) {
+        if (out.size() == quarl::kMaxDiagnostics) {
+            std::size_t unlisted = findings.size() - out.size();
+            out.push_back(quarl::ErrorMessage{{}, 0, 0,
+                                              std::to_string(unlisted) + " more diagnostic" +
+                                                  (unlisted == 1 ? "" : "s") + " not listed"});
+            break;
         }
-        auto children = node->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            pending.push_back(*it);
+        quarl::ErrorMessage message = finding.where;
+        if (finding.severity == quarl::Severity::Warning) {
+            message.message = "warning: " + message.message;
+        } else if (finding.severity == quarl::Severity::Note) {
+            message.message = "note: " + message.message;
         }
+        out.push_back(std::move(message));
     }
-    if (unlisted > 0) {
-        found.push_back(quarl::ErrorMessage{{}, 0, 0,
-                                            std::to_string(unlisted) + " more diagnostic" + (unlisted == 1 ? "" : "s") +
-                                                " not listed"});
-    }
-    return found;
+    return out;
 }
 
 }  // namespace
 
 int run_check(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--context"}, {}, {"--pre", "--post"}});
+    Arguments args = parse_arguments(words, {{"--context", "--strict"}, {}, {"--pre", "--post"}});
     if (args.positional.empty()) {
         throw UsageError("check: missing FILE");
     }
@@ -77,16 +53,16 @@ int run_check(const std::vector<std::string>& words) {
             status = 2;
             continue;
         }
-        try {
-            parse_document(document, pre, post);
-            std::vector<quarl::ErrorMessage> problems = check_expressions(*document.root);
-            if (!problems.empty()) {
-                print_diagnostics(std::cerr, problems, document, context);
+        // The text read is the text checked: no input is read a second time.
+        std::vector<quarl::Finding> findings = file == "-"
+                                                   ? quarl::check_text(document.main_text, pre, post)
+                                                   : quarl::check_file_content(file, document.main_text, pre, post);
+        print_diagnostics(std::cerr, as_diagnostics(findings), document, context);
+        for (const quarl::Finding& finding : findings) {
+            if (finding.severity == quarl::Severity::Error ||
+                (finding.severity == quarl::Severity::Warning && args.has("--strict"))) {
                 status = std::max(status, 1);
             }
-        } catch (const quarl::Error& error) {
-            print_diagnostics(std::cerr, error.messages(), document, context);
-            status = std::max(status, 1);
         }
     }
     return status;

@@ -10,18 +10,22 @@ namespace quarl_tool {
 
 namespace {
 
-constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--pre LINE]... [--post LINE]... [--context]
+constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--pre LINE]... [--post LINE]... [--context] [--strict]
 
 Parses each FILE (with its !include files and the extra lines) and expands every value that holds a
-${...} expression. Every diagnostic is printed on standard error as "file:line:column: message";
-when standard error is a terminal, or with --context, the source line and a caret follow it.
+${...} expression, also after duplicate fields, so that one run reports every problem. Every
+diagnostic is printed on standard error as "file:line:column: message", warnings as
+"file:line:column: warning: message" and notes as "file:line:column: note: message"; when standard
+error is a terminal, or with --context, the source line and a caret follow each. Warnings: a ":=" or
+--post line that overrides nothing (it creates a field), a ${env NAME} whose variable is not set.
 
   --pre LINE     a line of input placed before the file's text (repeatable)
   --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)
   --context      show the offending source line under each diagnostic
+  --strict       exit with status 1 on warnings too
 
-Exit status: 0 every file is clean, 1 diagnostics, 2 usage error, a file that cannot be opened or
-output that cannot be written.
+Exit status: 0 every file is clean (or has warnings only, without --strict), 1 diagnostics, 2 usage
+error, a file that cannot be opened or output that cannot be written.
 )";
 
 constexpr const char* kGetHelp = R"(usage: quarl get FILE PATH [--type TYPE] [--default VALUE] [--pre LINE]... [--post LINE]...

@@ -94,6 +94,17 @@ int ParseDriver::lex(Parser::value_type* value, location* loc) {
     int code = QELlex(scanner);
     loc->begin = {tok_line, tok_column};
     loc->end = {cur_line, cur_column};
+    // The sections still open, for a note at an end of file that comes too early.
+    // A header counts once its ']' has come.
+    if (code == Parser::token::SECTION_BEGIN) {
+        _header = {std::string(), loc->begin};
+    } else if (code == Parser::token::SECTION_PATH) {
+        _header.name = tok_text;
+    } else if (code == ']') {
+        _open_sections.push_back(_header);
+    } else if (code == Parser::token::SECTION_END && !_open_sections.empty()) {
+        _open_sections.pop_back();
+    }
     if (tok_has_value) {
         value->emplace<std::string>(std::move(tok_text));
         tok_text.clear();
@@ -134,6 +145,50 @@ void ParseDriver::lex_error(const char* text, int) {
 void ParseDriver::lex_error(const std::string& message, int) {
     add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message});
     syntax_error = true;
+    if (message.rfind("unexpected character", 0) == 0 && tok_line != _quoting_noted_line &&
+        follows_unquoted_value_with_blank(tok_line, tok_column)) {
+        _quoting_noted_line = tok_line;
+        errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column,
+                                             "note: a value that holds blanks must be quoted: name = '...'"});
+    }
+}
+
+bool ParseDriver::follows_unquoted_value_with_blank(int line, int column) {
+    if (_line_starts.empty()) {
+        _line_starts.push_back(0);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            if (input[i] == '\n') {
+                _line_starts.push_back(i + 1);
+            }
+        }
+    }
+    if (line < 1 || static_cast<std::size_t>(line) > _line_starts.size() || column < 1) {
+        return false;
+    }
+    std::size_t start = _line_starts[static_cast<std::size_t>(line) - 1];
+    std::string_view before = input.substr(start, std::min<std::size_t>(static_cast<std::size_t>(column) - 1,
+                                                                        input.size() - start));
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    while (i < before.size() && is_blank(before[i])) {
+        ++i;
+    }
+    std::size_t assign = before.find('=', i);
+    if (assign == std::string_view::npos || assign == i || before[i] == '#' || before[i] == '[') {
+        return false;
+    }
+    std::size_t value = assign + 1;
+    while (value < before.size() && is_blank(before[value])) {
+        ++value;
+    }
+    if (value >= before.size() || before[value] == '\'' || before[value] == '"') {
+        return false;
+    }
+    std::size_t blank = value;
+    while (blank < before.size() && !is_blank(before[blank])) {
+        ++blank;
+    }
+    return blank < before.size();
 }
 
 int ParseDriver::text_token(int code, const char* text, std::size_t len) {
@@ -225,6 +280,7 @@ void ParseDriver::reset_build_state() {
     _unlisted_errors = 0;
     had_error = false;
     syntax_error = false;
+    _open_sections.clear();
     override_fields.clear();
     _reported_duplicates.clear();
     root.reset();
@@ -232,7 +288,14 @@ void ParseDriver::reset_build_state() {
     quote = '\'';
 }
 
-void ParseDriver::report_error(const location& loc, const std::string& message) { record(loc, message); }
+void ParseDriver::report_error(const location& loc, const std::string& message) {
+    record(loc, message);
+    if (message.rfind("syntax error, unexpected end of file", 0) == 0 && !_open_sections.empty()) {
+        const OpenSection& open = _open_sections.back();
+        errors.push_back(quarl::ErrorMessage{filename, open.at.line, open.at.column,
+                                             "note: section '" + open.name + "' opened here"});
+    }
+}
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
     // Nothing outside this parse can reach its file name until the parse returns.

@@ -174,6 +174,20 @@ private:
     void settle(NodeList& nodes, bool nested_lists_settled);
     std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
     void locate_kinds(const NodeList& nodes);
+    // True when the text of `line` before `column` is an assignment of an unquoted value followed by a
+    // blank: the user wrote a value of several words.
+    bool follows_unquoted_value_with_blank(int line, int column);
+
+    // The sections whose "[]" has not come yet, innermost last (scanner path).
+    struct OpenSection {
+        std::string name;
+        position at;
+    };
+    std::vector<OpenSection> _open_sections;
+    OpenSection _header;  // the header being read
+    // Where each line of the input starts, made on the first need; the line that has had its quoting note.
+    std::vector<std::size_t> _line_starts;
+    int _quoting_noted_line = 0;
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
     quarl::SharedFileName _shared_filename;

@@ -20,10 +20,13 @@ struct ParsedDocument {
     std::vector<quarl::ErrorMessage> errors;
 };
 
-// As quarl::parse_file and quarl::parse_text, but going on past duplicate fields and handing back
+// As quarl::parse_file, quarl::parse_file_content and quarl::parse_text, but going on past duplicate fields and handing back
 // every diagnostic instead of throwing it.
 ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post);
+ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
+                                                const std::vector<std::string>& pre,
+                                                const std::vector<std::string>& post);
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post);
 

@@ -80,8 +80,9 @@ TEST(Parser, SyntaxErrors) {
         {"x = '1;'", {"1:8 syntax error, unexpected \"'\", expecting integer or floating-point number or array "
                       "element or brace expression"}},
         // the item list of a section
-        {"[a]\nx=1\n", {"2:4 syntax error, unexpected end of file"}},
-        {"[a]\n", {"1:4 syntax error, unexpected end of file"}},
+        {"[a]\nx=1\n", {"2:4 syntax error, unexpected end of file", "1:1 note: section 'a' opened here"}},
+        {"[a]\n", {"1:4 syntax error, unexpected end of file", "1:1 note: section 'a' opened here"}},
+        {"[a]\n  [b/c]\n  []\n  [d]\n", {"4:6 syntax error, unexpected end of file", "4:3 note: section 'd' opened here"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("input: " + c.input);

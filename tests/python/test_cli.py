@@ -96,6 +96,32 @@ def test_check_reports_every_diagnostic_with_context(files):
     assert stderr == "badref.i:1:5: brace expression: no parameter 'missing' found in tree\n"
 
 
+def test_check_reports_duplicates_references_and_warnings_in_one_run(files):
+    (files / "base.i").write_text("x = 1\ny = ${xx}\n[Solver]\n  end_time = 1\n[]\n")
+    (files / "study.i").write_text("!include base.i\nx = 2\nz = ${env QUARL_NOT_SET}\nSolver/end_tme := 3\n")
+    code, _, stderr = run("check", "study.i", cwd=files)
+    assert code == 1
+    assert stderr.splitlines() == [
+        "study.i:2:1: duplicate field 'x': use ':=' to override",
+        "base.i:1:1: note: 'x' was first assigned here",
+        "base.i:2:5: brace expression: no parameter 'xx' found in tree",
+        "base.i:2:5: note: did you mean 'x'?",
+        "study.i:4:1: warning: 'Solver/end_tme' overrides nothing: no such field was set before, so this creates it",
+        "study.i:4:1: note: did you mean 'Solver/end_time'?",
+        "study.i:3:5: warning: environment variable 'QUARL_NOT_SET' is not set: '${env QUARL_NOT_SET}' reads as "
+        "an empty text",
+    ]
+    # Warnings alone leave the status at 0, unless --strict.
+    for strict, status in [([], 0), (["--strict"], 1)]:
+        code, _, stderr = run("check", "main.i", "--post", "Mesh/nz := 3", *strict, cwd=files)
+        assert (code, stderr.splitlines()[0]) == (
+            status,
+            "main.i:14:1: warning: 'Mesh/nz' overrides nothing: no such field was set before, so this creates it",
+        )
+    code, _, stderr = run("check", "-", "--post", "a := 2", cwd=files, stdin=b"a = 1\n")
+    assert (code, stderr) == (0, "")
+
+
 def test_reads_standard_input(files):
     code, stdout, _ = run("get", "-", "a", "--type", "int", cwd=files, stdin=b"a = 5\n")
     assert (code, stdout) == (0, "5\n")

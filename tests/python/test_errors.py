@@ -19,3 +19,28 @@ def test_library_error_carries_messages():
     assert repr(entry) == "<ErrorMessage remove_child: no node at path 'x'>"
     with pytest.raises(AttributeError):
         entry.line = 3
+
+
+def test_check_functions_list_findings(tmp_path):
+    findings = _quarl.check_text("n = 1\nm = ${nn}\nn = 2\n", post=["q := 1"])
+    assert [(f.severity, f.line, f.column, f.message) for f in findings] == [
+        ("error", 3, 1, "duplicate field 'n': use ':=' to override"),
+        ("error", 2, 5, "brace expression: no parameter 'nn' found in tree"),
+        ("note", 2, 5, "did you mean 'n'?"),
+        ("warning", 5, 1, "'q' overrides nothing: no such field was set before, so this creates it"),
+    ]
+    (tmp_path / "in.i").write_text("v = ${env QUARL_NOT_SET}\n")
+    [unset] = _quarl.check_file(tmp_path / "in.i")
+    assert (unset.severity, unset.filename, unset.line, unset.column) == ("warning", tmp_path / "in.i", 1, 5)
+    assert str(unset).startswith(f"{tmp_path / 'in.i'}:1:5: warning: environment variable 'QUARL_NOT_SET'")
+    assert [f.severity for f in _quarl.check_tree(_quarl.parse_text("a = 1\nb := 2\n"))] == ["warning"]
+    assert {f.severity for f in _quarl.check_text("[a\n")} == {"error"}
+
+
+def test_located_failures_in_error_messages():
+    root = _quarl.parse_text("n = 1\n[s]\n  v = '''x\n  ${s/vv}'''\n[]\n")
+    with pytest.raises(_quarl.Error) as info:
+        root.param_str("s/v")
+    entry, note = info.value.messages
+    assert (entry.line, entry.column, entry.message) == (4, 3, "brace expression: no parameter 's/vv' found in tree")
+    assert (note.line, note.column, note.message) == (4, 3, "note: did you mean 's/v'?")

@@ -99,8 +99,9 @@ def test_failed_parse_lists_every_diagnostic_in_order():
 def test_syntax_errors(text, message, line, column):
     with pytest.raises(_quarl.Error) as info:
         _quarl.parse_text(text)
-    [entry] = info.value.messages
+    entry = info.value.messages[0]
     assert (entry.message, entry.line, entry.column, entry.filename) == (message, line, column, pathlib.Path(""))
+    assert [note.message for note in info.value.messages[1:]] == (["note: section 'a' opened here"] if text == "[a]\nx=1\n" else [])
 
 
 @pytest.mark.parametrize("as_type", [str, os.fsencode, pathlib.Path])

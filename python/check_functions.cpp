@@ -1,0 +1,64 @@
+#include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include "bindings.h"
+#include "quarl/check.h"
+
+namespace quarl_python {
+
+using namespace nb::literals;
+
+namespace {
+
+const char* severity_name(quarl::Severity severity) {
+    switch (severity) {
+        case quarl::Severity::Warning:
+            return "warning";
+        case quarl::Severity::Note:
+            return "note";
+        case quarl::Severity::Error:
+            break;
+    }
+    return "error";
+}
+
+}  // namespace
+
+void bind_check_functions(nb::module_& m) {
+    using Lines = std::vector<std::string>;
+    nb::class_<quarl::Finding>(m, "Finding", "One finding of a check: an error, a warning or a note, located.")
+        .def_prop_ro("severity", [](const quarl::Finding& f) { return severity_name(f.severity); },
+                     "\"error\", \"warning\" or \"note\".")
+        .def_prop_ro("filename", [](const quarl::Finding& f) { return f.where.filename; }, "The file, or an empty path.")
+        .def_prop_ro("line", [](const quarl::Finding& f) { return f.where.line; }, "The line (from 1; 0 when unknown).")
+        .def_prop_ro("column", [](const quarl::Finding& f) { return f.where.column; },
+                     "The column in bytes (from 1; 0 when unknown).")
+        .def_prop_ro("message", [](const quarl::Finding& f) { return decode_message(f.where.message); },
+                     "What it says, without the kind.")
+        .def("__str__", [](const quarl::Finding& f) { return decode_message(f.str()); })
+        .def("__repr__", [](const quarl::Finding& f) { return decode_message("<Finding " + f.str() + ">"); });
+    m.def(
+        "check_file",
+        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post) {
+            return quarl::check_file(fname, pre, post);
+        },
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        nb::sig("def check_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
+                "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
+        "Every finding of parsing the file `fname` as parse_file does and reading its values: errors "
+        "(also past duplicate fields), warnings (a ':=' or post line that overrides nothing, an unset "
+        "${env NAME}) and notes, in the order found. Raises nothing for a problem of the document.");
+    m.def(
+        "check_text",
+        [](const std::string& input, const Lines& pre, const Lines& post) { return quarl::check_text(input, pre, post); },
+        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        nb::sig("def check_text(input: str, pre: collections.abc.Sequence[str] = [], "
+                "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
+        "The findings of the text `input`, as check_file.");
+    m.def(
+        "check_tree", [](const quarl::Node& root) { return quarl::check_tree(root); }, "root"_a,
+        "The findings about a parsed tree: values that fail to read and the warnings.");
+}
+
+}  // namespace quarl_python
