@@ -11,11 +11,12 @@ namespace quarl_tool {
 namespace {
 
 // The findings as diagnostics to print: warnings and notes say so before their message. As a parse
-// does, lists the first quarl::kMaxDiagnostics and then only how many more there were.
+// does, lists the first quarl::kMaxDiagnostics and then only how many more there were (a parse's own
+// list, already cut to that length and a line saying so, is printed as it is).
 std::vector<quarl::ErrorMessage> as_diagnostics(const std::vector<quarl::Finding>& findings) {
     std::vector<quarl::ErrorMessage> out;
     for (const quarl::Finding& finding : findings) {
-        if (out.size() == quarl::kMaxDiagnostics) {
+        if (out.size() == quarl::kMaxDiagnostics && findings.size() > quarl::kMaxDiagnostics + 1) {
             std::size_t unlisted = findings.size() - out.size();
             out.push_back(quarl::ErrorMessage{{}, 0, 0,
                                               std::to_string(unlisted) + " more diagnostic" +
