@@ -225,7 +225,11 @@ TEST_F(Includes, IncludedContentIsSettledWithTheIncludingText) {
         }
         std::string got;
         try {
-            got = quarl_test::dump(*quarl::parse_file(main, {}, c.post));
+            auto root = quarl::parse_file(main, {}, c.post);
+            got = quarl_test::dump(*root);
+            // What parsed renders into text that parses again to the same effective tree.
+            std::string rendered = root->render(0, "  ");
+            EXPECT_EQ(quarl::parse_text(rendered)->render(0, "  "), rendered) << c.name;
         } catch (const quarl::Error& e) {
             for (const auto& m : e.messages()) {
                 std::string line = m.str();
