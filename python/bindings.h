@@ -25,6 +25,9 @@ void bind_check_functions(nb::module_& m);
 // parse_bool, parse_int, parse_double and parse_float.
 void bind_conversion_functions(nb::module_& m);
 
+// SourceDocument, open_source and source_from_text.
+void bind_source_document(nb::module_& m);
+
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.
 nb::str decode_message(const std::string& text);

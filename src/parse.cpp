@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "detail/include_node.h"
+#include "detail/include_texts.h"
 #include "detail/parse_driver.h"
 #include "detail/parsed_document.h"
 
@@ -218,7 +219,7 @@ struct Expansion {
 // file it names, and settles each list that content joins. Runs from an explicit stack: neither deep
 // trees nor long include chains recurse.
 void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
-                     Diagnostics& diagnostics) {
+                     Diagnostics& diagnostics, const quarl_detail::IncludeTexts* texts) {
     std::vector<Expansion> stack;
     stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
     stack.back().holders = find_include_holders(top);
@@ -245,7 +246,8 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         fs::path written = include.include_path();
         fs::path resolved = written.has_root_directory() ? written : current.base / written;
         std::string text;
-        switch (read_file(resolved, text)) {
+        ReadResult result = texts != nullptr && (*texts)(resolved, text) ? ReadResult::ok : read_file(resolved, text);
+        switch (result) {
             case ReadResult::cannot_open:
                 throw include_error(include, "cannot open include file '" + include.include_path() + "'");
             case ReadResult::cannot_read:
@@ -277,12 +279,14 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
 }
 
 // Expands the includes below `top`, whose text's ":=" fields are `overrides`, into `diagnostics`.
+// Included files' texts come from `texts` where it holds them, else from disk.
 void expand_includes(Node& top, const fs::path& base, const fs::path& name,
-                     const std::unordered_set<const Node*>& overrides, Diagnostics& diagnostics) {
+                     const std::unordered_set<const Node*>& overrides, Diagnostics& diagnostics,
+                     const quarl_detail::IncludeTexts* texts = nullptr) {
     SplicedSettler settler;
     settler.add_overrides(overrides);
     try {
-        expand_includes(top, base, name, settler, diagnostics);
+        expand_includes(top, base, name, settler, diagnostics, texts);
     } catch (const Error& error) {
         diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
         diagnostics.fail(error);
@@ -501,6 +505,47 @@ ParsedDocument parse_text_keeping_going(const std::string& input, const std::vec
                                         const std::vector<std::string>& post) {
     return quarl::parse_keeping_going(
         [&](quarl::Diagnostics& diagnostics) { return quarl::parse_text_into(input, pre, post, diagnostics); });
+}
+
+namespace {
+
+std::filesystem::path working_directory(const std::string& needed_for) {
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) {
+        throw quarl::Error("cannot resolve include path '" + needed_for + "': the working directory is not available");
+    }
+    return directory;
+}
+
+}  // namespace
+
+FileRead read_file_text(const std::filesystem::path& path, std::string& text) {
+    switch (quarl::read_file(path, text)) {
+        case quarl::ReadResult::ok: return FileRead::ok;
+        case quarl::ReadResult::cannot_open: return FileRead::cannot_open;
+        case quarl::ReadResult::cannot_read: break;
+    }
+    return FileRead::cannot_read;
+}
+
+std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written) {
+    std::filesystem::path path = written;
+    if (path.has_root_directory()) {
+        return path;
+    }
+    return (including_file.empty() ? working_directory(written) : including_file.parent_path()) / path;
+}
+
+std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
+                                                const IncludeTexts& texts) {
+    quarl::Diagnostics diagnostics;
+    quarl::ParsedText parsed = quarl::parse_one(filename, text, diagnostics);
+    if (parsed.has_includes) {
+        std::filesystem::path base = filename.empty() ? working_directory(".") : filename.parent_path();
+        quarl::expand_includes(*parsed.root, base, filename, parsed.override_fields, diagnostics, &texts);
+    }
+    return std::move(parsed.root);
 }
 
 }  // namespace quarl_detail

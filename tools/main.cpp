@@ -67,6 +67,21 @@ invalid byte; control characters are escaped.
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 
+constexpr const char* kSetHelp = R"(usage: quarl set FILE PATH VALUE [PATH VALUE]... [--diff] [--raw]
+
+Sets the parameter at each PATH to VALUE in place, on the line that defines its effective value (the
+":=" line that wins, or the line in the included file that holds it). Nothing else in the files
+changes: comments, blank lines, alignment and line endings stay as written. VALUE is the value as
+"quarl get" prints it back: a number or a word is written as given, any other text as a string
+quoted as it needs. Files are written atomically, and only when every value reads back as given.
+
+  --diff    print the unified diff of the change instead of writing it
+  --raw     write VALUE as QEL value text, exactly as given (it must read back as itself)
+
+Exit status: 0 written, 1 a missing path or a value that cannot be written (nothing is written),
+2 usage error.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -76,6 +91,7 @@ commands:
   get      print one value, typed
   render   print the effective document (includes and overrides applied)
   json     print the effective document as JSON
+  set      change values in place, keeping the rest of the files as written
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -88,6 +104,7 @@ const std::vector<Command>& commands() {
         {"get", kGetHelp, run_get},
         {"render", kRenderHelp, run_render},
         {"json", kJsonHelp, run_json},
+        {"set", kSetHelp, run_set},
     };
     return table;
 }

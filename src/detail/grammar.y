@@ -120,7 +120,7 @@ array_elem: ARRAY_ELEMENT       { $$ = $1; }
 include: "!include" INCLUDE_PATH    { $$ = driver.build_include($2, @$); }
        ;
 
-comment: COMMENT                { $$ = std::make_unique<quarl::Comment>($1, false); driver.stamp(*$$, @1); }
+comment: COMMENT                { $$ = driver.build_comment($1, @1); }
        ;
 
 blank: BLANK_LINE               { $$ = std::make_unique<quarl::Blank>(); }

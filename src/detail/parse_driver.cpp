@@ -109,6 +109,17 @@ int ParseDriver::lex(Parser::value_type* value, location* loc) {
         value->emplace<std::string>(std::move(tok_text));
         tok_text.clear();
     }
+    // Headers and section ends are items of their own in the source view; the parser reduces them
+    // only together with the section's content.
+    if (syntax_events != nullptr) {
+        if (code == Parser::token::SECTION_BEGIN) {
+            _header_begin = loc->begin;
+        } else if (code == ']') {
+            note_item(SyntaxEvent::Kind::section_header, _header_begin, loc->end);
+        } else if (code == Parser::token::SECTION_END) {
+            note_item(SyntaxEvent::Kind::section_end, loc->begin, loc->end);
+        }
+    }
     return code;
 }
 
@@ -276,6 +287,10 @@ bool ParseDriver::count_if_unlisted() {
 }
 
 void ParseDriver::reset_build_state() {
+    if (syntax_events != nullptr) {
+        syntax_events->clear();
+    }
+    syntax_error_at = {0, 0};
     errors.clear();
     _unlisted_errors = 0;
     had_error = false;
@@ -289,12 +304,22 @@ void ParseDriver::reset_build_state() {
 }
 
 void ParseDriver::report_error(const location& loc, const std::string& message) {
+    if (syntax_error_at.line == 0) {
+        syntax_error_at = loc.begin;
+    }
     record(loc, message);
     if (message.rfind("syntax error, unexpected end of file", 0) == 0 && !_open_sections.empty()) {
         const OpenSection& open = _open_sections.back();
         errors.push_back(quarl::ErrorMessage{filename, open.at.line, open.at.column,
                                              "note: section '" + open.name + "' opened here"});
     }
+}
+
+std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const location& loc) {
+    auto comment = std::make_unique<quarl::Comment>(std::move(text), false);
+    stamp(*comment, loc);
+    note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
+    return comment;
 }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
@@ -378,6 +403,7 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     if (value_start.line == loc.begin.line) {
         field->_set_value_column(value_start.column + (was_verbatim ? 3 : 0));
     }
+    note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
     if (is_override) {
         override_fields.insert(field.get());
     }
@@ -393,6 +419,7 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
 std::unique_ptr<Node> ParseDriver::build_include(std::string path, const location& loc) {
     auto placeholder = std::make_unique<IncludeNode>(std::move(path));
     stamp(*placeholder, loc);
+    note_item(SyntaxEvent::Kind::include, loc.begin, loc.end);
     ++include_count;
     return placeholder;
 }

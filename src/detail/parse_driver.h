@@ -33,6 +33,15 @@ void check_input_size(std::size_t size);
 // Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
 using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
 
+// One item as the reading met it, for the source-preserving view of a text: the kind, where its first
+// token begins and where its last one ends. Both readers record the same items at the same positions.
+struct SyntaxEvent {
+    enum class Kind : unsigned char { field, comment, section_header, section_end, include };
+    Kind kind;
+    position begin;
+    position end;
+};
+
 // One entry of the table that settling uses to find the same name among siblings.
 struct NameSlot {
     std::string_view name;
@@ -86,6 +95,14 @@ public:
 
     // Records a syntax error at the beginning of `loc`.
     void report_error(const location& loc, const std::string& message);
+    // Records an item for the source-preserving view, when one is being built.
+    void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
+        if (syntax_events != nullptr) {
+            syntax_events->push_back({kind, begin, end});
+        }
+    }
+    // Builds a comment node for the text `text` (with its '#') at `loc`.
+    std::unique_ptr<quarl::Node> build_comment(std::string text, const location& loc);
     // Settles the top-level items and makes them the children of a new root.
     void set_root(NodeList items);
     // Builds a section "[path]" holding `children`, wrapped in implicit sections for a nested path.
@@ -156,6 +173,11 @@ public:
     // there on, like ":=" fields, are marked as created when they replace nothing.
     int first_post_line = std::numeric_limits<int>::max();
 
+    // Where the items of the text are recorded (null when nobody asks), and where the parser stopped at
+    // a syntax error (line 0 when it did not): items ending after it were not read as items.
+    std::vector<SyntaxEvent>* syntax_events = nullptr;
+    position syntax_error_at{0, 0};
+
     // How many include placeholders this parse built (none: the tree needs no include pass).
     std::size_t include_count = 0;
 
@@ -193,6 +215,8 @@ private:
     quarl::SharedFileName _shared_filename;
     // Diagnostics found past the listed ones.
     std::size_t _unlisted_errors = 0;
+    // The start of the section header being scanned, for its item.
+    position _header_begin;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
     // Where this parse's nodes are made.

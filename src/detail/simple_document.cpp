@@ -164,9 +164,8 @@ private:
                 return false;
             }
             _p = stop != nullptr ? stop : _end;
-            auto comment = std::make_unique<quarl::Comment>(std::string(start, _p), false);
-            _driver.stamp(*comment, loc);
-            _items.push_back(std::move(comment));
+            loc.end = here().begin;
+            _items.push_back(_driver.build_comment(std::string(start, _p), loc));
             return true;
         }
         if (c == '[') {
@@ -355,6 +354,7 @@ private:
             if (_open.size() == 1) {
                 return false;
             }
+            _driver.note_item(SyntaxEvent::Kind::section_end, loc.begin, here().begin);
             OpenSection done = std::move(_open.back());
             _open.pop_back();
             _items.push_back(_driver.build_section(done.path, take_items(done.first), done.loc));
@@ -378,6 +378,7 @@ private:
             return false;
         }
         ++_p;
+        _driver.note_item(SyntaxEvent::Kind::section_header, loc.begin, here().begin);
         _open.push_back({std::move(path), loc, _items.size()});
         return true;
     }
@@ -427,6 +428,7 @@ private:
         }
         _driver.verbatim = verbatim;
         _driver.quote = quote;
+        loc.end = here().begin;
         _items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc, value_at));
         return true;
     }

@@ -1,0 +1,171 @@
+// Documents as written: reading QEL files without losing a byte, and editing them in place.
+//
+// A SourceDocument holds the text of a main file and of every file it includes, each cut into syntax
+// items: every byte of a file belongs to exactly one item, so a file written back unedited is
+// identical to what was read, whatever it holds (CRLF line endings, a byte-order mark, tabs, trailing
+// blanks, no final line feed, bytes that are not UTF-8, and text that does not parse, whose broken
+// lines are kept as written and whose diagnostics stay available).
+//
+// The effective tree of the set (what parse_file gives for the main file) can be had at any time, and
+// each of its nodes maps back to the file and item that wrote it. Edits are given in effective terms
+// (paths of the tree) and are written where they belong: setting a value rewrites the value of the
+// line that defines it (the ":=" line that wins, or the field in the included file that holds it);
+// added lines take the indentation, spacing, quotes and line endings of their neighbours. Each edit
+// changes only the lines it touches, and an edit that would not read back as asked changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarl/error.h"
+#include "quarl/node.h"
+#include "quarl/value_text.h"
+
+namespace quarl {
+
+// A range of bytes [begin, end) of a file's text.
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+
+    bool empty() const { return begin == end; }
+    std::size_t size() const { return end - begin; }
+};
+
+// What a syntax item is.
+enum class ItemKind {
+    Blank,          // a line of blanks or nothing
+    Comment,        // a comment alone on its line
+    Field,          // "name = value" or "name := value"
+    SectionHeader,  // "[path]"
+    SectionEnd,     // "[]"
+    Include,        // "!include path"
+    Broken,         // text that is not an item (kept as written; the file has a diagnostic there)
+};
+
+// One item of a file. Its span runs from the first byte of its line (or just after the item before it
+// on the same line) through its line ending; the parts are spans inside it, empty when absent.
+struct SyntaxItem {
+    ItemKind kind = ItemKind::Blank;
+    Span span;
+    // Line and column (from 1, columns in bytes) of the item's first token; of the span for a blank.
+    int line = 0;
+    int column = 0;
+    Span indent;     // the blanks before the first token
+    Span name;       // a field's written name, a header's path, an include's path
+    Span op;         // "=", ":=" or ":override="
+    Span value;      // a field's value as written (quotes included)
+    Span comment;    // a comment on the item's line (a Comment item: the comment itself)
+    Span line_end;   // "\n", "\r\n" or empty (last line without a line feed, or more on the line)
+    // How many sections enclose the item (a header and its "[]" count the sections around them).
+    int depth = 0;
+    // The slash-separated path of the enclosing sections (with the path of the section an included
+    // file is spliced into), and the effective path the item writes: for a field the block path and
+    // its written name, for a header the block path and its path; empty otherwise.
+    std::string block_path;
+    std::string effective_path;
+};
+
+// One file as written.
+class SourceFile {
+public:
+    // The path it was read from (empty for a text with no file behind it).
+    const std::filesystem::path& path() const { return _path; }
+    // The current text (edits applied).
+    const std::string& text() const { return _text; }
+    // The items, in order; their spans cover the text exactly.
+    const std::vector<SyntaxItem>& items() const { return _items; }
+    // The bytes of `span` in the current text.
+    std::string_view slice(Span span) const { return std::string_view(_text).substr(span.begin, span.size()); }
+    // The diagnostics of reading this file alone (syntax errors, duplicates); empty when it parses.
+    const std::vector<ErrorMessage>& diagnostics() const { return _diagnostics; }
+    // The index of the item holding byte `offset` (the last item for an offset at the end).
+    std::size_t item_at(std::size_t offset) const;
+    // True when the text differs from what was read or last written.
+    bool changed() const { return _text != _saved_text; }
+
+private:
+    friend class SourceDocument;
+    std::filesystem::path _path;
+    std::string _text;
+    std::string _saved_text;
+    std::vector<SyntaxItem> _items;
+    std::vector<ErrorMessage> _diagnostics;
+    std::string _context_path;  // where an included file's items land in the effective tree
+};
+
+class SourceDocument {
+public:
+    // Reads the file `path` and every file it includes (resolved as parse_file resolves them). Throws
+    // Error when a file cannot be opened or read and on an include cycle; text that does not parse is
+    // read all the same.
+    static SourceDocument open(const std::filesystem::path& path);
+    // A document over `text` with no file behind it (includes resolve against the working directory).
+    static SourceDocument from_text(std::string text);
+
+    SourceDocument(SourceDocument&&) noexcept;
+    SourceDocument& operator=(SourceDocument&&) noexcept;
+    ~SourceDocument();
+
+    // The main file first, then the included files in the order met.
+    const std::vector<SourceFile>& files() const;
+    // The file read from `path`; throws Error when it is not part of the document.
+    const SourceFile& file(const std::filesystem::path& path) const;
+
+    // The effective tree of the current texts. Throws Error listing the diagnostics when they do not
+    // parse. The tree stays valid until the next edit.
+    const Node& tree() const;
+    // The file and item that wrote `node` of tree(); nullopt for a node no item wrote.
+    struct Origin {
+        const SourceFile* file;
+        std::size_t item;
+    };
+    std::optional<Origin> origin(const Node& node) const;
+
+    // Sets the value of the field at `path` to `value`, written as text that reads back to it, on the
+    // line that defines the effective value. Throws Error (and changes nothing) when there is no such
+    // field, when the value cannot be written so that it reads back, or when the files do not parse.
+    void set(const std::string& path, const Value& value);
+    // As set, with the value text given as written; it must read back as itself.
+    void set_raw(const std::string& path, const std::string& value_text);
+    // Adds the field `path` (its last component is the new name) with `value`, before or after the
+    // sibling named `before` or `after` (else at the end of its section), creating missing sections.
+    // Throws Error when the field exists, when a name or the value cannot be written, or when the
+    // sibling does not exist.
+    void add(const std::string& path, const Value& value, const std::string& before = "",
+             const std::string& after = "");
+    // Adds an empty section "[name]" ... "[]" at `path`, placed as add places a field.
+    void add_section(const std::string& path, const std::string& before = "", const std::string& after = "");
+    // Adds a comment line (text without '#' gets "# " in front) before or after the named child of the
+    // section at `section_path` (else at its end).
+    void add_comment(const std::string& section_path, const std::string& text, const std::string& before = "",
+                     const std::string& after = "");
+    // Removes the field or section at `path`: every line that writes it (overrides included), each
+    // with the comment on its line; a section with everything in it.
+    void remove(const std::string& path);
+    // Renames the field or section at `path` to `new_name` wherever a line writes it.
+    void rename(const std::string& path, const std::string& new_name);
+
+    // The files whose text differs from what was read or last written.
+    std::vector<std::filesystem::path> changed_files() const;
+    // A unified diff of every changed file against what was read or last written.
+    std::string diff() const;
+    // Writes every changed file atomically (a temporary file in its directory renamed over it),
+    // keeping its permissions. Throws Error when a file cannot be written; a file not yet replaced is
+    // left as it was.
+    void write();
+
+    // The document's internal state (defined in the library).
+    struct State;
+
+private:
+    explicit SourceDocument(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace quarl

@@ -1,0 +1,31 @@
+// Parsing a text as the content of a file whose includes may be held in memory rather than on disk:
+// the source-preserving view computes its effective tree from the texts it holds, edits included.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "quarl/node.h"
+
+namespace quarl_detail {
+
+// Hands out the text of the file at `resolved`: true with `text` set, false to read it from disk.
+using IncludeTexts = std::function<bool(const std::filesystem::path& resolved, std::string& text)>;
+
+enum class FileRead { ok, cannot_open, cannot_read };
+// Reads the whole file at `path` as raw bytes into `text`, as the parse entry points read files.
+FileRead read_file_text(const std::filesystem::path& path, std::string& text);
+
+// The path that the line "!include written" of the file `including_file` names (empty for a text
+// with no file: then relative paths resolve against the working directory). Throws Error when a
+// relative path needs a working directory that no longer exists.
+std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written);
+
+// The Root of `text` read as the content of `filename`, as parse_file would give it, with the texts
+// of included files taken from `texts` where it holds them. Throws as parse_file.
+std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
+                                                const IncludeTexts& texts);
+
+}  // namespace quarl_detail

@@ -1,0 +1,33 @@
+// Cutting the text of one file into syntax items, from the items the parse itself meets.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quarl/source.h"
+
+namespace quarl_detail {
+
+struct FileReading {
+    std::vector<quarl::SyntaxItem> items;
+    std::vector<quarl::ErrorMessage> diagnostics;
+    // The file's own tree when it parsed and includes nothing: then it is the effective tree too.
+    std::unique_ptr<quarl::Node> root;
+    bool has_includes = false;
+};
+
+// Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
+// `context_path` is the path of the section the file's items land in. Never throws for bad text.
+FileReading read_items(const std::filesystem::path& filename, const std::string& text,
+                       const std::string& context_path);
+
+// `path` with `prefix` and the slash after it taken off; `path` itself when prefix is empty.
+std::string relative_path(const std::string& path, const std::string& prefix);
+// `a` and `b` joined with a slash (either may be empty).
+std::string join_path(const std::string& a, const std::string& b);
+// The normal form of a path: its non-empty parts joined by single slashes.
+std::string normal_path(const std::string& path);
+
+}  // namespace quarl_detail

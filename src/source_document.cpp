@@ -1,0 +1,886 @@
+// The document as written: the files of one main file and its includes, their items, the effective
+// tree computed from the texts held, and edits that rewrite only the items they concern.
+//
+// Every edit follows one pattern: find the items from the effective tree (origin) or from the items'
+// effective paths, change spans of the texts, read the changed files again, and check through the
+// new effective tree that the edit reads back as asked; when it does not, every text goes back to what
+// it was before the edit and the Error says why.
+#include "quarl/source.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "detail/atomic_write.h"
+#include "detail/include_texts.h"
+#include "detail/parse_driver.h"
+#include "detail/source_reading.h"
+#include "detail/unified_diff.h"
+
+namespace quarl {
+
+namespace fs = std::filesystem;
+using quarl_detail::join_path;
+using quarl_detail::normal_path;
+using quarl_detail::relative_path;
+
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string normal = normal_path(path);
+    std::size_t start = 0;
+    while (!normal.empty() && start <= normal.size()) {
+        std::size_t slash = normal.find('/', start);
+        std::size_t end = slash == std::string::npos ? normal.size() : slash;
+        parts.push_back(normal.substr(start, end - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string parent_of(const std::string& path) {
+    std::string normal = normal_path(path);
+    std::size_t slash = normal.rfind('/');
+    return slash == std::string::npos ? std::string() : normal.substr(0, slash);
+}
+
+std::string last_of(const std::string& path) {
+    std::string normal = normal_path(path);
+    std::size_t slash = normal.rfind('/');
+    return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+bool within(const std::string& path, const std::string& prefix) {
+    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                              path[prefix.size()] == '/');
+}
+
+fs::path identity_of(const fs::path& path) {
+    std::error_code error;
+    fs::path identity = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : identity;
+}
+
+std::uint64_t position_key(int line, int column) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(line)) << 32) | static_cast<std::uint32_t>(column);
+}
+
+// The raw value and verbatim flag that the field "x = <text>" reads to; Error when the text is not
+// exactly one value.
+struct ReadBack {
+    std::string raw;
+    bool verbatim = false;
+};
+
+ReadBack read_back(const std::string& text) {
+    const std::string line = "x = " + text;
+    quarl_detail::ParseDriver driver({}, line);
+    bool parsed = false;
+    try {
+        parsed = driver.parse();
+    } catch (const Error&) {
+        parsed = false;
+    }
+    if (parsed && driver.root && driver.include_count == 0) {
+        std::vector<const Node*> children = static_cast<const Node&>(*driver.root).children();
+        if (children.size() == 1 && children[0]->type() == NodeType::Field && children[0]->path() == "x") {
+            const auto& field = static_cast<const Field&>(*children[0]);
+            return {field.raw_val(), field.is_verbatim()};
+        }
+    }
+    throw Error("value text '" + text + "' does not read back as one value");
+}
+
+}  // namespace
+
+// ---- Files --------------------------------------------------------------------------------------
+
+std::size_t SourceFile::item_at(std::size_t offset) const {
+    if (_items.empty()) {
+        return 0;
+    }
+    auto after = std::upper_bound(_items.begin(), _items.end(), offset,
+                                  [](std::size_t at, const SyntaxItem& item) { return at < item.span.begin; });
+    return after == _items.begin() ? 0 : static_cast<std::size_t>(after - _items.begin()) - 1;
+}
+
+// ---- State --------------------------------------------------------------------------------------
+
+struct SourceDocument::State {
+    std::vector<SourceFile> files;
+    std::vector<fs::path> identities;
+    // Whether the main file was read from a path (a text has none: its includes resolve against the
+    // working directory).
+    bool has_file = false;
+    // The effective tree, null when an edit has made it stale.
+    mutable std::unique_ptr<Node> tree;
+    // Per file: the item that begins at a (line, column), for origin().
+    mutable std::vector<std::unordered_map<std::uint64_t, std::size_t>> positions;
+
+    void read(std::size_t index, std::unique_ptr<Node>* root_out = nullptr, bool* has_includes = nullptr) {
+        SourceFile& file = files[index];
+        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path);
+        file._items = std::move(reading.items);
+        file._diagnostics = std::move(reading.diagnostics);
+        if (root_out != nullptr) {
+            *root_out = std::move(reading.root);
+        }
+        if (has_includes != nullptr) {
+            *has_includes = reading.has_includes;
+        }
+        positions.clear();
+        tree.reset();
+    }
+
+    std::size_t add_file(fs::path path, std::string text, std::string context) {
+        SourceFile file;
+        file._path = std::move(path);
+        file._saved_text = text;
+        file._text = std::move(text);
+        file._context_path = std::move(context);
+        identities.push_back(file._path.empty() ? fs::path() : identity_of(file._path));
+        files.push_back(std::move(file));
+        return files.size() - 1;
+    }
+
+    // Reads the files that the include lines of the loaded files name, depth first in the order met.
+    // A file that cannot be read is left out here: the effective tree reports it at its include line.
+    void load_includes(std::size_t main) {
+        std::vector<std::pair<std::size_t, std::size_t>> stack{{main, 0}};
+        while (!stack.empty()) {
+            auto& [index, next] = stack.back();
+            const std::vector<SyntaxItem>& items = files[index]._items;
+            while (next < items.size() && items[next].kind != ItemKind::Include) {
+                ++next;
+            }
+            if (next == items.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const SyntaxItem& include = items[next++];
+            std::string written(files[index].slice(include.name));
+            std::string context = include.block_path;
+            fs::path resolved = quarl_detail::resolve_include(has_file || index > 0 ? files[index]._path : fs::path(),
+                                                              written);
+            fs::path identity = identity_of(resolved);
+            if (std::find(identities.begin(), identities.end(), identity) != identities.end()) {
+                continue;
+            }
+            std::string text;
+            if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
+                continue;
+            }
+            std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
+            read(added);
+            stack.emplace_back(added, 0);
+        }
+    }
+
+    std::string& text_of(std::size_t index) { return files[index]._text; }
+
+    const Node& effective_tree() const {
+        if (!tree) {
+            auto texts = [this](const fs::path& resolved, std::string& text) {
+                fs::path identity = identity_of(resolved);
+                for (std::size_t i = 1; i < files.size(); ++i) {
+                    if (files[i]._path == resolved || identities[i] == identity) {
+                        text = files[i]._text;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            const SourceFile& main = files.front();
+            tree = quarl_detail::parse_text_of_file(main._path, main._text, texts);
+        }
+        return *tree;
+    }
+
+    std::optional<std::size_t> file_index(const fs::path& path) const {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i]._path == path) {
+                return i;
+            }
+        }
+        fs::path identity = identity_of(path);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!files[i]._path.empty() && identities[i] == identity) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    const std::unordered_map<std::uint64_t, std::size_t>& positions_of(std::size_t index) const {
+        if (positions.size() != files.size()) {
+            positions.assign(files.size(), {});
+        }
+        auto& map = positions[index];
+        if (!map.empty()) {
+            return map;
+        }
+        const SourceFile& file = files[index];
+        const std::string& text = file._text;
+        std::size_t mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        for (std::size_t i = 0; i < file._items.size(); ++i) {
+            const SyntaxItem& item = file._items[i];
+            if (item.kind == ItemKind::Blank || item.kind == ItemKind::Broken) {
+                continue;
+            }
+            map.emplace(position_key(item.line, item.column), i);
+            if (item.kind != ItemKind::Comment && !item.comment.empty()) {
+                // An inline comment is a node of its own in the tree, at its own column.
+                std::size_t line_start = text.rfind('\n', item.comment.begin - 1);
+                line_start = line_start == std::string::npos ? 0 : line_start + 1;
+                int line = item.line + static_cast<int>(std::count(text.begin() + static_cast<long>(item.indent.end),
+                                                                   text.begin() + static_cast<long>(item.comment.begin), '\n'));
+                std::size_t skipped = line_start == 0 ? mark : 0;
+                map.emplace(position_key(line, static_cast<int>(item.comment.begin - line_start - skipped) + 1), i);
+            }
+        }
+        return map;
+    }
+
+    // The index of the item that closes the section opened by header `header` of file `index`; npos
+    // when the file ends first.
+    std::size_t block_end(std::size_t index, std::size_t header) const {
+        const std::vector<SyntaxItem>& items = files[index]._items;
+        int depth = 0;
+        for (std::size_t i = header + 1; i < items.size(); ++i) {
+            if (items[i].kind == ItemKind::SectionHeader) {
+                ++depth;
+            } else if (items[i].kind == ItemKind::SectionEnd && depth-- == 0) {
+                return i;
+            }
+        }
+        return npos;
+    }
+};
+
+// An edit in progress: the spans to replace in each file, applied together, checked through the
+// effective tree, and taken back whole if the check fails.
+class SourceEdit {
+public:
+    explicit SourceEdit(SourceDocument::State& state) : _state(state) {}
+
+    void replace(std::size_t file, Span span, std::string text) {
+        _changes.push_back({file, span, std::move(text)});
+    }
+
+    template <class Check>
+    void commit(Check check) {
+        std::vector<std::pair<std::size_t, std::string>> saved;
+        std::sort(_changes.begin(), _changes.end(), [](const Change& a, const Change& b) {
+            return a.file != b.file ? a.file < b.file : a.span.begin > b.span.begin;
+        });
+        for (const Change& change : _changes) {
+            if (saved.empty() || saved.back().first != change.file) {
+                saved.emplace_back(change.file, _state.text_of(change.file));
+            }
+            _state.text_of(change.file).replace(change.span.begin, change.span.size(), change.text);
+        }
+        try {
+            for (const auto& [file, text] : saved) {
+                _state.read(file);
+            }
+            check(_state.effective_tree());
+        } catch (...) {
+            for (auto& [file, text] : saved) {
+                _state.text_of(file) = std::move(text);
+                _state.read(file);
+            }
+            throw;
+        }
+    }
+
+private:
+    struct Change {
+        std::size_t file;
+        Span span;
+        std::string text;
+    };
+    SourceDocument::State& _state;
+    std::vector<Change> _changes;
+};
+
+namespace {
+
+// Where new lines go and how they look: the file, the offset, the block they are written in, their
+// indentation, and an item whose spacing and line ending they copy.
+struct Place {
+    std::size_t file = 0;
+    std::size_t offset = 0;
+    std::string block_path;
+    std::string indent;
+    std::string line_end;
+    const SyntaxItem* field_like = nullptr;  // a field whose spacing around '=' new fields take
+    std::size_t field_file = 0;
+};
+
+std::string line_end_of(const SourceFile& file, const SyntaxItem* near) {
+    if (near != nullptr && !near->line_end.empty()) {
+        return std::string(file.slice(near->line_end));
+    }
+    for (const SyntaxItem& item : file.items()) {
+        if (!item.line_end.empty()) {
+            return std::string(file.slice(item.line_end));
+        }
+    }
+    return "\n";
+}
+
+// The indentation one level deeper than the header at `header`: what the file's own nesting shows,
+// else two spaces.
+std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
+    std::string base(file.slice(header.indent));
+    const auto& items = file.items();
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        if (items[i].kind != ItemKind::SectionHeader) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const SyntaxItem& next = items[j];
+            if (next.kind == ItemKind::Blank || next.kind == ItemKind::Broken) {
+                continue;
+            }
+            std::string_view outer = file.slice(items[i].indent);
+            std::string_view inner = file.slice(next.indent);
+            if (next.kind != ItemKind::SectionEnd && inner.size() > outer.size() &&
+                inner.substr(0, outer.size()) == outer) {
+                return base + std::string(inner.substr(outer.size()));
+            }
+            break;
+        }
+    }
+    return base + "  ";
+}
+
+bool starts_line(const SourceFile& file, const SyntaxItem& item) {
+    return item.span.begin == 0 || file.text()[item.span.begin - 1] == '\n';
+}
+
+// The nearest field to item `at` of `file` in the same block, looking back first.
+const SyntaxItem* nearby_field(const SourceFile& file, std::size_t at, const std::string& block) {
+    const auto& items = file.items();
+    for (std::size_t i = std::min(at, items.size()); i-- > 0;) {
+        if (items[i].kind == ItemKind::Field && items[i].block_path == block) {
+            return &items[i];
+        }
+    }
+    for (std::size_t i = at; i < items.size(); ++i) {
+        if (items[i].kind == ItemKind::Field && items[i].block_path == block) {
+            return &items[i];
+        }
+    }
+    for (const SyntaxItem& item : items) {
+        if (item.kind == ItemKind::Field) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// "name = value" spaced like `like`: the same blanks around the operator, and where `like` aligns
+// its '=' further right than one blank, the same column for this one.
+std::string field_text(const std::string& name, const std::string& value, const SourceFile* file,
+                       const SyntaxItem* like) {
+    std::string before = " ";
+    std::string after = " ";
+    if (file != nullptr && like != nullptr) {
+        std::string_view gap_before = file->slice({like->name.end, like->op.begin});
+        std::string_view gap_after = file->slice({like->op.end, like->value.begin});
+        if (gap_before.size() <= 1) {
+            before = std::string(gap_before);
+        } else if (gap_before.find_first_not_of(' ') == std::string_view::npos) {
+            std::size_t column = like->name.size() + gap_before.size();
+            before.assign(column > name.size() ? column - name.size() : (gap_before.empty() ? 0 : 1), ' ');
+        }
+        if (gap_after.find_first_not_of(" \t") == std::string_view::npos) {
+            after = std::string(gap_after);
+        }
+    }
+    return name + before + "=" + after + value;
+}
+
+}  // namespace
+
+// ---- Construction -------------------------------------------------------------------------------
+
+SourceDocument::SourceDocument(std::unique_ptr<State> state) : _state(std::move(state)) {}
+SourceDocument::SourceDocument(SourceDocument&&) noexcept = default;
+SourceDocument& SourceDocument::operator=(SourceDocument&&) noexcept = default;
+SourceDocument::~SourceDocument() = default;
+
+SourceDocument SourceDocument::open(const fs::path& path) {
+    std::string text;
+    switch (quarl_detail::read_file_text(path, text)) {
+        case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.string() + "'");
+        case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
+        case quarl_detail::FileRead::ok: break;
+    }
+    auto state = std::make_unique<State>();
+    state->has_file = true;
+    state->add_file(path, std::move(text), {});
+    bool has_includes = false;
+    state->read(0, &state->tree, &has_includes);
+    if (has_includes) {
+        state->load_includes(0);
+    }
+    return SourceDocument(std::move(state));
+}
+
+SourceDocument SourceDocument::from_text(std::string text) {
+    auto state = std::make_unique<State>();
+    state->add_file({}, std::move(text), {});
+    bool has_includes = false;
+    state->read(0, &state->tree, &has_includes);
+    if (has_includes) {
+        state->load_includes(0);
+    }
+    return SourceDocument(std::move(state));
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+const std::vector<SourceFile>& SourceDocument::files() const { return _state->files; }
+
+const SourceFile& SourceDocument::file(const fs::path& path) const {
+    if (std::optional<std::size_t> index = _state->file_index(path)) {
+        return _state->files[*index];
+    }
+    throw Error("'" + path.string() + "' is not a file of this document");
+}
+
+const Node& SourceDocument::tree() const { return _state->effective_tree(); }
+
+std::optional<SourceDocument::Origin> SourceDocument::origin(const Node& node) const {
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < _state->files.size() && !index; ++i) {
+        if (_state->files[i]._path == node.filename()) {
+            index = i;
+        }
+    }
+    if (!index) {
+        return std::nullopt;
+    }
+    const auto& map = _state->positions_of(*index);
+    auto found = map.find(position_key(node.line(), node.column()));
+    if (found == map.end()) {
+        return std::nullopt;
+    }
+    return Origin{&_state->files[*index], found->second};
+}
+
+std::vector<fs::path> SourceDocument::changed_files() const {
+    std::vector<fs::path> changed;
+    for (const SourceFile& file : _state->files) {
+        if (file.changed()) {
+            changed.push_back(file._path);
+        }
+    }
+    return changed;
+}
+
+std::string SourceDocument::diff() const {
+    std::string out;
+    for (const SourceFile& file : _state->files) {
+        std::string name = file._path.empty() ? std::string("<text>") : file._path.string();
+        out += quarl_detail::unified_diff(file._saved_text, file._text, "a/" + name, "b/" + name);
+    }
+    return out;
+}
+
+void SourceDocument::write() {
+    for (SourceFile& file : _state->files) {
+        if (!file.changed()) {
+            continue;
+        }
+        if (file._path.empty()) {
+            throw Error("the document was read from a text and has no file to write");
+        }
+        quarl_detail::write_file_atomically(file._path, file._text);
+        file._saved_text = file._text;
+    }
+}
+
+// ---- Edits --------------------------------------------------------------------------------------
+
+namespace {
+
+const Node& require(const Node& root, const std::string& path) {
+    const Node* node = root.find(path);
+    if (node == nullptr || path.empty()) {
+        throw Error("no parameter or section '" + path + "'");
+    }
+    return *node;
+}
+
+}  // namespace
+
+void SourceDocument::set(const std::string& path, const Value& value) { set_raw(path, to_qel_text(value)); }
+
+void SourceDocument::set_raw(const std::string& path, const std::string& value_text) {
+    const Node& node = require(tree(), path);
+    if (node.type() != NodeType::Field) {
+        throw Error("'" + path + "' is a section, not a parameter", &node);
+    }
+    ReadBack expected = read_back(value_text);
+    std::optional<Origin> where = origin(node);
+    if (!where) {
+        throw Error("no line of the files writes the parameter '" + path + "'", &node);
+    }
+    std::size_t index = static_cast<std::size_t>(where->file - _state->files.data());
+    SourceEdit edit(*_state);
+    edit.replace(index, where->file->items()[where->item].value, value_text);
+    edit.commit([&](const Node& root) {
+        const Node* field = root.find(path);
+        if (field == nullptr || field->type() != NodeType::Field ||
+            static_cast<const Field*>(field)->raw_val() != expected.raw ||
+            static_cast<const Field*>(field)->is_verbatim() != expected.verbatim) {
+            throw Error("value text '" + value_text + "' does not read back as itself at '" + path + "'");
+        }
+    });
+}
+
+namespace {
+
+// Where a new child of the section at `parent` goes: before or after the named child, else at the end
+// of the last block that writes the section (or of the main file for the top level).
+Place place_in(const SourceDocument& doc, const SourceDocument::State& state, const Node& parent,
+               const std::string& parent_path, const std::string& before, const std::string& after) {
+    Place place;
+    const auto& files = doc.files();
+    auto index_of = [&](const SourceFile* file) { return static_cast<std::size_t>(file - files.data()); };
+    const std::string& anchor_name = before.empty() ? after : before;
+    if (!anchor_name.empty()) {
+        const Node* child = parent.find(anchor_name);
+        if (child == nullptr || child->parent() != &parent) {
+            throw Error("no item '" + anchor_name + "' in '" + parent_path + "' to place the new one by");
+        }
+        std::optional<SourceDocument::Origin> where = doc.origin(*child);
+        if (!where) {
+            throw Error("no line of the files writes '" + join_path(parent_path, anchor_name) + "'");
+        }
+        const SourceFile& file = *where->file;
+        const SyntaxItem& item = file.items()[where->item];
+        place.file = index_of(where->file);
+        place.block_path = item.block_path;
+        place.indent = starts_line(file, item) ? std::string(file.slice(item.indent)) : std::string();
+        if (!before.empty()) {
+            place.offset = item.span.begin;
+        } else {
+            std::size_t last = where->item;
+            if (item.kind == ItemKind::SectionHeader) {
+                std::size_t end = state.block_end(place.file, where->item);
+                last = end == npos ? file.items().size() - 1 : end;
+            }
+            place.offset = file.items()[last].span.end;
+        }
+        place.line_end = line_end_of(file, &item);
+        place.field_like = item.kind == ItemKind::Field ? &item : nearby_field(file, where->item, item.block_path);
+        place.field_file = place.file;
+        return place;
+    }
+    // The last header that opens this section, in file order.
+    const SourceFile* header_file = nullptr;
+    std::size_t header = npos;
+    for (const SourceFile& file : files) {
+        for (std::size_t i = 0; i < file.items().size(); ++i) {
+            const SyntaxItem& item = file.items()[i];
+            if (item.kind == ItemKind::SectionHeader && item.effective_path == parent_path) {
+                header_file = &file;
+                header = i;
+            }
+        }
+    }
+    if (parent_path.empty()) {
+        const SourceFile& main = files.front();
+        place.file = 0;
+        place.offset = main.text().size();
+        std::size_t last = main.items().size();
+        place.field_like = nearby_field(main, last, "");
+        place.line_end = line_end_of(main, place.field_like);
+        place.indent = place.field_like != nullptr && place.field_like->block_path.empty() && starts_line(main, *place.field_like)
+                           ? std::string(main.slice(place.field_like->indent))
+                           : std::string();
+        place.field_file = 0;
+        return place;
+    }
+    if (header_file != nullptr) {
+        place.file = index_of(header_file);
+        std::size_t end = state.block_end(place.file, header);
+        const auto& items = header_file->items();
+        place.offset = end == npos ? header_file->text().size() : items[end].span.begin;
+        place.block_path = parent_path;
+        place.indent = child_indent(*header_file, items[header]);
+        for (std::size_t i = (end == npos ? items.size() : end); i-- > header + 1;) {
+            const SyntaxItem& item = items[i];
+            if (item.depth == items[header].depth + 1 && item.kind != ItemKind::Blank &&
+                item.kind != ItemKind::Broken && starts_line(*header_file, item)) {
+                place.indent = std::string(header_file->slice(item.indent));
+                break;
+            }
+        }
+        place.field_like = nearby_field(*header_file, end == npos ? items.size() : end, parent_path);
+        place.line_end = line_end_of(*header_file, place.field_like != nullptr ? place.field_like : &items[header]);
+        place.field_file = place.file;
+        return place;
+    }
+    // A section that only paths write ("a/b = 1"): after the last line that writes into it.
+    for (std::size_t f = files.size(); f-- > 0 && header_file == nullptr;) {
+        const auto& items = files[f].items();
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (items[i].kind == ItemKind::Field && within(items[i].effective_path, parent_path) &&
+                items[i].effective_path != parent_path) {
+                place.file = f;
+                place.offset = items[i].span.end;
+                place.block_path = items[i].block_path;
+                place.indent = starts_line(files[f], items[i]) ? std::string(files[f].slice(items[i].indent)) : "";
+                place.field_like = &items[i];
+                place.line_end = line_end_of(files[f], &items[i]);
+                place.field_file = f;
+                return place;
+            }
+        }
+    }
+    throw Error("no line of the files writes the section '" + parent_path + "'");
+}
+
+// The lines that open the sections `missing` below the block of `place`, one level deeper each, with
+// `inner` lines (already indented for the innermost level) between the headers and their ends.
+std::string nested_lines(const Place& place, const SourceFile& file, const std::vector<std::string>& missing,
+                         const std::function<std::string(const std::string& indent)>& inner) {
+    (void)file;
+    std::string unit = "  ";
+    std::vector<std::string> indents;
+    std::string indent = place.indent;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        indents.push_back(indent);
+        indent += unit;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        text += indents[i] + "[" + missing[i] + "]" + place.line_end;
+    }
+    text += inner(indent);
+    for (std::size_t i = missing.size(); i-- > 0;) {
+        text += indents[i] + "[]" + place.line_end;
+    }
+    return text;
+}
+
+}  // namespace
+
+void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
+                         const std::string& after) {
+    std::string target = normal_path(path);
+    std::string name = last_of(target);
+    check_name(name);
+    std::string value_text = to_qel_text(value);
+    ReadBack expected = read_back(value_text);
+    const Node& root = tree();
+    if (root.find(target) != nullptr && !target.empty()) {
+        throw Error("'" + target + "' already exists");
+    }
+    // The nearest section that exists; the ones missing below it are written as new blocks.
+    std::vector<std::string> missing;
+    std::string parent_path = parent_of(target);
+    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
+        missing.insert(missing.begin(), last_of(parent_path));
+        parent_path = parent_of(parent_path);
+    }
+    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
+    if (parent->type() == NodeType::Field) {
+        throw Error("'" + parent_path + "' is a parameter, not a section", parent);
+    }
+    if (!missing.empty() && !(before.empty() && after.empty())) {
+        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + name + "' by");
+    }
+    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const SourceFile& file = _state->files[place.file];
+    const SourceFile& like_file = _state->files[place.field_file];
+    std::string written_name = relative_path(join_path(parent_path, name), place.block_path);
+    std::string text = nested_lines(place, file, missing, [&](const std::string& indent) {
+        return indent + field_text(missing.empty() ? written_name : name, value_text, &like_file, place.field_like) +
+               place.line_end;
+    });
+    if (!missing.empty()) {
+        // The first new header carries the path from the block written in down to the new section.
+        std::string first = relative_path(join_path(parent_path, missing.front()), place.block_path);
+        if (first != missing.front()) {
+            std::size_t at = text.find("[" + missing.front() + "]");
+            text.replace(at + 1, missing.front().size(), first);
+        }
+    }
+    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
+        text = place.line_end + text;
+    }
+    SourceEdit edit(*_state);
+    edit.replace(place.file, {place.offset, place.offset}, text);
+    edit.commit([&](const Node& root_after) {
+        const Node* field = root_after.find(target);
+        if (field == nullptr || field->type() != NodeType::Field ||
+            static_cast<const Field*>(field)->raw_val() != expected.raw) {
+            throw Error("the new parameter '" + target + "' does not read back as written");
+        }
+    });
+}
+
+void SourceDocument::add_section(const std::string& path, const std::string& before, const std::string& after) {
+    std::string target = normal_path(path);
+    if (target.empty()) {
+        throw Error("a new section needs a name");
+    }
+    for (const std::string& part : components(target)) {
+        check_name(part);
+    }
+    const Node& root = tree();
+    if (root.find(target) != nullptr) {
+        throw Error("'" + target + "' already exists");
+    }
+    std::vector<std::string> missing{last_of(target)};
+    std::string parent_path = parent_of(target);
+    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
+        missing.insert(missing.begin(), last_of(parent_path));
+        parent_path = parent_of(parent_path);
+    }
+    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
+    if (parent->type() == NodeType::Field) {
+        throw Error("'" + parent_path + "' is a parameter, not a section", parent);
+    }
+    if (missing.size() > 1 && !(before.empty() && after.empty())) {
+        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + last_of(target) +
+                    "' by");
+    }
+    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const SourceFile& file = _state->files[place.file];
+    std::string text = nested_lines(place, file, missing, [](const std::string&) { return std::string(); });
+    std::string first = relative_path(join_path(parent_path, missing.front()), place.block_path);
+    if (first != missing.front()) {
+        std::size_t at = text.find("[" + missing.front() + "]");
+        text.replace(at + 1, missing.front().size(), first);
+    }
+    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
+        text = place.line_end + text;
+    }
+    SourceEdit edit(*_state);
+    edit.replace(place.file, {place.offset, place.offset}, text);
+    edit.commit([&](const Node& root_after) {
+        const Node* section = root_after.find(target);
+        if (section == nullptr || section->type() != NodeType::Section) {
+            throw Error("the new section '" + target + "' does not read back as written");
+        }
+    });
+}
+
+void SourceDocument::add_comment(const std::string& section_path, const std::string& text,
+                                 const std::string& before, const std::string& after) {
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        throw Error("a comment is one line: '" + text + "' holds a line break");
+    }
+    std::string parent_path = normal_path(section_path);
+    const Node& root = tree();
+    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
+    if (parent == nullptr || parent->type() == NodeType::Field) {
+        throw Error("no section '" + parent_path + "'");
+    }
+    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const SourceFile& file = _state->files[place.file];
+    std::string line = place.indent + (text.compare(0, 1, "#") == 0 ? text : "# " + text) + place.line_end;
+    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
+        line = place.line_end + line;
+    }
+    SourceEdit edit(*_state);
+    edit.replace(place.file, {place.offset, place.offset}, line);
+    edit.commit([](const Node&) {});
+}
+
+void SourceDocument::remove(const std::string& path) {
+    std::string target = normal_path(path);
+    require(tree(), target);
+    SourceEdit edit(*_state);
+    for (std::size_t f = 0; f < _state->files.size(); ++f) {
+        const auto& items = _state->files[f].items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const SyntaxItem& item = items[i];
+            if (!within(item.effective_path, target)) {
+                continue;
+            }
+            if (item.kind == ItemKind::SectionHeader) {
+                std::size_t end = _state->block_end(f, i);
+                std::size_t last = end == npos ? items.size() - 1 : end;
+                edit.replace(f, {item.span.begin, items[last].span.end}, {});
+                i = last;
+            } else if (item.kind == ItemKind::Field) {
+                edit.replace(f, item.span, {});
+            }
+        }
+    }
+    edit.commit([&](const Node& root_after) {
+        if (root_after.find(target) != nullptr) {
+            throw Error("'" + target + "' is still written after its lines were removed");
+        }
+    });
+}
+
+void SourceDocument::rename(const std::string& path, const std::string& new_name) {
+    std::string target = normal_path(path);
+    check_name(new_name);
+    if (new_name.find('/') != std::string::npos) {
+        throw Error("a new name is one name, not a path: '" + new_name + "'");
+    }
+    const Node& node = require(tree(), target);
+    NodeType kind = node.type();
+    std::string renamed = join_path(parent_of(target), new_name);
+    if (tree().find(renamed) != nullptr) {
+        throw Error("'" + renamed + "' already exists");
+    }
+    const std::size_t level = components(target).size() - 1;
+    SourceEdit edit(*_state);
+    for (std::size_t f = 0; f < _state->files.size(); ++f) {
+        const SourceFile& file = _state->files[f];
+        for (const SyntaxItem& item : file.items()) {
+            if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
+                !within(item.effective_path, target)) {
+                continue;
+            }
+            std::size_t block_level = components(item.block_path).size();
+            if (level < block_level) {
+                continue;  // the renamed part is written by an enclosing header
+            }
+            // The span of component number (level - block_level) of the written name.
+            std::size_t wanted = level - block_level;
+            std::string_view written = file.slice(item.name);
+            std::size_t p = 0;
+            std::size_t seen = 0;
+            while (p < written.size()) {
+                while (p < written.size() && written[p] == '/') {
+                    ++p;
+                }
+                std::size_t q = written.find('/', p);
+                q = q == std::string_view::npos ? written.size() : q;
+                if (q > p && seen++ == wanted) {
+                    edit.replace(f, {item.name.begin + p, item.name.begin + q}, new_name);
+                    break;
+                }
+                p = q;
+            }
+        }
+    }
+    edit.commit([&](const Node& root_after) {
+        const Node* moved = root_after.find(renamed);
+        if (moved == nullptr || moved->type() != kind) {
+            throw Error("'" + target + "' does not read back as '" + renamed + "' after renaming");
+        }
+    });
+}
+
+}  // namespace quarl

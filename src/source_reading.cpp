@@ -1,0 +1,353 @@
+// The syntax items of a file come from the parse: the reader (direct or scanner and parser) records
+// each field, comment, header, section end and include line it meets with the positions of its first
+// and last token. Everything between them is blanks, line endings, or text the parse could not read;
+// cutting the text at line ends around those records gives items that cover every byte once.
+#include <algorithm>
+#include <cstring>
+
+#include "detail/parse_driver.h"
+#include "detail/source_reading.h"
+
+namespace quarl_detail {
+
+using quarl::ItemKind;
+using quarl::Span;
+using quarl::SyntaxItem;
+
+std::string normal_path(const std::string& path) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > start) {
+            if (!out.empty()) {
+                out += '/';
+            }
+            out.append(path, start, end - start);
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::string join_path(const std::string& a, const std::string& b) {
+    if (a.empty()) {
+        return normal_path(b);
+    }
+    if (b.empty()) {
+        return a;
+    }
+    return normal_path(a + "/" + b);
+}
+
+std::string relative_path(const std::string& path, const std::string& prefix) {
+    if (prefix.empty()) {
+        return path;
+    }
+    return path.substr(std::min(path.size(), prefix.size() + 1));
+}
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Offsets of line starts, so that positions (line, column) of the parse become byte offsets.
+class LineTable {
+public:
+    LineTable(const std::string& text, std::size_t first_line_offset) : _first(first_line_offset) {
+        _starts.push_back(0);
+        for (const char* p = text.data(), *end = p + text.size();
+             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
+            ++p;
+            _starts.push_back(static_cast<std::size_t>(p - text.data()));
+        }
+        _size = text.size();
+    }
+    std::size_t offset(const position& at) const {
+        if (at.line < 1 || static_cast<std::size_t>(at.line) > _starts.size()) {
+            return _size;
+        }
+        std::size_t line_start = _starts[static_cast<std::size_t>(at.line - 1)];
+        if (at.line == 1) {
+            line_start += _first;
+        }
+        return std::min(_size, line_start + static_cast<std::size_t>(at.column - 1));
+    }
+
+private:
+    std::vector<std::size_t> _starts;
+    std::size_t _first;
+    std::size_t _size = 0;
+};
+
+struct Core {
+    SyntaxEvent::Kind kind;
+    std::size_t begin;
+    std::size_t end;
+    position at;
+};
+
+class ItemCutter {
+public:
+    ItemCutter(const std::string& text, std::string context, std::size_t mark_end)
+        : _text(text), _context(std::move(context)), _mark_end(mark_end) {}
+
+    std::vector<SyntaxItem> cut(const std::vector<Core>& cores) {
+        std::size_t cursor = 0;
+        for (std::size_t i = 0; i < cores.size(); ++i) {
+            const Core& core = cores[i];
+            if (core.begin < cursor) {
+                continue;  // an item the reader met twice cannot happen; be safe with any input
+            }
+            std::size_t lead = gap(cursor, core.begin);
+            SyntaxItem item = make_item(core, lead);
+            std::size_t end = core.end;
+            // A comment later on the same line belongs to this item.
+            if (i + 1 < cores.size() && cores[i + 1].kind == SyntaxEvent::Kind::comment &&
+                core.kind != SyntaxEvent::Kind::comment && same_line_blanks(end, cores[i + 1].begin)) {
+                item.comment = {cores[i + 1].begin, cores[i + 1].end};
+                end = cores[i + 1].end;
+                ++i;
+            }
+            item.span.end = end;
+            cursor = end;
+            cursor = close_line(item, cursor, i + 1 < cores.size() ? cores[i + 1].begin : _text.size());
+            push(std::move(item));
+        }
+        gap(cursor, _text.size());
+        return std::move(_items);
+    }
+
+private:
+    // True when only blanks lie in [from, to) and no line ends there.
+    bool same_line_blanks(std::size_t from, std::size_t to) const {
+        for (std::size_t p = from; p < to; ++p) {
+            if (_text[p] != ' ' && _text[p] != '\t') {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Gives the item its trailing blanks and line ending when nothing else follows on its line.
+    std::size_t close_line(SyntaxItem& item, std::size_t cursor, std::size_t next_begin) {
+        std::size_t p = cursor;
+        while (p < next_begin && p < _text.size() && is_blank(_text[p]) ) {
+            ++p;
+        }
+        if (p < _text.size() && _text[p] == '\n' && p < next_begin) {
+            std::size_t feed_start = (p > cursor && _text[p - 1] == '\r') ? p - 1 : p;
+            item.line_end = {feed_start, p + 1};
+            item.span.end = p + 1;
+            return p + 1;
+        }
+        if (p == _text.size()) {
+            item.span.end = p;
+            return p;
+        }
+        return cursor;
+    }
+
+    // Cuts [from, to) into blank and broken lines; returns where the next item's own line begins
+    // (`to` itself when the next item is not the first thing on its line).
+    std::size_t gap(std::size_t from, std::size_t to) {
+        std::size_t p = from;
+        while (p < to) {
+            std::size_t feed = _text.find('\n', p);
+            if (feed == std::string::npos || feed >= to) {
+                // The last, unfinished line before the next item: its indentation when blank.
+                bool blank = true;
+                for (std::size_t q = p; q < to; ++q) {
+                    blank = blank && (_text[q] == ' ' || _text[q] == '\t' || q < _mark_end);
+                }
+                if (blank && to < _text.size()) {
+                    return p;
+                }
+                if (blank && p < to) {
+                    push(line_item(ItemKind::Blank, p, to, to));
+                } else if (!blank) {
+                    push(line_item(ItemKind::Broken, p, to, to));
+                }
+                return to;
+            }
+            bool blank = true;
+            for (std::size_t q = p; q < feed; ++q) {
+                blank = blank && (is_blank(_text[q]) || q < _mark_end);
+            }
+            std::size_t feed_start = (feed > p && _text[feed - 1] == '\r') ? feed - 1 : feed;
+            push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed_start, feed + 1));
+            p = feed + 1;
+        }
+        return to;
+    }
+
+    SyntaxItem line_item(ItemKind kind, std::size_t begin, std::size_t content_end, std::size_t end) {
+        SyntaxItem item;
+        item.kind = kind;
+        item.span = {begin, end};
+        item.line_end = {content_end, end};
+        item.line = line_of(begin);
+        item.column = 1;
+        item.depth = static_cast<int>(_open.size());
+        item.block_path = block();
+        return item;
+    }
+
+    int line_of(std::size_t offset) {
+        // Items are made in order, so the count of line feeds moves forward only.
+        for (; _counted < offset; ++_counted) {
+            _line += _text[_counted] == '\n';
+        }
+        return _line;
+    }
+
+    std::string block() const { return _open.empty() ? _context : _open.back(); }
+
+    std::size_t skip_blanks(std::size_t p, std::size_t end) const {
+        while (p < end && is_blank(_text[p])) {
+            ++p;
+        }
+        return p;
+    }
+
+    SyntaxItem make_item(const Core& core, std::size_t lead) {
+        SyntaxItem item;
+        item.span.begin = lead;
+        item.indent = {lead, core.begin};
+        item.line = core.at.line;
+        item.column = core.at.column;
+        line_of(core.begin);
+        item.block_path = block();
+        item.depth = static_cast<int>(_open.size());
+        const std::size_t b = core.begin;
+        const std::size_t e = core.end;
+        switch (core.kind) {
+            case SyntaxEvent::Kind::comment:
+                item.kind = ItemKind::Comment;
+                item.comment = {b, e};
+                break;
+            case SyntaxEvent::Kind::field: {
+                item.kind = ItemKind::Field;
+                std::size_t p = b;
+                while (p < e && !is_blank(_text[p]) && _text[p] != '=' && _text[p] != ':') {
+                    ++p;
+                }
+                // ':' may belong to the name only if no operator follows; names have no ':' here.
+                item.name = {b, p};
+                p = skip_blanks(p, e);
+                std::size_t op = p;
+                if (_text.compare(p, 10, ":override=") == 0) {
+                    p += 10;
+                } else if (_text.compare(p, 2, ":=") == 0) {
+                    p += 2;
+                } else {
+                    p += 1;
+                }
+                item.op = {op, std::min(p, e)};
+                item.value = {skip_blanks(std::min(p, e), e), e};
+                item.effective_path = join_path(item.block_path, std::string(_text, b, item.name.size()));
+                break;
+            }
+            case SyntaxEvent::Kind::section_header: {
+                item.kind = ItemKind::SectionHeader;
+                std::size_t p = skip_blanks(b + 1, e);
+                std::size_t q = p;
+                while (q < e && !is_blank(_text[q]) && _text[q] != ']') {
+                    ++q;
+                }
+                item.name = {p, q};
+                item.effective_path = join_path(item.block_path, std::string(_text, p, q - p));
+                _open.push_back(item.effective_path);
+                break;
+            }
+            case SyntaxEvent::Kind::section_end:
+                item.kind = ItemKind::SectionEnd;
+                if (!_open.empty()) {
+                    _open.pop_back();
+                }
+                item.depth = static_cast<int>(_open.size());
+                item.block_path = block();
+                break;
+            case SyntaxEvent::Kind::include: {
+                item.kind = ItemKind::Include;
+                std::size_t p = skip_blanks(b + std::strlen("!include"), e);
+                std::size_t q = e;
+                while (q > p && (_text[q - 1] == ' ' || _text[q - 1] == '\t')) {
+                    --q;
+                }
+                item.name = {p, q};
+                break;
+            }
+        }
+        return item;
+    }
+
+    void push(SyntaxItem item) { _items.push_back(std::move(item)); }
+
+    const std::string& _text;
+    std::string _context;
+    std::size_t _mark_end;  // a byte-order mark counts as blank
+    std::vector<std::string> _open;  // effective paths of the open sections
+    std::vector<SyntaxItem> _items;
+    std::size_t _counted = 0;
+    int _line = 1;
+};
+
+}  // namespace
+
+FileReading read_items(const std::filesystem::path& filename, const std::string& text,
+                       const std::string& context_path) {
+    FileReading reading;
+    // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
+    // stays in the first item's indentation.
+    std::size_t skipped = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    std::vector<SyntaxEvent> events;
+    bool parsed = false;
+    {
+        ParseDriver driver(filename, std::string(text, skipped));
+        driver.syntax_events = &events;
+        try {
+            parsed = driver.parse();
+        } catch (const quarl::Error& error) {
+            driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
+        }
+        reading.diagnostics = std::move(driver.errors);
+        reading.has_includes = driver.include_count > 0;
+        if (parsed) {
+            reading.root = std::move(driver.root);
+        }
+        if (driver.syntax_error_at.line > 0) {
+            // Past a syntax error the parse read nothing as items: that text stays broken lines.
+            const position stop = driver.syntax_error_at;
+            events.erase(std::remove_if(events.begin(), events.end(),
+                                        [&](const SyntaxEvent& event) {
+                                            return event.end.line > stop.line ||
+                                                   (event.end.line == stop.line && event.end.column > stop.column);
+                                        }),
+                         events.end());
+        }
+    }
+    LineTable lines(text, skipped);
+    std::vector<Core> cores;
+    cores.reserve(events.size());
+    for (const SyntaxEvent& event : events) {
+        Core core{event.kind, lines.offset(event.begin), lines.offset(event.end), event.begin};
+        // A comment runs to the line feed; the carriage return before it is the line's ending.
+        if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
+            text[core.end] == '\n' && text[core.end - 1] == '\r') {
+            --core.end;
+        }
+        cores.push_back(core);
+    }
+    std::stable_sort(cores.begin(), cores.end(), [](const Core& a, const Core& b) { return a.begin < b.begin; });
+    reading.items = ItemCutter(text, context_path, skipped).cut(cores);
+    return reading;
+}
+
+}  // namespace quarl_detail

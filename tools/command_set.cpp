@@ -1,0 +1,57 @@
+#include <iostream>
+
+#include "arguments.h"
+#include "commands.h"
+#include "diagnostics.h"
+#include "quarl/source.h"
+
+namespace quarl_tool {
+
+namespace {
+
+// A word that any reader takes as itself (a number, a boolean, a plain word) is written as given;
+// anything else is written as the string it is, quoted as it needs.
+bool writes_as_itself(const std::string& value) {
+    return !value.empty() && value.find_first_of(" \t\r\n'\"#;$[\\") == std::string::npos;
+}
+
+}  // namespace
+
+int run_set(const std::vector<std::string>& args) {
+    OptionSpec spec;
+    spec.flags = {"--diff", "--raw"};
+    Arguments parsed = parse_arguments(args, spec);
+    if (parsed.positional.size() < 3 || parsed.positional.size() % 2 == 0) {
+        throw UsageError("set needs FILE and one or more PATH VALUE pairs");
+    }
+    const std::string& file = parsed.positional[0];
+    if (file == "-") {
+        throw UsageError("set edits a file in place; standard input cannot be edited");
+    }
+    try {
+        quarl::SourceDocument document = quarl::SourceDocument::open(file);
+        for (std::size_t i = 1; i + 1 < parsed.positional.size(); i += 2) {
+            const std::string& path = parsed.positional[i];
+            const std::string& value = parsed.positional[i + 1];
+            if (parsed.has("--raw") || writes_as_itself(value)) {
+                document.set_raw(path, value);
+            } else {
+                document.set(path, quarl::Value(value));
+            }
+        }
+        if (parsed.has("--diff")) {
+            std::cout << document.diff();
+        } else {
+            document.write();
+        }
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const quarl::Error& error) {
+        for (const quarl::ErrorMessage& message : error.messages()) {
+            std::cerr << display_form(message) << '\n';
+        }
+        return 1;
+    }
+}
+
+}  // namespace quarl_tool
