@@ -130,14 +130,14 @@ struct SourceDocument::State {
         quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path);
         file._items = std::move(reading.items);
         file._diagnostics = std::move(reading.diagnostics);
+        positions.clear();
+        tree.reset();
         if (root_out != nullptr) {
             *root_out = std::move(reading.root);
         }
         if (has_includes != nullptr) {
             *has_includes = reading.has_includes;
         }
-        positions.clear();
-        tree.reset();
     }
 
     std::size_t add_file(fs::path path, std::string text, std::string context) {
@@ -186,20 +186,26 @@ struct SourceDocument::State {
 
     std::string& text_of(std::size_t index) { return files[index]._text; }
 
+    // A byte-order mark is not part of the language; the tree's positions count as if it were not there,
+    // as the items' positions do.
+    static std::string without_mark(const std::string& text) {
+        return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+    }
+
     const Node& effective_tree() const {
         if (!tree) {
             auto texts = [this](const fs::path& resolved, std::string& text) {
                 fs::path identity = identity_of(resolved);
                 for (std::size_t i = 1; i < files.size(); ++i) {
                     if (files[i]._path == resolved || identities[i] == identity) {
-                        text = files[i]._text;
+                        text = without_mark(files[i]._text);
                         return true;
                     }
                 }
                 return false;
             };
             const SourceFile& main = files.front();
-            tree = quarl_detail::parse_text_of_file(main._path, main._text, texts);
+            tree = quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts);
         }
         return *tree;
     }
@@ -589,16 +595,15 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         place.field_file = place.file;
         return place;
     }
-    // The last header that opens this section, in file order.
+    // The header that opened the section the tree holds (a second bracketed section of the same name
+    // is a section of its own, which the path does not reach).
     const SourceFile* header_file = nullptr;
     std::size_t header = npos;
-    for (const SourceFile& file : files) {
-        for (std::size_t i = 0; i < file.items().size(); ++i) {
-            const SyntaxItem& item = file.items()[i];
-            if (item.kind == ItemKind::SectionHeader && item.effective_path == parent_path) {
-                header_file = &file;
-                header = i;
-            }
+    if (std::optional<SourceDocument::Origin> where = doc.origin(parent)) {
+        const SyntaxItem& item = where->file->items()[where->item];
+        if (item.kind == ItemKind::SectionHeader && item.effective_path == parent_path) {
+            header_file = where->file;
+            header = where->item;
         }
     }
     if (parent_path.empty()) {
@@ -634,21 +639,31 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         place.field_file = place.file;
         return place;
     }
-    // A section that only paths write ("a/b = 1"): after the last line that writes into it.
-    for (std::size_t f = files.size(); f-- > 0 && header_file == nullptr;) {
+    // A section that only paths write ("a/b = 1", "[a/b]"): after the last line that writes into it
+    // from a block enclosing it, with a path from that block.
+    for (std::size_t f = files.size(); f-- > 0;) {
         const auto& items = files[f].items();
         for (std::size_t i = items.size(); i-- > 0;) {
-            if (items[i].kind == ItemKind::Field && within(items[i].effective_path, parent_path) &&
-                items[i].effective_path != parent_path) {
-                place.file = f;
-                place.offset = items[i].span.end;
-                place.block_path = items[i].block_path;
-                place.indent = starts_line(files[f], items[i]) ? std::string(files[f].slice(items[i].indent)) : "";
-                place.field_like = &items[i];
-                place.line_end = line_end_of(files[f], &items[i]);
-                place.field_file = f;
-                return place;
+            const SyntaxItem& item = items[i];
+            bool writes_into = (item.kind == ItemKind::Field || item.kind == ItemKind::SectionHeader) &&
+                               within(item.effective_path, parent_path) && item.effective_path != parent_path;
+            bool enclosing = item.block_path.empty() || within(parent_path, item.block_path);
+            if (!writes_into || !enclosing || item.block_path == parent_path) {
+                continue;
             }
+            std::size_t last = i;
+            if (item.kind == ItemKind::SectionHeader) {
+                std::size_t end = state.block_end(f, i);
+                last = end == npos ? items.size() - 1 : end;
+            }
+            place.file = f;
+            place.offset = items[last].span.end;
+            place.block_path = item.block_path;
+            place.indent = starts_line(files[f], item) ? std::string(files[f].slice(item.indent)) : "";
+            place.field_like = nearby_field(files[f], i, item.block_path);
+            place.line_end = line_end_of(files[f], &items[last]);
+            place.field_file = f;
+            return place;
         }
     }
     throw Error("no line of the files writes the section '" + parent_path + "'");

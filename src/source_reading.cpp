@@ -219,7 +219,7 @@ private:
     SyntaxItem make_item(const Core& core, std::size_t lead) {
         SyntaxItem item;
         item.span.begin = lead;
-        item.indent = {lead, core.begin};
+        item.indent = {std::max(lead, _mark_end), core.begin};
         item.line = core.at.line;
         item.column = core.at.column;
         line_of(core.begin);
