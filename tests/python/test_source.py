@@ -212,3 +212,13 @@ def test_quarl_set_writes_in_place_and_refuses_bad_values(study):
     assert missing.returncode == 1 and "Mesh/nothing" in missing.stderr
     usage = subprocess.run([TOOL, "set", base, "Mesh/nx"], capture_output=True, text=True)
     assert usage.returncode == 2
+
+
+def test_a_missing_include_is_reported_by_the_tree_not_by_reading(tmp_path):
+    (tmp_path / "main.i").write_text("!include missing.i\nx = 1\n")
+    doc = _quarl.open_source(tmp_path / "main.i")
+    assert doc.text() == b"!include missing.i\nx = 1\n"
+    with pytest.raises(_quarl.Error, match="cannot open include file 'missing.i'"):
+        doc.tree()
+    with pytest.raises(_quarl.Error):
+        doc.set("x", 2)
