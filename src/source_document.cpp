@@ -112,6 +112,13 @@ std::size_t SourceFile::item_at(std::size_t offset) const {
     return after == _items.begin() ? 0 : static_cast<std::size_t>(after - _items.begin()) - 1;
 }
 
+std::string SourceFile::effective_path(const SyntaxItem& item) const {
+    if (item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) {
+        return {};
+    }
+    return join_path(block_path(item), std::string(slice(item.name)));
+}
+
 // ---- State --------------------------------------------------------------------------------------
 
 struct SourceDocument::State {
@@ -129,6 +136,7 @@ struct SourceDocument::State {
         SourceFile& file = files[index];
         quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path);
         file._items = std::move(reading.items);
+        file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
         positions.clear();
         tree.reset();
@@ -167,7 +175,7 @@ struct SourceDocument::State {
             }
             const SyntaxItem& include = items[next++];
             std::string written(files[index].slice(include.name));
-            std::string context = include.block_path;
+            std::string context = files[index].block_path(include);
             fs::path resolved = quarl_detail::resolve_include(has_file || index > 0 ? files[index]._path : fs::path(),
                                                               written);
             fs::path identity = identity_of(resolved);
@@ -377,12 +385,12 @@ bool starts_line(const SourceFile& file, const SyntaxItem& item) {
 const SyntaxItem* nearby_field(const SourceFile& file, std::size_t at, const std::string& block) {
     const auto& items = file.items();
     for (std::size_t i = std::min(at, items.size()); i-- > 0;) {
-        if (items[i].kind == ItemKind::Field && items[i].block_path == block) {
+        if (items[i].kind == ItemKind::Field && file.block_path(items[i]) == block) {
             return &items[i];
         }
     }
     for (std::size_t i = at; i < items.size(); ++i) {
-        if (items[i].kind == ItemKind::Field && items[i].block_path == block) {
+        if (items[i].kind == ItemKind::Field && file.block_path(items[i]) == block) {
             return &items[i];
         }
     }
@@ -578,7 +586,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         const SourceFile& file = *where->file;
         const SyntaxItem& item = file.items()[where->item];
         place.file = index_of(where->file);
-        place.block_path = item.block_path;
+        place.block_path = file.block_path(item);
         place.indent = starts_line(file, item) ? std::string(file.slice(item.indent)) : std::string();
         if (!before.empty()) {
             place.offset = item.span.begin;
@@ -591,7 +599,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
             place.offset = file.items()[last].span.end;
         }
         place.line_end = line_end_of(file, &item);
-        place.field_like = item.kind == ItemKind::Field ? &item : nearby_field(file, where->item, item.block_path);
+        place.field_like = item.kind == ItemKind::Field ? &item : nearby_field(file, where->item, file.block_path(item));
         place.field_file = place.file;
         return place;
     }
@@ -601,7 +609,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
     std::size_t header = npos;
     if (std::optional<SourceDocument::Origin> where = doc.origin(parent)) {
         const SyntaxItem& item = where->file->items()[where->item];
-        if (item.kind == ItemKind::SectionHeader && item.effective_path == parent_path) {
+        if (item.kind == ItemKind::SectionHeader && where->file->effective_path(item) == parent_path) {
             header_file = where->file;
             header = where->item;
         }
@@ -613,7 +621,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         std::size_t last = main.items().size();
         place.field_like = nearby_field(main, last, "");
         place.line_end = line_end_of(main, place.field_like);
-        place.indent = place.field_like != nullptr && place.field_like->block_path.empty() && starts_line(main, *place.field_like)
+        place.indent = place.field_like != nullptr && main.block_path(*place.field_like).empty() && starts_line(main, *place.field_like)
                            ? std::string(main.slice(place.field_like->indent))
                            : std::string();
         place.field_file = 0;
@@ -645,10 +653,14 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         const auto& items = files[f].items();
         for (std::size_t i = items.size(); i-- > 0;) {
             const SyntaxItem& item = items[i];
-            bool writes_into = (item.kind == ItemKind::Field || item.kind == ItemKind::SectionHeader) &&
-                               within(item.effective_path, parent_path) && item.effective_path != parent_path;
-            bool enclosing = item.block_path.empty() || within(parent_path, item.block_path);
-            if (!writes_into || !enclosing || item.block_path == parent_path) {
+            if (item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) {
+                continue;
+            }
+            const std::string written = files[f].effective_path(item);
+            const std::string& block = files[f].block_path(item);
+            bool writes_into = within(written, parent_path) && written != parent_path;
+            bool enclosing = block.empty() || within(parent_path, block);
+            if (!writes_into || !enclosing || block == parent_path) {
                 continue;
             }
             std::size_t last = i;
@@ -658,9 +670,9 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
             }
             place.file = f;
             place.offset = items[last].span.end;
-            place.block_path = item.block_path;
+            place.block_path = block;
             place.indent = starts_line(files[f], item) ? std::string(files[f].slice(item.indent)) : "";
-            place.field_like = nearby_field(files[f], i, item.block_path);
+            place.field_like = nearby_field(files[f], i, block);
             place.line_end = line_end_of(files[f], &items[last]);
             place.field_file = f;
             return place;
@@ -826,7 +838,8 @@ void SourceDocument::remove(const std::string& path) {
         const auto& items = _state->files[f].items();
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SyntaxItem& item = items[i];
-            if (!within(item.effective_path, target)) {
+            if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
+                !within(_state->files[f].effective_path(item), target)) {
                 continue;
             }
             if (item.kind == ItemKind::SectionHeader) {
@@ -864,10 +877,10 @@ void SourceDocument::rename(const std::string& path, const std::string& new_name
         const SourceFile& file = _state->files[f];
         for (const SyntaxItem& item : file.items()) {
             if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
-                !within(item.effective_path, target)) {
+                !within(file.effective_path(item), target)) {
                 continue;
             }
-            std::size_t block_level = components(item.block_path).size();
+            std::size_t block_level = components(file.block_path(item)).size();
             if (level < block_level) {
                 continue;  // the renamed part is written by an enclosing header
             }

@@ -96,9 +96,13 @@ struct Core {
 class ItemCutter {
 public:
     ItemCutter(const std::string& text, std::string context, std::size_t mark_end)
-        : _text(text), _context(std::move(context)), _mark_end(mark_end) {}
+        : _text(text), _blocks{std::move(context)}, _mark_end(mark_end) {}
+
+    // The block paths the items index, the context path first.
+    std::vector<std::string> take_blocks() { return std::move(_blocks); }
 
     std::vector<SyntaxItem> cut(const std::vector<Core>& cores) {
+        _items.reserve(cores.size() + cores.size() / 4 + 1);
         std::size_t cursor = 0;
         for (std::size_t i = 0; i < cores.size(); ++i) {
             const Core& core = cores[i];
@@ -195,7 +199,7 @@ private:
         item.line = line_of(begin);
         item.column = 1;
         item.depth = static_cast<int>(_open.size());
-        item.block_path = block();
+        item.block = block();
         return item;
     }
 
@@ -207,7 +211,7 @@ private:
         return _line;
     }
 
-    std::string block() const { return _open.empty() ? _context : _open.back(); }
+    std::size_t block() const { return _open.empty() ? 0 : _open.back(); }
 
     std::size_t skip_blanks(std::size_t p, std::size_t end) const {
         while (p < end && is_blank(_text[p])) {
@@ -223,7 +227,7 @@ private:
         item.line = core.at.line;
         item.column = core.at.column;
         line_of(core.begin);
-        item.block_path = block();
+        item.block = block();
         item.depth = static_cast<int>(_open.size());
         const std::size_t b = core.begin;
         const std::size_t e = core.end;
@@ -251,7 +255,6 @@ private:
                 }
                 item.op = {op, std::min(p, e)};
                 item.value = {skip_blanks(std::min(p, e), e), e};
-                item.effective_path = join_path(item.block_path, std::string(_text, b, item.name.size()));
                 break;
             }
             case SyntaxEvent::Kind::section_header: {
@@ -262,8 +265,8 @@ private:
                     ++q;
                 }
                 item.name = {p, q};
-                item.effective_path = join_path(item.block_path, std::string(_text, p, q - p));
-                _open.push_back(item.effective_path);
+                _blocks.push_back(join_path(_blocks[item.block], std::string(_text, p, q - p)));
+                _open.push_back(_blocks.size() - 1);
                 break;
             }
             case SyntaxEvent::Kind::section_end:
@@ -272,7 +275,7 @@ private:
                     _open.pop_back();
                 }
                 item.depth = static_cast<int>(_open.size());
-                item.block_path = block();
+                item.block = block();
                 break;
             case SyntaxEvent::Kind::include: {
                 item.kind = ItemKind::Include;
@@ -291,9 +294,9 @@ private:
     void push(SyntaxItem item) { _items.push_back(std::move(item)); }
 
     const std::string& _text;
-    std::string _context;
+    std::vector<std::string> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
-    std::vector<std::string> _open;  // effective paths of the open sections
+    std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
     std::size_t _counted = 0;
     int _line = 1;
@@ -308,9 +311,16 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // stays in the first item's indentation.
     std::size_t skipped = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     std::vector<SyntaxEvent> events;
+    // About one item a line is usual: reserving for that spares the lists their copies as they grow.
+    events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool parsed = false;
     {
-        ParseDriver driver(filename, std::string(text, skipped));
+        // The text is read in place; only a text behind a byte-order mark is copied without it.
+        std::string unmarked;
+        if (skipped > 0) {
+            unmarked.assign(text, skipped);
+        }
+        ParseDriver driver(filename, skipped > 0 ? unmarked : text);
         driver.syntax_events = &events;
         try {
             parsed = driver.parse();
@@ -345,8 +355,14 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         cores.push_back(core);
     }
-    std::stable_sort(cores.begin(), cores.end(), [](const Core& a, const Core& b) { return a.begin < b.begin; });
-    reading.items = ItemCutter(text, context_path, skipped).cut(cores);
+    // Headers and section ends are met before the items inside them are built; all else comes in order.
+    auto by_begin = [](const Core& a, const Core& b) { return a.begin < b.begin; };
+    if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
+        std::stable_sort(cores.begin(), cores.end(), by_begin);
+    }
+    ItemCutter cutter(text, context_path, skipped);
+    reading.items = cutter.cut(cores);
+    reading.blocks = cutter.take_blocks();
     return reading;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,10 +29,14 @@
 
 namespace quarl {
 
-// A range of bytes [begin, end) of a file's text.
+// A range of bytes [begin, end) of a file's text (texts are under 2 GiB, so offsets take 32 bits).
 struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+
+    Span() = default;
+    Span(std::size_t first, std::size_t past_last)
+        : begin(static_cast<std::uint32_t>(first)), end(static_cast<std::uint32_t>(past_last)) {}
 
     bool empty() const { return begin == end; }
     std::size_t size() const { return end - begin; }
@@ -64,11 +69,8 @@ struct SyntaxItem {
     Span line_end;   // "\n", "\r\n" or empty (last line without a line feed, or more on the line)
     // How many sections enclose the item (a header and its "[]" count the sections around them).
     int depth = 0;
-    // The slash-separated path of the enclosing sections (with the path of the section an included
-    // file is spliced into), and the effective path the item writes: for a field the block path and
-    // its written name, for a header the block path and its path; empty otherwise.
-    std::string block_path;
-    std::string effective_path;
+    // The block the item stands in: an index into its file's block paths (see SourceFile::block_path).
+    std::uint32_t block = 0;
 };
 
 // One file as written.
@@ -86,6 +88,12 @@ public:
     const std::vector<ErrorMessage>& diagnostics() const { return _diagnostics; }
     // The index of the item holding byte `offset` (the last item for an offset at the end).
     std::size_t item_at(std::size_t offset) const;
+    // The slash-separated path of the sections enclosing `item` (with the path of the section an
+    // included file is spliced into).
+    const std::string& block_path(const SyntaxItem& item) const { return _blocks[item.block]; }
+    // The effective path `item` writes: for a field its block path and written name, for a header its
+    // block path and its path; empty for other items.
+    std::string effective_path(const SyntaxItem& item) const;
     // True when the text differs from what was read or last written.
     bool changed() const { return _text != _saved_text; }
 
@@ -95,6 +103,7 @@ private:
     std::string _text;
     std::string _saved_text;
     std::vector<SyntaxItem> _items;
+    std::vector<std::string> _blocks;
     std::vector<ErrorMessage> _diagnostics;
     std::string _context_path;  // where an included file's items land in the effective tree
 };

@@ -12,6 +12,7 @@ namespace quarl_detail {
 
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
+    std::vector<std::string> blocks;  // block paths; the first is the file's context path
     std::vector<quarl::ErrorMessage> diagnostics;
     // The file's own tree when it parsed and includes nothing: then it is the effective tree too.
     std::unique_ptr<quarl::Node> root;

@@ -61,7 +61,8 @@ TEST(SourceItems, PartsOfAFieldLine) {
     EXPECT_EQ(file.slice(field.comment), "# note");
     EXPECT_EQ(file.slice(field.line_end), "\r\n");
     EXPECT_EQ(field.depth, 1);
-    EXPECT_EQ(field.effective_path, "a/b");
+    EXPECT_EQ(file.effective_path(field), "a/b");
+    EXPECT_EQ(file.block_path(field), "a");
     EXPECT_EQ(field.line, 2);
     EXPECT_EQ(field.column, 3);
 }
