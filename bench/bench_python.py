@@ -44,6 +44,13 @@ def op():
             else:
                 pending.append(child)
 """),
+    "quarl source read+write": ("i", "import _quarl\nop = lambda: _quarl.source_from_text(text).text()"),
+    "quarl source one set": ("i", """import _quarl, itertools
+doc = _quarl.source_from_text(text)
+path = next(f.fullpath() for f in doc.tree().children(_quarl.NodeType.Field))
+values = itertools.cycle([1, 2])
+op = lambda: doc.set(path, next(values))
+"""),
     "json.loads": ("json", "import json\nop = lambda: json.loads(text)"),
     "orjson.loads": ("json", "import orjson\nop = lambda: orjson.loads(text)"),
     "tomllib.loads": ("toml", "import tomllib\nop = lambda: tomllib.loads(text)"),
@@ -123,15 +130,25 @@ def main():
             baseline[(size, name)] = (mb_per_s, seconds)
         rows.append((size, name, document.stat().st_size, seconds, mb_per_s))
 
-    compare = {"json.loads": "quarl parse", "orjson.loads": "quarl parse", "tomllib.loads": "quarl parse",
-               "yaml CLoader": "quarl parse", "tomlkit parse+dumps": "quarl parse+render"}
-    print(f"{'document':9} {'library':24} {'bytes':>11} {'median s':>9} {'MB/s':>9} {'MB/s x':>8} {'time x':>8}")
+    # Each peer against the quarl operation that does the same work; tomlkit's round trip is also set
+    # against reading a document as written and writing it back, which is what tomlkit does.
+    compare = {"json.loads": ["quarl parse"], "orjson.loads": ["quarl parse"], "tomllib.loads": ["quarl parse"],
+               "yaml CLoader": ["quarl parse"],
+               "tomlkit parse+dumps": ["quarl parse+render", "quarl source read+write"]}
+    print(f"{'document':9} {'library':24} {'bytes':>11} {'median s':>9} {'MB/s':>9} {'MB/s x':>8} {'time x':>8}  against")
     for size, name, size_bytes, seconds, mb_per_s in rows:
-        shown = " " * 17
-        if name in compare:
-            quarl_mb_per_s, quarl_seconds = baseline[(size, compare[name])]
-            shown = f"{quarl_mb_per_s / mb_per_s:8.1f} {seconds / quarl_seconds:8.1f}"
-        print(f"doc_{size:5} {name:24} {size_bytes:11d} {seconds:9.4f} {mb_per_s:9.2f} {shown}")
+        against = compare.get(name, [None])
+        for quarl_name in against:
+            shown = " " * 17
+            if quarl_name is not None:
+                quarl_mb_per_s, quarl_seconds = baseline[(size, quarl_name)]
+                shown = f"{quarl_mb_per_s / mb_per_s:8.1f} {seconds / quarl_seconds:8.1f}  {quarl_name}"
+            print(f"doc_{size:5} {name:24} {size_bytes:11d} {seconds:9.4f} {mb_per_s:9.2f} {shown}")
+    # One edit against reading the whole document as written.
+    for size in (args.size, args.slow_size):
+        if (size, "quarl source one set") in baseline:
+            share = baseline[(size, "quarl source one set")][1] / baseline[(size, "quarl source read+write")][1]
+            print(f"doc_{size:5} one set costs {share:.3f} of reading and writing back")
 
 
 if __name__ == "__main__":

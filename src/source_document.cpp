@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "detail/atomic_write.h"
@@ -69,10 +68,6 @@ fs::path identity_of(const fs::path& path) {
     return error ? path.lexically_normal() : identity;
 }
 
-std::uint64_t position_key(int line, int column) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(line)) << 32) | static_cast<std::uint32_t>(column);
-}
-
 // The raw value and verbatim flag that the field "x = <text>" reads to; Error when the text is not
 // exactly one value.
 struct ReadBack {
@@ -129,8 +124,6 @@ struct SourceDocument::State {
     bool has_file = false;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
-    // Per file: the item that begins at a (line, column), for origin().
-    mutable std::vector<std::unordered_map<std::uint64_t, std::size_t>> positions;
 
     void read(std::size_t index, std::unique_ptr<Node>* root_out = nullptr, bool* has_includes = nullptr) {
         SourceFile& file = files[index];
@@ -138,7 +131,6 @@ struct SourceDocument::State {
         file._items = std::move(reading.items);
         file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
-        positions.clear();
         tree.reset();
         if (root_out != nullptr) {
             *root_out = std::move(reading.root);
@@ -233,34 +225,96 @@ struct SourceDocument::State {
         return std::nullopt;
     }
 
-    const std::unordered_map<std::uint64_t, std::size_t>& positions_of(std::size_t index) const {
-        if (positions.size() != files.size()) {
-            positions.assign(files.size(), {});
-        }
-        auto& map = positions[index];
-        if (!map.empty()) {
-            return map;
-        }
+    // The item of file `index` whose first token, or whose inline comment, is at (line, column).
+    // Items stand in text order, so their positions rise and a binary search finds them.
+    std::optional<std::size_t> item_at_position(std::size_t index, int line, int column) const {
         const SourceFile& file = files[index];
+        const auto& items = file._items;
+        auto before = [](const SyntaxItem& item, std::pair<int, int> at) {
+            return std::make_pair(item.line, item.column) < at;
+        };
+        auto found = std::lower_bound(items.begin(), items.end(), std::make_pair(line, column), before);
+        if (found != items.end() && found->line == line && found->column == column &&
+            found->kind != ItemKind::Blank && found->kind != ItemKind::Broken) {
+            return static_cast<std::size_t>(found - items.begin());
+        }
+        if (found == items.begin()) {
+            return std::nullopt;
+        }
+        const SyntaxItem& item = *(found - 1);
+        if (item.kind == ItemKind::Comment || item.comment.empty()) {
+            return std::nullopt;
+        }
+        // An inline comment is a node of its own in the tree, at its own line and column.
         const std::string& text = file._text;
-        std::size_t mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        for (std::size_t i = 0; i < file._items.size(); ++i) {
-            const SyntaxItem& item = file._items[i];
-            if (item.kind == ItemKind::Blank || item.kind == ItemKind::Broken) {
-                continue;
+        std::size_t line_start = text.rfind('\n', item.comment.begin - 1);
+        line_start = line_start == std::string::npos ? 0 : line_start + 1;
+        int comment_line = item.line + static_cast<int>(std::count(text.begin() + item.indent.end,
+                                                                   text.begin() + item.comment.begin, '\n'));
+        std::size_t mark = line_start == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        int comment_column = static_cast<int>(item.comment.begin - line_start - mark) + 1;
+        if (comment_line == line && comment_column == column) {
+            return static_cast<std::size_t>(found - 1 - items.begin());
+        }
+        return std::nullopt;
+    }
+
+    // A value replaced on its own line, without reading the file again: the spans after it move, and
+    // the tree's field takes the new raw value (and its inline comment the new column). Only where
+    // nothing else can change: one line before and after, the item alone on its line, a file that
+    // parsed, and the same verbatim form. False where the whole edit path must run instead.
+    bool set_on_its_line(std::size_t index, std::size_t item_index, Node& node, const std::string& value_text,
+                         const std::string& raw, bool verbatim) {
+        SourceFile& file = files[index];
+        SyntaxItem& item = file._items[item_index];
+        std::string_view old_value = file.slice(item.value);
+        auto& field = static_cast<Field&>(node);
+        if (!tree || !file._diagnostics.empty() || item.line_end.empty() || field.is_verbatim() != verbatim ||
+            old_value.find('\n') != std::string_view::npos || value_text.find('\n') != std::string::npos ||
+            (item_index + 1 < file._items.size() && file._items[item_index + 1].line == item.line)) {
+            return false;
+        }
+        // The inline comment node, if any, stands right after the field or after one of the implicit
+        // sections around it.
+        Node* comment = nullptr;
+        if (!item.comment.empty()) {
+            for (Node* level = &node; level != nullptr && level->parent() != nullptr && comment == nullptr;
+                 level = level->parent()) {
+                std::vector<Node*> siblings = level->parent()->children();
+                auto at = std::find(siblings.begin(), siblings.end(), level);
+                if (at != siblings.end() && at + 1 != siblings.end() && (*(at + 1))->type() == NodeType::Comment &&
+                    (*(at + 1))->line() == item.line && (*(at + 1))->filename() == node.filename()) {
+                    comment = *(at + 1);
+                }
+                if (level->type() == NodeType::Section && !static_cast<Section*>(level)->is_implicit()) {
+                    break;
+                }
             }
-            map.emplace(position_key(item.line, item.column), i);
-            if (item.kind != ItemKind::Comment && !item.comment.empty()) {
-                // An inline comment is a node of its own in the tree, at its own column.
-                std::size_t line_start = text.rfind('\n', item.comment.begin - 1);
-                line_start = line_start == std::string::npos ? 0 : line_start + 1;
-                int line = item.line + static_cast<int>(std::count(text.begin() + static_cast<long>(item.indent.end),
-                                                                   text.begin() + static_cast<long>(item.comment.begin), '\n'));
-                std::size_t skipped = line_start == 0 ? mark : 0;
-                map.emplace(position_key(line, static_cast<int>(item.comment.begin - line_start - skipped) + 1), i);
+            if (comment == nullptr) {
+                return false;
             }
         }
-        return map;
+        const long delta = static_cast<long>(value_text.size()) - static_cast<long>(old_value.size());
+        auto moved = [delta](std::uint32_t offset) { return static_cast<std::uint32_t>(static_cast<long>(offset) + delta); };
+        auto shift = [&](Span& span) { span = Span(moved(span.begin), moved(span.end)); };
+        const int old_comment_column = comment != nullptr ? comment->column() : 0;
+        file._text.replace(item.value.begin, item.value.size(), value_text);
+        item.value.end = moved(item.value.end);
+        item.span.end = moved(item.span.end);
+        shift(item.comment);
+        shift(item.line_end);
+        for (std::size_t i = item_index + 1; i < file._items.size(); ++i) {
+            SyntaxItem& later = file._items[i];
+            for (Span* span : {&later.span, &later.indent, &later.name, &later.op, &later.value, &later.comment,
+                               &later.line_end}) {
+                shift(*span);
+            }
+        }
+        field.set_val(raw);
+        if (comment != nullptr) {
+            comment->_set_location(comment->filename(), comment->line(), old_comment_column + static_cast<int>(delta));
+        }
+        return true;
     }
 
     // The index of the item that closes the section opened by header `header` of file `index`; npos
@@ -485,12 +539,11 @@ std::optional<SourceDocument::Origin> SourceDocument::origin(const Node& node) c
     if (!index) {
         return std::nullopt;
     }
-    const auto& map = _state->positions_of(*index);
-    auto found = map.find(position_key(node.line(), node.column()));
-    if (found == map.end()) {
+    std::optional<std::size_t> item = _state->item_at_position(*index, node.line(), node.column());
+    if (!item) {
         return std::nullopt;
     }
-    return Origin{&_state->files[*index], found->second};
+    return Origin{&_state->files[*index], *item};
 }
 
 std::vector<fs::path> SourceDocument::changed_files() const {
@@ -552,6 +605,10 @@ void SourceDocument::set_raw(const std::string& path, const std::string& value_t
         throw Error("no line of the files writes the parameter '" + path + "'", &node);
     }
     std::size_t index = static_cast<std::size_t>(where->file - _state->files.data());
+    if (_state->set_on_its_line(index, where->item, const_cast<Node&>(node), value_text, expected.raw,
+                                expected.verbatim)) {
+        return;
+    }
     SourceEdit edit(*_state);
     edit.replace(index, where->file->items()[where->item].value, value_text);
     edit.commit([&](const Node& root) {

@@ -197,7 +197,9 @@ private:
         item.span = {begin, end};
         item.line_end = {content_end, end};
         item.line = line_of(begin);
-        item.column = 1;
+        std::size_t line_start = _text.rfind('\n', begin == 0 ? 0 : begin - 1);
+        line_start = begin == 0 || line_start == std::string::npos ? 0 : line_start + 1;
+        item.column = static_cast<int>(begin - line_start) + 1;
         item.depth = static_cast<int>(_open.size());
         item.block = block();
         return item;
