@@ -5,7 +5,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
-#include "quarl/json.h"
+#include "quarl/value_text.h"
 
 namespace quarl_tool {
 
@@ -13,12 +13,7 @@ namespace {
 
 std::string show(bool value) { return value ? "true" : "false"; }
 std::string show(long long value) { return std::to_string(value); }
-// The shortest text that reads back as `value`, always in floating-point form (2.0, not 2).
-std::string show(double value) {
-    std::string text = quarl::json_number(value);
-    bool has_point = text.find_first_of(".eEn") != std::string::npos;  // n: inf and nan
-    return has_point ? text : text + ".0";
-}
+std::string show(double value) { return quarl::float_text(value); }
 std::string show(const std::string& value) { return value; }
 
 template <class T>

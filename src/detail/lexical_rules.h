@@ -1,0 +1,39 @@
+// The character classes and number shapes of the scanner (scanner.l), for code that writes QEL text
+// and must know how the scanner will read it back.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quarl_detail {
+
+// NAME_CHAR: a character of a field name.
+inline bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '/' || c == '*' || c == '<' || c == '>' || c == '~' || c == '+' || c == '-' || c == '!';
+}
+
+// VALUE_CHAR: a character of an unquoted value outside expressions.
+inline bool is_value_char(char c) {
+    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '#' || c == '$' || c == '\'' ||
+             c == '[' || c == '\\');
+}
+
+// ELEM_CHAR: a character of an element of a quoted array outside expressions.
+inline bool is_element_char(char c) { return (is_value_char(c) || c == '[') && c != ';'; }
+
+// A character of a section header path.
+inline bool is_header_char(char c) { return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '[' || c == ']'); }
+
+// The blanks that separate the elements of a quoted array.
+inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The length of the expression "${...}" that starts `text`, as the scanner's expression modes take
+// it (a '$' always takes the next character with it), or 0 when it is not closed.
+std::size_t expression_length(std::string_view text);
+
+// True when the quoted array '<content>' reads back as exactly '<content>': elements and
+// expressions in rows that neither start nor end with a blank, rows joined by "; ", no empty row.
+bool is_canonical_array_text(std::string_view content);
+
+}  // namespace quarl_detail
