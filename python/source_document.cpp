@@ -79,7 +79,7 @@ void bind_source_document(nb::module_& m) {
              [](const SourceDocument& self, const std::optional<std::filesystem::path>& file) {
                  return as_bytes(file ? self.file(*file).text() : self.files().front().text());
              },
-             "file"_a = nb::none(),
+             "file"_a = nb::none(), nb::sig("def text(self, file: str | os.PathLike[str] | None = None) -> bytes"),
              "The current text of the main file, or of the included file `file`, as bytes.")
         .def("files",
              [](const SourceDocument& self) {
@@ -137,6 +137,7 @@ void bind_source_document(nb::module_& m) {
              "Writes every changed file atomically, keeping its permissions.");
 
     m.def("open_source", [](const std::filesystem::path& path) { return SourceDocument::open(path); }, "path"_a,
+          nb::sig("def open_source(path: str | os.PathLike[str]) -> SourceDocument"),
           "Reads the QEL file `path` and every file it includes as a SourceDocument.");
     m.def(
         "source_from_text",

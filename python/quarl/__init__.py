@@ -3,7 +3,9 @@
 ``quarl.load(path)`` and ``quarl.loads(text)`` parse a document into a tree of nodes (``Root``,
 ``Section``, ``Field``, ``Comment``, ``Blank``) that reads like a mapping: ``doc["Mesh/nx"]`` is the
 node at a path, ``"Mesh/nx" in doc`` asks whether there is one, iterating a node gives its children,
-and the ``param_*`` methods read typed values. Every failure is raised as ``quarl.Error``.
+and the ``param_*`` methods read typed values. ``quarl.open_source(path)`` reads a file and its
+includes as written, for edits that change only the lines they concern. Every failure is raised as
+``quarl.Error``.
 
 This package is a typed layer over the extension module ``_quarl``, which does the work.
 """
@@ -25,3 +27,6 @@ from ._nodes import Root as Root
 from ._nodes import Section as Section
 from ._parse import load as load
 from ._parse import loads as loads
+from ._source import SourceDocument as SourceDocument
+from ._source import open_source as open_source
+from ._source import source_from_text as source_from_text

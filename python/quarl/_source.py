@@ -1,0 +1,94 @@
+"""Files as written: reading a file and its includes without losing a byte, and editing in place."""
+
+import os
+import pathlib
+from typing import List, Optional, Sequence, Union
+
+import _quarl
+
+from ._nodes import Root
+from ._parse import _as_root
+
+#: A value the edits write: a scalar, a list of scalars, or a list of such lists (rows).
+Scalar = Union[bool, int, float, str]
+Value = Union[Scalar, Sequence[Scalar], Sequence[Sequence[Scalar]]]
+
+
+class SourceDocument:
+    """A QEL file and the files it includes, as written.
+
+    Writing back an unedited document gives every byte as read. Edits take effective paths (those of
+    ``tree()``), go to the file and line that hold the value, and change only those lines; an edit
+    that cannot be written so that it reads back raises ``Error`` and changes nothing.
+    """
+
+    __slots__ = ("_source",)
+
+    def __init__(self, source: _quarl.SourceDocument) -> None:
+        self._source = source
+
+    def text(self, file: Union[None, str, "os.PathLike[str]"] = None) -> bytes:
+        """The current text of the main file, or of the included file ``file``."""
+        return self._source.text(file)
+
+    def files(self) -> List[pathlib.Path]:
+        """The main file first, then the included files in the order met."""
+        return self._source.files()
+
+    def tree(self) -> Root:
+        """A copy of the effective tree of the current texts (what ``load`` gives for the main file)."""
+        return _as_root(self._source.tree())
+
+    def set(self, path: str, value: Value) -> None:
+        """Sets the parameter at ``path`` on the line that defines its effective value."""
+        self._source.set(path, value)
+
+    def set_raw(self, path: str, value_text: str) -> None:
+        """As ``set``, with QEL value text that must read back as itself."""
+        self._source.set_raw(path, value_text)
+
+    def add(self, path: str, value: Value, before: Optional[str] = None, after: Optional[str] = None) -> None:
+        """Adds the parameter ``path`` before or after a named sibling (else at the end of its section),
+        creating missing sections."""
+        self._source.add(path, value, before, after)
+
+    def add_section(self, path: str, before: Optional[str] = None, after: Optional[str] = None) -> None:
+        """Adds an empty section at ``path``."""
+        self._source.add_section(path, before, after)
+
+    def add_comment(self, section: str, text: str, before: Optional[str] = None, after: Optional[str] = None) -> None:
+        """Adds a comment line to the section ``section`` ("" for the top level)."""
+        self._source.add_comment(section, text, before, after)
+
+    def remove(self, path: str) -> None:
+        """Removes every line that writes the parameter or section at ``path``."""
+        self._source.remove(path)
+
+    def rename(self, path: str, new_name: str) -> None:
+        """Renames the parameter or section at ``path`` wherever a line writes it."""
+        self._source.rename(path, new_name)
+
+    def changed_files(self) -> List[pathlib.Path]:
+        """The files whose text differs from what was read or last written."""
+        return self._source.changed_files()
+
+    def diff(self) -> str:
+        """A unified diff of every changed file."""
+        return self._source.diff()
+
+    def write(self) -> None:
+        """Writes every changed file atomically, keeping its permissions."""
+        self._source.write()
+
+
+def open_source(path: Union[str, "os.PathLike[str]"]) -> SourceDocument:
+    """The file at ``path`` and every file it includes, as written."""
+    return SourceDocument(_quarl.open_source(path))
+
+
+def source_from_text(text: Union[str, bytes]) -> SourceDocument:
+    """A document over ``text`` with no file behind it."""
+    return SourceDocument(_quarl.source_from_text(text))
+
+
+__all__ = ["SourceDocument", "open_source", "source_from_text"]
