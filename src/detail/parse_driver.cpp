@@ -94,31 +94,25 @@ int ParseDriver::lex(Parser::value_type* value, location* loc) {
     int code = QELlex(scanner);
     loc->begin = {tok_line, tok_column};
     loc->end = {cur_line, cur_column};
-    // The sections still open, for a note at an end of file that comes too early.
-    // A header counts once its ']' has come.
+    // The sections still open, for a note at an end of file that comes too early. A header counts
+    // once its ']' has come. Headers and section ends are also items of their own in the source view:
+    // the parser reduces them only together with the section's content.
     if (code == Parser::token::SECTION_BEGIN) {
         _header = {std::string(), loc->begin};
     } else if (code == Parser::token::SECTION_PATH) {
         _header.name = tok_text;
     } else if (code == ']') {
         _open_sections.push_back(_header);
-    } else if (code == Parser::token::SECTION_END && !_open_sections.empty()) {
-        _open_sections.pop_back();
+        note_item(SyntaxEvent::Kind::section_header, _header.at, loc->end);
+    } else if (code == Parser::token::SECTION_END) {
+        if (!_open_sections.empty()) {
+            _open_sections.pop_back();
+        }
+        note_item(SyntaxEvent::Kind::section_end, loc->begin, loc->end);
     }
     if (tok_has_value) {
         value->emplace<std::string>(std::move(tok_text));
         tok_text.clear();
-    }
-    // Headers and section ends are items of their own in the source view; the parser reduces them
-    // only together with the section's content.
-    if (syntax_events != nullptr) {
-        if (code == Parser::token::SECTION_BEGIN) {
-            _header_begin = loc->begin;
-        } else if (code == ']') {
-            note_item(SyntaxEvent::Kind::section_header, _header_begin, loc->end);
-        } else if (code == Parser::token::SECTION_END) {
-            note_item(SyntaxEvent::Kind::section_end, loc->begin, loc->end);
-        }
     }
     return code;
 }

@@ -215,8 +215,6 @@ private:
     quarl::SharedFileName _shared_filename;
     // Diagnostics found past the listed ones.
     std::size_t _unlisted_errors = 0;
-    // The start of the section header being scanned, for its item.
-    position _header_begin;
     // Duplicate fields already reported, so that settling a list again does not repeat them.
     std::unordered_set<const quarl::Node*> _reported_duplicates;
     // Where this parse's nodes are made.
