@@ -18,9 +18,7 @@ bool writes_as_itself(const std::string& value) {
 }  // namespace
 
 int run_set(const std::vector<std::string>& args) {
-    OptionSpec spec;
-    spec.flags = {"--diff", "--raw"};
-    Arguments parsed = parse_arguments(args, spec);
+    Arguments parsed = parse_arguments(args, {{"--diff", "--raw"}, {}, {}});
     if (parsed.positional.size() < 3 || parsed.positional.size() % 2 == 0) {
         throw UsageError("set needs FILE and one or more PATH VALUE pairs");
     }
