@@ -349,10 +349,29 @@ void Node::_forget_index() const {
     }
 }
 
-void Node::add_child(std::unique_ptr<Node> child) {
+void Node::_check_new_child(std::unique_ptr<Node>& child, const char* operation) const {
     if (!child) {
-        throw Error("add_child: the child must not be null");
+        throw Error(std::string(operation) + ": the child must not be null");
     }
+    if (child->_parent != nullptr) {
+        // The node belongs to its parent, which keeps it: the handle given here must not free it.
+        child.release();
+        throw Error(std::string(operation) + ": the child already has a parent (remove it from there first)");
+    }
+    // Only a node with children can be an ancestor of another; a leaf need not walk up the tree, so that
+    // building a deep tree one node at a time stays linear.
+    bool may_be_ancestor = child.get() == this || (child->_kids != nullptr && !child->_kids->nodes.empty());
+    if (may_be_ancestor) {
+        for (const Node* node = this; node != nullptr; node = node->_parent) {
+            if (node == child.get()) {
+                throw Error(std::string(operation) + ": a node cannot become a child of itself or of a node below it");
+            }
+        }
+    }
+}
+
+void Node::add_child(std::unique_ptr<Node> child) {
+    _check_new_child(child, "add_child");
     ChildList& kids = _own_kids();
     child->_parent = this;
     kids.nodes.push_back(std::move(child));
@@ -362,9 +381,7 @@ void Node::add_child(std::unique_ptr<Node> child) {
 }
 
 void Node::insert_child(std::size_t index, std::unique_ptr<Node> child) {
-    if (!child) {
-        throw Error("insert_child: the child must not be null");
-    }
+    _check_new_child(child, "insert_child");
     std::size_t count = _child_nodes().size();
     if (index > count) {
         throw Error("insert_child: index " + std::to_string(index) + " is out of range (the node has " +

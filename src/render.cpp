@@ -1,14 +1,21 @@
 #include "quarl/node.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace quarl {
 
 namespace {
 
-void append_prefix(std::string& out, int indent, const std::string& indent_text) {
+// Depths are counted in a type wider than the caller's int, so that a section at the largest int
+// depth still has a depth for its children.
+using Depth = long long;
+
+void append_prefix(std::string& out, Depth indent, const std::string& indent_text) {
     if (indent_text.empty()) {
         return;
     }
-    for (int i = 0; i < indent; ++i) {
+    for (Depth i = 0; i < indent; ++i) {
         out += indent_text;
     }
 }
@@ -18,7 +25,7 @@ bool is_blank(const Node* node) {
     return node->type() == NodeType::Blank && dynamic_cast<const Blank*>(node) != nullptr;
 }
 
-void append_field(std::string& out, const Field& field, int indent, const std::string& indent_text) {
+void append_field(std::string& out, const Field& field, Depth indent, const std::string& indent_text) {
     append_prefix(out, indent, indent_text);
     // A line that starts with the include keyword reads as an include; a leading slash keeps the
     // name a field name, and reading drops it again.
@@ -37,7 +44,7 @@ void append_field(std::string& out, const Field& field, int indent, const std::s
     out += '\n';
 }
 
-void append_comment(std::string& out, const Comment& comment, int indent, const std::string& indent_text) {
+void append_comment(std::string& out, const Comment& comment, Depth indent, const std::string& indent_text) {
     if (comment.is_inline()) {
         out += ' ';
     } else {
@@ -55,12 +62,12 @@ void append_comment(std::string& out, const Comment& comment, int indent, const 
 std::string Node::_render_tree(int indent, const std::string& indent_text) const {
     struct Open {
         const Node* node;
-        int child_indent;
+        Depth child_indent;
         std::size_t next;
     };
     std::string out;
     std::vector<Open> stack;
-    auto enter = [&](const Node* node, int depth) {
+    auto enter = [&](const Node* node, Depth depth) {
         switch (node->type()) {
             case NodeType::Section:
                 append_prefix(out, depth, indent_text);
@@ -83,7 +90,8 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
                 } else if (node->type() == NodeType::Comment) {
                     append_comment(out, *static_cast<const Comment*>(node), depth, indent_text);
                 } else {
-                    out += node->render(depth, indent_text);
+                    out += node->render(static_cast<int>(std::min<Depth>(depth, std::numeric_limits<int>::max())),
+                                        indent_text);
                 }
         }
     };

@@ -145,10 +145,12 @@ public:
     Node* find(const std::string& relpath);
     const Node* find(const std::string& relpath) const;
 
-    // Appends `child` and becomes its parent. Throws Error for a null child.
+    // Appends `child` and becomes its parent. Throws Error for a null child, for a child that has a
+    // parent already (it is left to that parent), and for this node or one of its ancestors (a cycle;
+    // the node handed over is then destroyed with the unique_ptr, as for any failed call).
     void add_child(std::unique_ptr<Node> child);
     // Inserts `child` so that it becomes the child at `index` (index == child count appends).
-    // Throws Error for a null child or an index past the end.
+    // Throws Error for an index past the end, and as add_child.
     void insert_child(std::size_t index, std::unique_ptr<Node> child);
     // Detaches the direct child `child` and hands it back; null when it is not a direct child.
     std::unique_ptr<Node> remove_child(Node* child);
@@ -207,6 +209,8 @@ private:
     template <class T>
     static T _param_value(const Node* node);
     const Node* _find_child(std::string_view name) const;
+    // Throws Error, naming `operation`, when `child` cannot become a child of this node (see add_child).
+    void _check_new_child(std::unique_ptr<Node>& child, const char* operation) const;
     // Tells the Root above `last_found`, if there is one, that find did not find `rest` below it.
     static void _note_missed(const Node& last_found, const std::string& rest);
     // The children, empty when there are none.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "quarl/node.h"
 
 using namespace quarl;
@@ -60,6 +62,9 @@ TEST(Render, SectionDepthsAndNegativeIndent) {
     add<Blank>(*inner);
     EXPECT_EQ(s.render(2, "\t"), "\t\t[s]\n\t\t\t[t]\n\t\t\t\tx = 1\n\n\t\t\t[]\n\t\t[]\n");
     EXPECT_EQ(s.render(-1, "  "), "[s]\n[t]\n  x = 1\n\n[]\n[]\n");
+    // Depths at the ends of int: the depths below them do not overflow.
+    EXPECT_EQ(s.render(std::numeric_limits<int>::max(), ""), "[s]\n[t]\nx = 1\n\n[]\n[]\n");
+    EXPECT_EQ(s.render(std::numeric_limits<int>::min(), "  "), "[s]\n[t]\nx = 1\n\n[]\n[]\n");
 }
 
 TEST(Render, OnlyContainersWriteChildren) {

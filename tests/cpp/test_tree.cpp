@@ -147,6 +147,23 @@ TEST(Editing, InsertRemoveAndBounds) {
 
     EXPECT_THROW(s.root.insert_child(99, field("z", "1")), Error);
     EXPECT_THROW(s.root.add_child(nullptr), Error);
+    // A node that has a parent stays with it; a node cannot go below itself.
+    EXPECT_THROW(s.root.add_child(std::unique_ptr<Node>(s.x)), Error);
+    EXPECT_THROW(s.a->insert_child(0, std::unique_ptr<Node>(s.b)), Error);
+    EXPECT_EQ(s.x->parent(), s.b);
+    auto top = std::make_unique<Section>("top");
+    Section* middle = static_cast<Section*>(top.get());
+    middle->add_child(std::make_unique<Section>("below"));
+    Node* below = middle->find("below");
+    try {
+        below->add_child(std::move(top));
+        ADD_FAILURE() << "a cycle was made";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "add_child: a node cannot become a child of itself or of a node below it");
+    }
+    auto alone = std::make_unique<Section>("alone");
+    Node* alone_raw = alone.get();
+    EXPECT_THROW(alone_raw->add_child(std::move(alone)), Error);
 
     EXPECT_EQ(s.root.remove_child(s.x), nullptr);  // a grandchild
     Blank unrelated;
