@@ -3,6 +3,7 @@
 #include "quarl/parse.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -26,13 +27,21 @@ using quarl_detail::ParseDriver;
 using quarl_detail::ParsedDocument;
 
 // Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
-// `expected_size` reserves room up front, sparing the growing text its copies and slack.
+// `expected_size` reserves room up front, sparing the growing text its copies and slack. The size is
+// checked while reading: a device or pipe without end stops with the parser's own "too large" error
+// instead of filling memory.
 std::string read_whole_file(std::istream& in, std::size_t expected_size = 0) {
     std::string text;
     text.reserve(expected_size);
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        std::size_t count = static_cast<std::size_t>(in.gcount());
+        if (text.size() + count > quarl_detail::kMaxInputSize) {
+            throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
+                        " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
+                        " bytes, just under 2 GiB)");
+        }
+        text.append(chunk, count);
     }
     return text;
 }
@@ -40,7 +49,8 @@ std::string read_whole_file(std::istream& in, std::size_t expected_size = 0) {
 enum class ReadResult { ok, cannot_open, cannot_read };
 
 // Reads the whole file at `path` as raw bytes into `text`. A file that opens but cannot be read
-// (a directory, an I/O error) is a failure of its own rather than an empty text.
+// (a directory, an I/O error) is a failure of its own rather than an empty text. Throws Error for a
+// file longer than the parser takes, a regular one before any of it is read.
 ReadResult read_file(const fs::path& path, std::string& text) {
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
@@ -50,7 +60,8 @@ ReadResult read_file(const fs::path& path, std::string& text) {
     std::size_t expected_size = 0;
     if (fs::is_regular_file(path, error)) {
         std::uintmax_t size = fs::file_size(path, error);
-        if (!error && size <= quarl_detail::kMaxInputSize) {
+        if (!error) {
+            quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)));
             expected_size = static_cast<std::size_t>(size);
         }
     }
@@ -178,6 +189,10 @@ fs::path file_identity(const fs::path& path) {
     if (error) {
         identity = fs::absolute(path, error).lexically_normal();
     }
+    if (error) {
+        // Without a working directory a relative path stands for itself.
+        identity = path.lexically_normal();
+    }
     return identity;
 }
 
@@ -221,12 +236,18 @@ struct Expansion {
 void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
                      Diagnostics& diagnostics, const quarl_detail::IncludeTexts* texts) {
     std::vector<Expansion> stack;
+    // The identities of the files on the stack, so that a cycle is found without a scan of the stack.
+    std::unordered_set<std::string> open_files;
     stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
     stack.back().holders = find_include_holders(top);
+    if (!name.empty()) {
+        open_files.insert(stack.back().identity.native());
+    }
     while (!stack.empty()) {
         Expansion& current = stack.back();
         if (current.holder == current.holders.size()) {
             std::unique_ptr<Node> finished = std::move(current.owned_root);
+            open_files.erase(current.identity.native());
             stack.pop_back();
             if (!stack.empty()) {
                 stack.back().included.push_back(std::move(finished));
@@ -256,15 +277,16 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
                 break;
         }
         fs::path identity = file_identity(resolved);
-        auto repeated = std::find_if(stack.begin(), stack.end(),
-                                     [&](const Expansion& open) { return open.identity == identity; });
-        if (repeated != stack.end()) {
+        if (open_files.count(identity.native()) != 0) {
+            auto repeated = std::find_if(stack.begin(), stack.end(),
+                                         [&](const Expansion& open) { return open.identity == identity; });
             std::string cycle;
             for (auto it = repeated; it != stack.end(); ++it) {
-                cycle += it->name.string() + " -> ";
+                cycle += it->name.lexically_normal().string() + " -> ";
             }
-            throw include_error(include, "include cycle: " + cycle + resolved.string());
+            throw include_error(include, "include cycle: " + cycle + resolved.lexically_normal().string());
         }
+        open_files.insert(identity.native());
 
         ParsedText parsed = parse_one(resolved, text, diagnostics);
         settler.add_overrides(parsed.override_fields);
@@ -443,7 +465,11 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
                             : parse_one({}, join_lines(pre, input, post), diagnostics, true,
                                         first_post_line(pre, input, post));
     if (parsed.has_includes) {
-        expand_includes(*parsed.root, std::filesystem::current_path(), {}, parsed.override_fields, diagnostics);
+        // A working directory that is gone leaves relative includes unresolvable (they then cannot be
+        // opened), not the absolute ones.
+        std::error_code no_directory;
+        fs::path base = fs::current_path(no_directory);
+        expand_includes(*parsed.root, base, {}, parsed.override_fields, diagnostics);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }

@@ -296,10 +296,14 @@ TEST_F(Includes, CycleThroughOtherFiles) {
     fs::path a = write("a.i", "!include sub/b.i\n");
     write("sub/b.i", "y = 1\n\n!include ../a.i\n");
     fs::path b = dir / "sub" / "b.i";
-    fs::path a_again = dir / "sub" / "../a.i";
+    // The paths of the cycle are shown cleaned ("sub/../a.i" as "a.i").
     EXPECT_EQ(errors_of([&] { quarl::parse_file(a); }),
-              Lines{b.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " +
-                    a_again.string()});
+              Lines{b.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " + a.string()});
+    fs::path dotted = dir / "." / "a.i";
+    fs::path b_dotted = dir / "." / "sub/b.i";
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(dotted); }),
+              Lines{b_dotted.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " +
+                    a.string()});
 }
 
 TEST_F(Includes, CycleFromText) {

@@ -145,6 +145,29 @@ CASES = {
         assert fresh.render().count("x = 1") == 2
         print("ok")
     """,
+    "includes with the working directory gone": """
+        import tempfile
+        included = os.path.join(os.getcwd(), "abs.i")
+        with open(included, "w") as f:
+            f.write("a = 1\\n")
+        gone = tempfile.mkdtemp()
+        os.chdir(gone)
+        os.rmdir(gone)
+        assert _quarl.parse_text("!include " + included + "\\n").param_int("a") == 1
+        for text in ("!include /nonexistent.i\\n", "!include relative.i\\n"):
+            try:
+                _quarl.parse_text(text)
+                raise AssertionError("parsed")
+            except _quarl.Error as error:
+                assert "cannot open include file" in str(error)
+        print("ok")
+    """,
+    "indentation depths at the ends of int": """
+        root = _quarl.parse_text("[a]\\n  [b]\\n    x = 1\\n  []\\n[]\\n")
+        assert root.render(2**31 - 1, "") == "[a]\\n[b]\\nx = 1\\n[]\\n[]\\n"
+        assert root.render(-2**31, "  ") == "[a]\\n[b]\\nx = 1\\n[]\\n[]\\n"
+        print("ok")
+    """,
 }
 
 
