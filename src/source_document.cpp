@@ -738,12 +738,25 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
     throw Error("no line of the files writes the section '" + parent_path + "'");
 }
 
-// The lines that open the sections `missing` below the block of `place`, one level deeper each, with
-// `inner` lines (already indented for the innermost level) between the headers and their ends.
-std::string nested_lines(const Place& place, const SourceFile& file, const std::vector<std::string>& missing,
-                         const std::function<std::string(const std::string& indent)>& inner) {
-    (void)file;
-    std::string unit = "  ";
+// The path of the nearest section above `target` that exists ("" for the top level); the names of the
+// sections missing between it and `target` go into `missing`, outermost first.
+std::string nearest_existing_section(const Node& root, const std::string& target, std::vector<std::string>& missing) {
+    std::string parent_path = parent_of(target);
+    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
+        missing.insert(missing.begin(), last_of(parent_path));
+        parent_path = parent_of(parent_path);
+    }
+    return parent_path;
+}
+
+// The text that goes in at `place`: the headers of the sections `missing` below the section at
+// `parent_path`, one level deeper each (the first carrying the path from the block it is written in),
+// `inner` lines (already indented for the innermost level), and their ends; a line ending first when
+// the place is not at the start of a line.
+std::string new_lines(const Place& place, const std::string& file_text, const std::string& parent_path,
+                      const std::vector<std::string>& missing,
+                      const std::function<std::string(const std::string& indent)>& inner) {
+    const std::string unit = "  ";
     std::vector<std::string> indents;
     std::string indent = place.indent;
     for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -751,8 +764,12 @@ std::string nested_lines(const Place& place, const SourceFile& file, const std::
         indent += unit;
     }
     std::string text;
+    if (place.offset > 0 && file_text[place.offset - 1] != '\n') {
+        text = place.line_end;
+    }
     for (std::size_t i = 0; i < missing.size(); ++i) {
-        text += indents[i] + "[" + missing[i] + "]" + place.line_end;
+        std::string name = i == 0 ? relative_path(join_path(parent_path, missing[i]), place.block_path) : missing[i];
+        text += indents[i] + "[" + name + "]" + place.line_end;
     }
     text += inner(indent);
     for (std::size_t i = missing.size(); i-- > 0;) {
@@ -774,13 +791,9 @@ void SourceDocument::add(const std::string& path, const Value& value, const std:
     if (root.find(target) != nullptr && !target.empty()) {
         throw Error("'" + target + "' already exists");
     }
-    // The nearest section that exists; the ones missing below it are written as new blocks.
+    // The sections missing below the nearest one that exists are written as new blocks.
     std::vector<std::string> missing;
-    std::string parent_path = parent_of(target);
-    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
-        missing.insert(missing.begin(), last_of(parent_path));
-        parent_path = parent_of(parent_path);
-    }
+    std::string parent_path = nearest_existing_section(root, target, missing);
     const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
     if (parent->type() == NodeType::Field) {
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
@@ -792,21 +805,10 @@ void SourceDocument::add(const std::string& path, const Value& value, const std:
     const SourceFile& file = _state->files[place.file];
     const SourceFile& like_file = _state->files[place.field_file];
     std::string written_name = relative_path(join_path(parent_path, name), place.block_path);
-    std::string text = nested_lines(place, file, missing, [&](const std::string& indent) {
+    std::string text = new_lines(place, file.text(), parent_path, missing, [&](const std::string& indent) {
         return indent + field_text(missing.empty() ? written_name : name, value_text, &like_file, place.field_like) +
                place.line_end;
     });
-    if (!missing.empty()) {
-        // The first new header carries the path from the block written in down to the new section.
-        std::string first = relative_path(join_path(parent_path, missing.front()), place.block_path);
-        if (first != missing.front()) {
-            std::size_t at = text.find("[" + missing.front() + "]");
-            text.replace(at + 1, missing.front().size(), first);
-        }
-    }
-    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
-        text = place.line_end + text;
-    }
     SourceEdit edit(*_state);
     edit.replace(place.file, {place.offset, place.offset}, text);
     edit.commit([&](const Node& root_after) {
@@ -831,11 +833,7 @@ void SourceDocument::add_section(const std::string& path, const std::string& bef
         throw Error("'" + target + "' already exists");
     }
     std::vector<std::string> missing{last_of(target)};
-    std::string parent_path = parent_of(target);
-    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
-        missing.insert(missing.begin(), last_of(parent_path));
-        parent_path = parent_of(parent_path);
-    }
+    std::string parent_path = nearest_existing_section(root, target, missing);
     const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
     if (parent->type() == NodeType::Field) {
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
@@ -846,15 +844,8 @@ void SourceDocument::add_section(const std::string& path, const std::string& bef
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);
     const SourceFile& file = _state->files[place.file];
-    std::string text = nested_lines(place, file, missing, [](const std::string&) { return std::string(); });
-    std::string first = relative_path(join_path(parent_path, missing.front()), place.block_path);
-    if (first != missing.front()) {
-        std::size_t at = text.find("[" + missing.front() + "]");
-        text.replace(at + 1, missing.front().size(), first);
-    }
-    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
-        text = place.line_end + text;
-    }
+    std::string text =
+        new_lines(place, file.text(), parent_path, missing, [](const std::string&) { return std::string(); });
     SourceEdit edit(*_state);
     edit.replace(place.file, {place.offset, place.offset}, text);
     edit.commit([&](const Node& root_after) {
@@ -878,10 +869,9 @@ void SourceDocument::add_comment(const std::string& section_path, const std::str
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);
     const SourceFile& file = _state->files[place.file];
-    std::string line = place.indent + (text.compare(0, 1, "#") == 0 ? text : "# " + text) + place.line_end;
-    if (place.offset > 0 && file.text()[place.offset - 1] != '\n') {
-        line = place.line_end + line;
-    }
+    std::string line = new_lines(place, file.text(), parent_path, {}, [&](const std::string& indent) {
+        return indent + (text.compare(0, 1, "#") == 0 ? text : "# " + text) + place.line_end;
+    });
     SourceEdit edit(*_state);
     edit.replace(place.file, {place.offset, place.offset}, line);
     edit.commit([](const Node&) {});
