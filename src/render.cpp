@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "detail/render_checks.h"
+
 namespace quarl {
 
 namespace {
@@ -20,12 +22,34 @@ void append_prefix(std::string& out, Depth indent, const std::string& indent_tex
     }
 }
 
+// Render writes nothing that would read back as something else: a node whose text would not is
+// refused, named with the reason.
+void refuse_if(std::string_view fault, const Node& node) {
+    if (!fault.empty()) {
+        bool comment = node.type() == NodeType::Comment;
+        std::string kind = comment ? "comment" : node.type() == NodeType::Field ? "field" : "section";
+        std::string name = comment ? static_cast<const Comment&>(node).text() : node.fullpath();
+        throw Error("cannot render " + kind + " '" + name + "': " + std::string(fault), &node);
+    }
+}
+
+void check_indent_text(const std::string& indent_text) {
+    std::string_view fault = quarl_detail::indent_fault(indent_text);
+    if (!fault.empty()) {
+        throw Error("cannot render with indent text '" + indent_text + "': " + std::string(fault));
+    }
+}
+
 // The type test first: the cast alone would be paid for every node.
 bool is_blank(const Node* node) {
     return node->type() == NodeType::Blank && dynamic_cast<const Blank*>(node) != nullptr;
 }
 
 void append_field(std::string& out, const Field& field, Depth indent, const std::string& indent_text) {
+    refuse_if(quarl_detail::field_name_fault(field.name()), field);
+    refuse_if(field.is_verbatim() ? quarl_detail::verbatim_fault(field.raw_val(), field.quote())
+                                  : quarl_detail::raw_value_fault(field.raw_val()),
+              field);
     append_prefix(out, indent, indent_text);
     // A line that starts with the include keyword reads as an include; a leading slash keeps the
     // name a field name, and reading drops it again.
@@ -45,6 +69,7 @@ void append_field(std::string& out, const Field& field, Depth indent, const std:
 }
 
 void append_comment(std::string& out, const Comment& comment, Depth indent, const std::string& indent_text) {
+    refuse_if(quarl_detail::comment_fault(comment.text()), comment);
     if (comment.is_inline()) {
         out += ' ';
     } else {
@@ -65,11 +90,13 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
         Depth child_indent;
         std::size_t next;
     };
+    check_indent_text(indent_text);
     std::string out;
     std::vector<Open> stack;
     auto enter = [&](const Node* node, Depth depth) {
         switch (node->type()) {
             case NodeType::Section:
+                refuse_if(quarl_detail::section_name_fault(static_cast<const Section*>(node)->name()), *node);
                 append_prefix(out, depth, indent_text);
                 out += '[';
                 out += static_cast<const Section*>(node)->name();
@@ -126,12 +153,14 @@ std::string Section::render(int indent, const std::string& indent_text) const {
 }
 
 std::string Field::render(int indent, const std::string& indent_text) const {
+    check_indent_text(indent_text);
     std::string out;
     append_field(out, *this, indent, indent_text);
     return out;
 }
 
 std::string Comment::render(int indent, const std::string& indent_text) const {
+    check_indent_text(indent_text);
     std::string out;
     append_comment(out, *this, indent, indent_text);
     return out;

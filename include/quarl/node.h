@@ -106,7 +106,10 @@ public:
     // The node's own path component: the name of a Section or Field, empty for the other kinds.
     virtual std::string path() const;
     // The node's text form, with `indent` levels of `indent_text` before each line it writes (by
-    // default none, and two spaces a level, as in Python).
+    // default none, and two spaces a level, as in Python). Throws Error naming the node and the reason
+    // for text that would not read back as itself: a name that is not one name, an empty value, a line
+    // feed, blank or '#' outside quotes, unbalanced quotes, a verbatim value holding its own triple
+    // quote, a comment without '#', and an indent text other than blanks and tabs.
     virtual std::string render(int indent = 0, const std::string& indent_text = "  ") const = 0;
     // A parentless copy; Root and Section copy their whole subtree.
     virtual std::unique_ptr<Node> clone() const = 0;

@@ -42,16 +42,80 @@ TEST(Render, NodeForms) {
         {std::make_unique<Root>(), 0, ""},
         {std::make_unique<Section>("s"), 0, "[s]\n[]\n"},
         {std::make_unique<Section>("s"), -1, "[s]\n[]\n"},
-        {std::make_unique<Field>("e", "", false, '\''), 1, "  e = \n"},
-        {std::make_unique<Field>("v", "a\"\"\"\nb", true, '"'), 0, "v = \"\"\"a\"\"\"\nb\"\"\"\n"},
+        {std::make_unique<Field>("e", "x${a b}y", false, '\''), 1, "  e = x${a b}y\n"},
+        {std::make_unique<Field>("q", "'${a b} c;\n d'", false, '\''), 0, "q = '${a b} c;\n d'\n"},
+        {std::make_unique<Field>("v", "a\"\"\nb", true, '"'), 0, "v = \"\"\"a\"\"\nb\"\"\"\n"},
         {std::make_unique<Field>("v", "x", true, '\''), 0, "v = '''x'''\n"},
         {std::make_unique<Comment>("# c", true), 3, " # c\n"},
-        {std::make_unique<Comment>("no marker", false), 1, "  no marker\n"},
         {std::make_unique<Blank>(), 5, "\n"},
         {std::make_unique<Field>("!include", "2", false, '\''), 0, "/!include = 2\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.node->render(c.indent, "  "), c.expected);
+    }
+}
+
+// Text that would read back as something else is refused, naming the node and the reason; the
+// constructors still take it (typed reads do not need QEL syntax).
+TEST(Render, RefusesTextThatWouldNotReadBack) {
+    struct Case {
+        std::unique_ptr<Node> node;
+        std::string reason;
+    };
+    Case cases[] = {
+        {std::make_unique<Field>("bad name", "1"), "a name holding"},
+        {std::make_unique<Field>("", "1"), "an empty name"},
+        {std::make_unique<Field>("a=b", "1"), "a name holding"},
+        {std::make_unique<Field>("e", ""), "an empty value"},
+        {std::make_unique<Field>("x", "1 2 3"), "a blank outside quotes"},
+        {std::make_unique<Field>("x", "run#1"), "'#' outside quotes"},
+        {std::make_unique<Field>("x", "x\n[evil]"), "a line feed in a plain value"},
+        {std::make_unique<Field>("x", "'a"), "unbalanced quotes"},
+        {std::make_unique<Field>("x", "'a'b'"), "unbalanced quotes"},
+        {std::make_unique<Field>("x", "it's"), "unbalanced quotes"},
+        {std::make_unique<Field>("x", "\"a'b\""), "inside a quoted array"},
+        {std::make_unique<Field>("x", "'1;;2'"), "an empty row"},
+        {std::make_unique<Field>("x", "' '"), "an empty row"},
+        {std::make_unique<Field>("x", "${a"), "an unclosed"},
+        {std::make_unique<Field>("x", "1${n}"), "a number directly before"},
+        {std::make_unique<Field>("v", "a\"\"\"\nb", true, '"'), "its own triple quote"},
+        {std::make_unique<Field>("v", "ends'", true, '\''), "ending with its own quote"},
+        {std::make_unique<Field>("v", "x", true, 'x'), "a quote character other than"},
+        {std::make_unique<Comment>("no marker", false), "does not start with '#'"},
+        {std::make_unique<Comment>("# a\nb = 1", false), "a line feed in a comment"},
+        {std::make_unique<Section>(""), "an empty name"},
+        {std::make_unique<Section>("a b"), "a blank"},
+        {std::make_unique<Section>("a]"), "']'"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.node->render(0, "  ");
+            ADD_FAILURE() << "rendered: " << c.reason;
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+    try {
+        Field("x", "1").render(1, "--");
+        ADD_FAILURE() << "rendered with indent text '--'";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("indent text '--'"), std::string::npos) << error.what();
+    }
+}
+
+// A faulty node deep in a tree is named by its full path, and nothing is returned.
+TEST(Render, RefusalNamesThePath) {
+    Root root;
+    auto* mesh = add<Section>(root, "Mesh");
+    add<Field>(*mesh, "ok", "1");
+    add<Field>(*mesh, "nx", "1 2");
+    try {
+        root.render();
+        ADD_FAILURE() << "rendered";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot render field 'Mesh/nx': a blank outside quotes"),
+                  std::string::npos)
+            << error.what();
     }
 }
 

@@ -86,3 +86,39 @@ def test_built_trees_round_trip(children):
     for child in children:
         root.add_child(child)
     assert_round_trip(root)
+
+
+# Any text at all in a built node: render refuses it with Error, or writes text that reads back as
+# that node (quoted arrays may come back with their ';' spacing settled, the same typed value).
+TRICKY = "ab1 .-'\"#;$[]{}\\\n\t=!/"
+
+
+def settle_array(raw):
+    return " ".join(raw.split()).replace(" ;", ";").replace(";", "; ").replace(";  ", "; ")
+
+
+@settings(max_examples=400, deadline=None)
+@given(st.text(TRICKY, max_size=8), st.text(TRICKY, max_size=10), st.text(TRICKY, max_size=8))
+def test_render_refuses_or_reads_back(name, raw, comment):
+    for node, kind in ((Field(name, raw), NodeType.Field), (Comment(comment), NodeType.Comment),
+                       (Section(name), NodeType.Section)):
+        root = _quarl.Root()
+        root.add_child(node)
+        try:
+            text = root.render()
+        except _quarl.Error as error:
+            assert "cannot render" in str(error)
+            continue
+        again = _quarl.parse_text(text)
+        (child,) = again.children()
+        if kind is NodeType.Field and "/" in name.strip("/"):
+            child = again.find(name)  # a path reads back as the sections it names
+        assert child.type() is kind
+        if kind is NodeType.Field:
+            assert child.path() == (name if name == "/" else name.rsplit("/", 1)[-1])
+            if raw.startswith(("'", '"')):
+                assert settle_array(child.raw_val()[1:-1]) == settle_array(raw[1:-1])
+            else:
+                assert child.raw_val() == raw
+        elif kind is NodeType.Comment:
+            assert child.text() == comment

@@ -1,0 +1,215 @@
+#include "detail/render_checks.h"
+
+#include "detail/lexical_rules.h"
+
+namespace quarl_detail {
+
+namespace {
+
+// Why `c` cannot stand in a plain value outside expressions.
+std::string_view plain_character_fault(char c) {
+    switch (c) {
+        case '\n':
+            return "a line feed in a plain value";
+        case '\r':
+            return "a carriage return in a plain value";
+        case ' ':
+        case '\t':
+            return "a blank outside quotes";
+        case '#':
+            return "'#' outside quotes";
+        case '\'':
+        case '"':
+            return "unbalanced quotes";
+        case '$':
+            return "a '$' that does not open a closed \"${...}\"";
+        default:
+            return "a '[' or '\\' outside quotes";
+    }
+}
+
+// The number a plain value starts with is read as a value of its own when an expression follows
+// it directly ("1${n}"): the scanner takes a number before it takes a longer plain value.
+bool is_number(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    auto digits = [&] {
+        std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - start;
+    };
+    std::size_t whole = digits();
+    std::size_t fraction = 0;
+    bool point = i < text.size() && text[i] == '.';
+    if (point) {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+std::string_view plain_value_fault(std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        if (raw[i] == '$' && i + 1 < raw.size() && raw[i + 1] == '{') {
+            std::size_t length = expression_length(raw.substr(i));
+            if (length == 0) {
+                return "an unclosed \"${\"";
+            }
+            if (i > 0 && is_number(raw.substr(0, i))) {
+                return "a number directly before \"${\"";
+            }
+            i += length;
+        } else if (is_value_char(raw[i])) {
+            ++i;
+        } else {
+            return plain_character_fault(raw[i]);
+        }
+    }
+    return {};
+}
+
+// The content of a quoted array: rows of elements and expressions separated by ';', no row empty
+// (the empty array '' aside).
+std::string_view array_content_fault(std::string_view content, char quote) {
+    if (content.empty()) {
+        return {};
+    }
+    bool row_has_element = false;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        char c = content[i];
+        if (c == '$' && i + 1 < content.size() && content[i + 1] == '{') {
+            std::size_t length = expression_length(content.substr(i));
+            if (length == 0) {
+                return "an unclosed \"${\"";
+            }
+            i += length;
+            row_has_element = true;
+        } else if (c == ';') {
+            if (!row_has_element) {
+                return "an empty row in a quoted array";
+            }
+            row_has_element = false;
+            ++i;
+        } else if (is_array_blank(c)) {
+            ++i;
+        } else if (c == quote) {
+            return "unbalanced quotes";
+        } else if (is_element_char(c)) {
+            row_has_element = true;
+            ++i;
+        } else if (c == '#') {
+            return "'#' inside a quoted array";
+        } else {
+            return "a quote of the other kind, '$' or '\\' inside a quoted array";
+        }
+    }
+    return row_has_element ? std::string_view{} : std::string_view{"an empty row in a quoted array"};
+}
+
+// A name that holds a slash is a path: it reads back as the sections its components name, so no
+// component may be empty ("/" alone reads back as itself).
+bool has_empty_component(std::string_view name) {
+    if (name == "/") {
+        return false;
+    }
+    return name.front() == '/' || name.back() == '/' || name.find("//") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view field_name_fault(std::string_view name) {
+    if (name.empty()) {
+        return "an empty name";
+    }
+    for (char c : name) {
+        if (!is_name_char(c)) {
+            return "a name holding characters other than letters, digits and _ . / * < > ~ + - !";
+        }
+    }
+    if (has_empty_component(name)) {
+        return "a path with an empty component";
+    }
+    return {};
+}
+
+std::string_view section_name_fault(std::string_view name) {
+    if (name.empty()) {
+        return "an empty name (\"[]\" ends a section)";
+    }
+    for (char c : name) {
+        if (!is_header_char(c)) {
+            return "a name holding a blank, a line break, '[' or ']'";
+        }
+    }
+    if (has_empty_component(name)) {
+        return "a path with an empty component";
+    }
+    return {};
+}
+
+std::string_view raw_value_fault(std::string_view raw) {
+    if (raw.empty()) {
+        return "an empty value";
+    }
+    char first = raw.front();
+    if (first != '\'' && first != '"') {
+        return plain_value_fault(raw);
+    }
+    if (raw.size() < 2 || raw.back() != first) {
+        return "unbalanced quotes";
+    }
+    return array_content_fault(raw.substr(1, raw.size() - 2), first);
+}
+
+std::string_view verbatim_fault(std::string_view text, char quote) {
+    if (quote != '\'' && quote != '"') {
+        return "a quote character other than ' or \"";
+    }
+    const char triple[] = {quote, quote, quote};
+    if (text.find(std::string_view(triple, 3)) != std::string_view::npos) {
+        return "a verbatim value holding its own triple quote";
+    }
+    if (!text.empty() && text.back() == quote) {
+        return "a verbatim value ending with its own quote character";
+    }
+    return {};
+}
+
+std::string_view comment_fault(std::string_view text) {
+    if (text.empty() || text.front() != '#') {
+        return "a comment that does not start with '#'";
+    }
+    if (text.find('\n') != std::string_view::npos) {
+        return "a line feed in a comment";
+    }
+    return {};
+}
+
+std::string_view indent_fault(std::string_view indent_text) {
+    for (char c : indent_text) {
+        if (c != ' ' && c != '\t') {
+            return "an indent text other than blanks and tabs";
+        }
+    }
+    return {};
+}
+
+}  // namespace quarl_detail
