@@ -1,5 +1,7 @@
 // Peak resident memory, from getrusage:
 //   bench_peak_memory FILE          one parse_file, against the size of the file
+//   bench_peak_memory --source FILE the lossless reading of one file (SourceDocument::open, without
+//                                   the effective tree), against the size of the file
 //   bench_peak_memory --small-trees 100,000 short documents kept at once, each with a copy of a
 //                                   section: what a program holding many small trees pays per tree
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "quarl/parse.h"
+#include "quarl/source.h"
 
 namespace {
 
@@ -35,19 +38,28 @@ int small_trees() {
     return 0;
 }
 
+void report(const char* file) {
+    double input_mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    double peak = peak_mb();
+    std::printf("input %.1f MB, peak resident %.1f MB, ratio %.2f\n", input_mb, peak, peak / input_mb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE | --small-trees\n", argv[0]);
-        return 2;
-    }
-    if (std::strcmp(argv[1], "--small-trees") == 0) {
+    if (argc == 2 && std::strcmp(argv[1], "--small-trees") == 0) {
         return small_trees();
     }
+    if (argc == 3 && std::strcmp(argv[1], "--source") == 0) {
+        quarl::SourceDocument document = quarl::SourceDocument::open(argv[2]);
+        report(argv[2]);
+        return document.files().empty() ? 1 : 0;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE | --source FILE | --small-trees\n", argv[0]);
+        return 2;
+    }
     auto root = quarl::parse_file(argv[1]);
-    double input_mb = static_cast<double>(std::filesystem::file_size(argv[1])) / 1e6;
-    double peak = peak_mb();
-    std::printf("input %.1f MB, peak resident %.1f MB, ratio %.2f\n", input_mb, peak, peak / input_mb);
+    report(argv[1]);
     return root ? 0 : 1;
 }

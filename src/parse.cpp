@@ -13,6 +13,7 @@
 
 #include "detail/include_node.h"
 #include "detail/include_texts.h"
+#include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
 #include "detail/parsed_document.h"
 
@@ -288,6 +289,9 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         }
         open_files.insert(identity.native());
 
+        if (quarl_detail::starts_with_byte_order_mark(text)) {
+            text.erase(0, quarl_detail::kByteOrderMark.size());
+        }
         ParsedText parsed = parse_one(resolved, text, diagnostics);
         settler.add_overrides(parsed.override_fields);
         std::vector<IncludeHolder> holders;
@@ -410,6 +414,12 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     if (!in.is_open()) {
         return nullptr;
     }
+    char mark[3] = {};
+    in.read(mark, sizeof mark);
+    if (!quarl_detail::starts_with_byte_order_mark(std::string_view(mark, static_cast<std::size_t>(in.gcount())))) {
+        in.clear();
+        in.seekg(0);
+    }
     ParseDriver driver(fname, std::string());
     JoinedFileSource joined(pre, in, post, driver.first_post_line);
     quarl_detail::TextSource source = std::ref(joined);
@@ -430,6 +440,10 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
 ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
                                   const std::vector<std::string>& pre, const std::vector<std::string>& post,
                                   Diagnostics& diagnostics, bool simple_reader = true) {
+    if (quarl_detail::starts_with_byte_order_mark(content)) {
+        return parse_content_into(fname, content.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics,
+                                  simple_reader);
+    }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
@@ -460,6 +474,9 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
                           const std::vector<std::string>& post, Diagnostics& diagnostics) {
+    if (quarl_detail::starts_with_byte_order_mark(input)) {
+        return parse_text_into(input.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics);
+    }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
                             : parse_one({}, join_lines(pre, input, post), diagnostics, true,

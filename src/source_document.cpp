@@ -14,6 +14,7 @@
 
 #include "detail/atomic_write.h"
 #include "detail/include_texts.h"
+#include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
 #include "detail/source_reading.h"
 #include "detail/unified_diff.h"
@@ -143,7 +144,6 @@ struct SourceDocument::State {
     std::size_t add_file(fs::path path, std::string text, std::string context) {
         SourceFile file;
         file._path = std::move(path);
-        file._saved_text = text;
         file._text = std::move(text);
         file._context_path = std::move(context);
         identities.push_back(file._path.empty() ? fs::path() : identity_of(file._path));
@@ -184,12 +184,19 @@ struct SourceDocument::State {
         }
     }
 
-    std::string& text_of(std::size_t index) { return files[index]._text; }
+    // The text of a file about to be edited: the text as read is kept first, for diff and changed.
+    std::string& text_of(std::size_t index) {
+        SourceFile& file = files[index];
+        if (!file._saved_text) {
+            file._saved_text = file._text;
+        }
+        return file._text;
+    }
 
     // A byte-order mark is not part of the language; the tree's positions count as if it were not there,
     // as the items' positions do.
     static std::string without_mark(const std::string& text) {
-        return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+        return quarl_detail::starts_with_byte_order_mark(text) ? text.substr(quarl_detail::kByteOrderMark.size()) : text;
     }
 
     const Node& effective_tree() const {
@@ -251,7 +258,7 @@ struct SourceDocument::State {
         line_start = line_start == std::string::npos ? 0 : line_start + 1;
         int comment_line = item.line + static_cast<int>(std::count(text.begin() + item.indent.end,
                                                                    text.begin() + item.comment.begin, '\n'));
-        std::size_t mark = line_start == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        std::size_t mark = line_start == 0 && quarl_detail::starts_with_byte_order_mark(text) ? quarl_detail::kByteOrderMark.size() : 0;
         int comment_column = static_cast<int>(item.comment.begin - line_start - mark) + 1;
         if (comment_line == line && comment_column == column) {
             return static_cast<std::size_t>(found - 1 - items.begin());
@@ -298,7 +305,7 @@ struct SourceDocument::State {
         auto moved = [delta](std::uint32_t offset) { return static_cast<std::uint32_t>(static_cast<long>(offset) + delta); };
         auto shift = [&](Span& span) { span = Span(moved(span.begin), moved(span.end)); };
         const int old_comment_column = comment != nullptr ? comment->column() : 0;
-        file._text.replace(item.value.begin, item.value.size(), value_text);
+        text_of(index).replace(item.value.begin, item.value.size(), value_text);
         item.value.end = moved(item.value.end);
         item.span.end = moved(item.span.end);
         shift(item.comment);
@@ -560,7 +567,9 @@ std::string SourceDocument::diff() const {
     std::string out;
     for (const SourceFile& file : _state->files) {
         std::string name = file._path.empty() ? std::string("<text>") : file._path.string();
-        out += quarl_detail::unified_diff(file._saved_text, file._text, "a/" + name, "b/" + name);
+        if (file.changed()) {
+            out += quarl_detail::unified_diff(*file._saved_text, file._text, "a/" + name, "b/" + name);
+        }
     }
     return out;
 }
@@ -574,7 +583,7 @@ void SourceDocument::write() {
             throw Error("the document was read from a text and has no file to write");
         }
         quarl_detail::write_file_atomically(file._path, file._text);
-        file._saved_text = file._text;
+        file._saved_text.reset();
     }
 }
 

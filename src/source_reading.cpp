@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
 #include "detail/source_reading.h"
 
@@ -53,7 +54,6 @@ std::string relative_path(const std::string& path, const std::string& prefix) {
 
 namespace {
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -311,7 +311,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
-    std::size_t skipped = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    std::size_t skipped = starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0;
     std::vector<SyntaxEvent> events;
     // About one item a line is usual: reserving for that spares the lists their copies as they grow.
     events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);

@@ -28,14 +28,16 @@ Exit status: 0 every file is clean (or has warnings only, without --strict), 1 d
 error, a file that cannot be opened or output that cannot be written.
 )";
 
-constexpr const char* kGetHelp = R"(usage: quarl get FILE PATH [--type TYPE] [--default VALUE] [--pre LINE]... [--post LINE]...
+constexpr const char* kGetHelp = R"(usage: quarl get FILE PATH... [--type TYPE] [--default VALUE] [--json] [--pre LINE]... [--post LINE]...
 
-Prints the value at PATH (e.g. Mesh/nx), read as TYPE with ${...} expressions expanded. Lists print
-one element per line; rows print one row per line with elements separated by a space.
+Prints the value at each PATH (e.g. Mesh/nx), in order, read as TYPE with ${...} expressions
+expanded. Lists print one element per line; rows print one row per line with elements separated by
+a space. The file is read and parsed once for all paths; nothing is printed unless every value reads.
 
   --type TYPE      bool, int, float, str (the default), list-int, list-float, list-str,
                    rows-int, rows-float or rows-str
   --default VALUE  printed, read as TYPE like a value in the file, when PATH does not exist
+  --json           print one JSON object from each PATH to its value (lists and rows as arrays)
   --pre LINE, --post LINE   extra input lines, as for check
 
 Exit status: 0 printed, 1 a missing path or a value that does not read as TYPE, 2 usage error, a
@@ -88,7 +90,7 @@ Check, query and convert QEL input files. FILE may be "-" for standard input.
 
 commands:
   check    report every problem in the files, with file, line and column
-  get      print one value, typed
+  get      print values, typed
   render   print the effective document (includes and overrides applied)
   json     print the effective document as JSON
   set      change values in place, keeping the rest of the files as written

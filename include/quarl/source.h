@@ -95,13 +95,14 @@ public:
     // block path and its path; empty for other items.
     std::string effective_path(const SyntaxItem& item) const;
     // True when the text differs from what was read or last written.
-    bool changed() const { return _text != _saved_text; }
+    bool changed() const { return _saved_text && *_saved_text != _text; }
 
 private:
     friend class SourceDocument;
     std::filesystem::path _path;
     std::string _text;
-    std::string _saved_text;
+    // The text as read or last written, kept from the first edit on (an unedited file holds its text once).
+    std::optional<std::string> _saved_text;
     std::vector<SyntaxItem> _items;
     std::vector<std::string> _blocks;
     std::vector<ErrorMessage> _diagnostics;

@@ -28,6 +28,11 @@ inline bool is_header_char(char c) { return !(c == ' ' || c == '\t' || c == '\r'
 // The blanks that separate the elements of a quoted array.
 inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A UTF-8 byte-order mark at the start of a text is not part of the language: reading skips it and
+// counts positions as if it were not there.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline bool starts_with_byte_order_mark(std::string_view text) { return text.substr(0, 3) == kByteOrderMark; }
+
 // The length of the expression "${...}" that starts `text`, as the scanner's expression modes take
 // it (a '$' always takes the next character with it), or 0 when it is not closed.
 std::size_t expression_length(std::string_view text);

@@ -59,6 +59,12 @@ def run(*args, cwd=None, stdin=None):
         (["get", "main.i", "Mesh/ny", "--type", "int"], 0, "8\n"),
         (["get", "main.i", "missing", "--default", "7", "--type", "int"], 0, "7\n"),
         (["get", "main.i", "n", "--post", "n := 9", "--type", "int"], 0, "9\n"),
+        (["get", "main.i", "n", "Mesh/ny", "name"], 0, "4\n8\nheat run\n"),
+        (["get", "main.i", "ids", "n", "--type", "list-int", "--json"], 0, '{\n  "ids": [1, 2, 3],\n  "n": [4]\n}\n'),
+        (["get", "main.i", "grid", "scale", "--type", "rows-float", "--json"], 0,
+         '{\n  "grid": [[1, 2], [3, 4]],\n  "scale": [[2.5]]\n}\n'),
+        (["get", "main.i", "name", "on", "--json"], 0, '{\n  "name": "heat run",\n  "on": "true"\n}\n'),
+        (["get", "main.i", "n", "missing", "--json"], 1, ""),
         (["get", "main.i", "missing"], 1, ""),
         (["get", "main.i", "name", "--type", "int"], 1, ""),
         (["get", "main.i", "n", "--type", "complex"], 2, ""),
@@ -136,6 +142,30 @@ def test_render_shows_effective_document_and_origins(files):
     assert "[Mesh]\n  ny = 8\n  nx = 6\n[]\n" in stdout
     code, stdout, _ = run("render", "main.i", "--show-origin", "--indent-text", "\t", cwd=files)
     assert "[Mesh]  # main.i:9:1\n\tnx = ${n}  # main.i:10:3\n\tny = 8  # mesh_extra.i:1:1\n[]\n" in stdout
+
+
+def test_render_origins_name_pre_and_post_lines(files):
+    code, stdout, _ = run("render", "main.i", "--show-origin", "--pre", "z = 1", "--pre", "w = 2",
+                          "--post", "v = 3", "--post", "n := 5", cwd=files)
+    assert code == 0
+    assert stdout.startswith("z = 1  # <pre>:1:1\nw = 2  # <pre>:2:1\n# run settings\n")
+    assert "scale = 2.5  # main.i:3:1\n" in stdout
+    assert "ny = 8  # mesh_extra.i:1:1\n" in stdout
+    assert stdout.endswith("v = 3  # <post>:1:1\nn = 5  # <post>:2:1\n")
+
+
+# A byte-order mark opens the text, not the language: skipped, with positions as if it were not there.
+@pytest.mark.parametrize("how", ["file", "stdin", "include", "pre"])
+def test_byte_order_mark_is_skipped(tmp_path, how):
+    (tmp_path / "marked.i").write_bytes(b"\xef\xbb\xbfx = 1\ny = ${nn}\n")
+    (tmp_path / "includer.i").write_text("!include marked.i\n")
+    args = {"file": ["marked.i"], "stdin": ["-"], "include": ["includer.i"], "pre": ["marked.i", "--pre", "n = 1"]}[how]
+    stdin = (tmp_path / "marked.i").read_bytes() if how == "stdin" else None
+    code, _, stderr = run("check", *args, cwd=tmp_path, stdin=stdin)
+    assert code == 1
+    line = 3 if how == "pre" else 2
+    assert f":{line}:5: brace expression: no parameter 'nn' found in tree" in stderr
+    assert "unexpected character" not in stderr
 
 
 def test_render_passes_bytes_through(tmp_path):
