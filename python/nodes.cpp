@@ -14,7 +14,33 @@ using quarl::Node;
 // The Python object that already stands for `node`, if any.
 nb::object existing_object(const Node& node) { return nb::find(node); }
 
-// Views keep the object they came from alive, and so, link by link, the owner of their tree. A node
+// The Python object for `node`, a node of the tree that `from` (a node object) belongs to. A new view
+// keeps the owner of the tree alive: the object of the tree's top node, which owns it. Tying it to the
+// view it came from instead would let parent() or root_node() make two views keep each other alive,
+// a cycle that frees neither the views nor the tree. An object that already stands for the node is
+// tied to its owner already.
+nb::object view_of(Node* node, nb::handle from) {
+    if (node == nullptr) {
+        return nb::none();
+    }
+    if (nb::object existing = existing_object(*node); existing.is_valid()) {
+        return existing;
+    }
+    nb::object view = nb::cast(node, nb::rv_policy::reference);
+    nb::object owner = existing_object(*node->root());
+    nb::keep_alive_obj(view.ptr(), owner.is_valid() ? owner.ptr() : from.ptr());
+    return view;
+}
+
+nb::list views_of(const std::vector<Node*>& nodes, nb::handle from) {
+    nb::list out;
+    for (Node* node : nodes) {
+        out.append(view_of(node, from));
+    }
+    return out;
+}
+
+// Views keep the owner of their tree alive. A node
 // that leaves its tree through remove_child changes owner: every view below it must from now on keep
 // the new owner alive too, or dropping that owner would leave the views reading freed memory.
 void tie_views_to_owner(const Node& top, nb::handle owner) {
@@ -80,15 +106,17 @@ void bind_nodes(nb::module_& m) {
                      "The file the node was read from; Path('.') when not set.")
         .def("file_location", &Node::file_location,
              "\"file:line:column\", always with all three parts (\":0:0\" without a location).")
-        .def("parent", [](Node& self) { return self.parent(); }, nb::rv_policy::reference_internal,
+        .def("parent", [](nb::handle self) { return view_of(nb::cast<Node&>(self).parent(), self); },
              nb::sig("def parent(self) -> Node | None"), "The parent, or None for a root or a detached node.")
-        .def("root_node", [](Node& self) { return self.root(); }, nb::rv_policy::reference_internal,
+        .def("root_node", [](nb::handle self) { return view_of(nb::cast<Node&>(self).root(), self); },
+             nb::sig("def root_node(self) -> Node"),
              "The topmost node reached by following parents (this node when it has no parent).")
-        .def("children", [](Node& self, quarl::NodeType filter) { return self.children(filter); },
-             "filter"_a = quarl::NodeType::All, nb::rv_policy::reference_internal,
+        .def("children",
+             [](nb::handle self, quarl::NodeType filter) { return views_of(nb::cast<Node&>(self).children(filter), self); },
+             "filter"_a = quarl::NodeType::All, nb::sig("def children(self, filter: NodeType = NodeType.All) -> list[Node]"),
              "The direct children whose type() is `filter` (every child for NodeType.All), in order.")
-        .def("find", [](Node& self, const std::string& relpath) { return self.find(relpath); }, "relpath"_a,
-             nb::rv_policy::reference_internal, nb::sig("def find(self, relpath: str) -> Node | None"),
+        .def("find", [](nb::handle self, const std::string& relpath) { return view_of(nb::cast<Node&>(self).find(relpath), self); },
+             "relpath"_a, nb::sig("def find(self, relpath: str) -> Node | None"),
              "The descendant at the slash-separated `relpath`: in each step, the first child whose path() "
              "equals the component. Returns this node for an empty path, None when nothing matches. A field "
              "found is marked as read (see unused_parameters).")
@@ -97,8 +125,8 @@ void bind_nodes(nb::module_& m) {
              "\"unused parameter 'Solver/tolerence' (did you mean 'tolerance'?)\", the suggestion taken "
              "from the paths asked for below the root that did not exist.")
         .def("child_count", &Node::child_count, "The number of direct children.")
-        .def("child", [](Node& self, std::size_t index) { return self.child(index); }, "index"_a,
-             nb::rv_policy::reference_internal,
+        .def("child", [](nb::handle self, std::size_t index) { return view_of(nb::cast<Node&>(self).child(index), self); },
+             "index"_a, nb::sig("def child(self, index: int) -> Node"),
              "The direct child at `index`. Raises Error when `index` is not below child_count().");
     bind_param_methods(node);
     node.def("add_child", [](Node& self, const Node& child) { self.add_child(child.clone()); }, "child"_a,

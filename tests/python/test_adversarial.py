@@ -17,6 +17,7 @@ def run_isolated(code, tmp_path):
                             capture_output=True, text=True, timeout=600)
     assert result.returncode == 0, result.stderr[-3000:]
     assert result.stdout.strip().endswith("ok"), result.stdout[-3000:]
+    assert "leaked" not in result.stderr, result.stderr[-3000:]
 
 
 CASES = {
@@ -166,6 +167,24 @@ CASES = {
         root = _quarl.parse_text("[a]\\n  [b]\\n    x = 1\\n  []\\n[]\\n")
         assert root.render(2**31 - 1, "") == "[a]\\n[b]\\nx = 1\\n[]\\n[]\\n"
         assert root.render(-2**31, "  ") == "[a]\\n[b]\\nx = 1\\n[]\\n[]\\n"
+        print("ok")
+    """,
+    "views reached upwards, then their section removed": """
+        text = "".join(f"[s{i}]\\n  [t]\\n    x = {i}\\n  []\\n[]\\n" for i in range(50))
+        for step in range(30):
+            root = _quarl.parse_text(text)
+            x = root.find("s1/t/x")
+            upward = [x.parent(), x.parent().parent(), x.root_node(), root.child(1).children()[0].parent()]
+            section = root.remove_child("s1")
+            assert upward[1] is section and x.raw_val() == "1"
+            del root, upward
+            gc.collect()
+            assert x.parent().parent() is section and x.root_node() is section
+            del section
+            gc.collect()
+            assert x.param_int() == 1  # the removed subtree lives as long as a view of it
+            del x
+        gc.collect()
         print("ok")
     """,
 }
