@@ -32,8 +32,8 @@ nb::object view_of(Node* node, nb::handle from) {
     return view;
 }
 
-nb::list views_of(const std::vector<Node*>& nodes, nb::handle from) {
-    nb::list out;
+nb::typed<nb::list, Node> views_of(const std::vector<Node*>& nodes, nb::handle from) {
+    nb::typed<nb::list, Node> out;
     for (Node* node : nodes) {
         out.append(view_of(node, from));
     }
@@ -113,7 +113,7 @@ void bind_nodes(nb::module_& m) {
              "The topmost node reached by following parents (this node when it has no parent).")
         .def("children",
              [](nb::handle self, quarl::NodeType filter) { return views_of(nb::cast<Node&>(self).children(filter), self); },
-             "filter"_a = quarl::NodeType::All, nb::sig("def children(self, filter: NodeType = NodeType.All) -> list[Node]"),
+             "filter"_a = quarl::NodeType::All,
              "The direct children whose type() is `filter` (every child for NodeType.All), in order.")
         .def("find", [](nb::handle self, const std::string& relpath) { return view_of(nb::cast<Node&>(self).find(relpath), self); },
              "relpath"_a, nb::sig("def find(self, relpath: str) -> Node | None"),
