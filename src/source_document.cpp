@@ -133,7 +133,7 @@ struct SourceDocument::State {
         file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
         tree.reset();
-        if (root_out != nullptr) {
+        if (root_out != nullptr && !reading.has_includes) {
             *root_out = std::move(reading.root);
         }
         if (has_includes != nullptr) {

@@ -331,7 +331,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         reading.diagnostics = std::move(driver.errors);
         reading.has_includes = driver.include_count > 0;
-        if (parsed && !reading.has_includes) {
+        if (parsed) {
             reading.root = std::move(driver.root);
         }
         if (driver.syntax_error_at.line > 0) {

@@ -19,6 +19,7 @@ int run_get(const std::vector<std::string>& args);
 int run_render(const std::vector<std::string>& args);
 int run_json(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
+int run_fmt(const std::vector<std::string>& args);
 
 // Every subcommand, in the order the help lists them.
 const std::vector<Command>& commands();

@@ -84,6 +84,28 @@ Exit status: 0 written, 1 a missing path or a value that cannot be written (noth
 2 usage error.
 )";
 
+constexpr const char* kFmtHelp = R"(usage: quarl fmt FILE|DIR... [--check] [--diff] [--indent-text TEXT] [--align | --no-align] [--ext EXT]...
+
+Formats each FILE in place, changing layout only: items indented by nesting depth, one blank around
+"=" and ":=", trailing blanks removed, runs of blank lines folded to one, one final line feed, each
+file's line ending kept. Comments stay on their lines, the rows of a quoted array over several lines
+stay one per line under the first, and names, values, quotes, paths and include lines are kept as
+written. A formatted text is written (atomically) only after it reads back to what the file said; a
+file with syntax errors is reported and left untouched. A DIR is searched for *.i files (and the
+endings given with --ext); "-" reads standard input and writes standard output.
+
+  --check             write nothing; list the files that would change, exit status 1 if any would
+  --diff              write nothing; print the unified diff of each change
+  --indent-text TEXT  one level of indentation (blanks and tabs; default: from .editorconfig's
+                      indent_style and indent_size for the file, else two spaces)
+  --align             line up the "=" of consecutive fields in a block, and their comments
+  --no-align          one blank around each "=" (the default)
+  --ext EXT           also format files ending in .EXT in directories (repeatable)
+
+Exit status: 0 formatted (or nothing to change), 1 a file with errors or, with --check, a file that
+would change, 2 usage error, a file that cannot be opened or written.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -94,6 +116,7 @@ commands:
   render   print the effective document (includes and overrides applied)
   json     print the effective document as JSON
   set      change values in place, keeping the rest of the files as written
+  fmt      format files in place, changing layout only
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -107,6 +130,7 @@ const std::vector<Command>& commands() {
         {"render", kRenderHelp, run_render},
         {"json", kJsonHelp, run_json},
         {"set", kSetHelp, run_set},
+        {"fmt", kFmtHelp, run_fmt},
     };
     return table;
 }

@@ -14,7 +14,8 @@ struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<std::string> blocks;  // block paths; the first is the file's context path
     std::vector<quarl::ErrorMessage> diagnostics;
-    // The file's own tree when it parsed and includes nothing: then it is the effective tree too.
+    // The file's own tree when it parsed, its include lines left as placeholders (IncludeNode): the
+    // effective tree too when has_includes is false.
     std::unique_ptr<quarl::Node> root;
     bool has_includes = false;
 };

@@ -1,0 +1,159 @@
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "arguments.h"
+#include "commands.h"
+#include "detail/atomic_write.h"
+#include "detail/unified_diff.h"
+#include "diagnostics.h"
+#include "document.h"
+#include "editorconfig.h"
+#include "quarl/format.h"
+
+namespace quarl_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FormatRun {
+    bool check = false;
+    bool diff = false;
+    std::optional<std::string> indent_text;  // --indent-text, above any .editorconfig
+    bool align = false;
+    int status = 0;
+
+    void fail(int code) { status = std::max(status, code); }
+
+    // Formats one input ("-" for standard input) as the run asks: in place, as a diff, or only
+    // listed when it would change.
+    void format(const std::string& file) {
+        Document document;
+        try {
+            document = read_document(file, {}, {});
+        } catch (const CannotOpen& error) {
+            std::cerr << "quarl: " << error.what() << '\n';
+            fail(2);
+            return;
+        }
+        const bool standard_streams = file == "-";
+        std::string formatted;
+        try {
+            quarl::FormatOptions options;
+            options.align = align;
+            if (indent_text) {
+                options.indent_text = *indent_text;
+            } else if (!standard_streams) {
+                options.indent_text = editorconfig_indent_text(file).value_or(options.indent_text);
+            }
+            formatted = quarl::format_text(document.main_text, options, standard_streams ? fs::path() : fs::path(file));
+        } catch (const quarl::Error& error) {
+            print_diagnostics(std::cerr, error.messages(), document, false);
+            fail(1);
+            return;
+        }
+        const bool changed = formatted != document.main_text;
+        if (diff && changed) {
+            std::cout << quarl_detail::unified_diff(document.main_text, formatted, "a/" + document.display_name,
+                                                    "b/" + document.display_name);
+        }
+        if (check || diff) {
+            if (check && changed) {
+                if (!diff) {
+                    std::cout << document.display_name << '\n';
+                }
+                fail(1);
+            }
+            return;
+        }
+        if (standard_streams) {
+            std::cout << formatted;
+            return;
+        }
+        if (changed) {
+            try {
+                quarl_detail::write_file_atomically(file, formatted);
+            } catch (const quarl::Error& error) {
+                std::cerr << "quarl: " << error.what() << '\n';
+                fail(2);
+            }
+        }
+    }
+};
+
+// The files under `directory` whose names end in one of `extensions`, in a stable order. Hidden
+// directories (.git and the like) are not entered, and links to directories are not followed.
+std::vector<std::string> files_under(const fs::path& directory, const std::vector<std::string>& extensions,
+                                     FormatRun& run) {
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(directory, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const fs::path& path = walk->path();
+        const std::string name = path.filename().string();
+        if (walk->is_directory(error)) {
+            if (name.size() > 1 && name[0] == '.') {
+                walk.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (walk->is_regular_file(error) &&
+            std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
+                return name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(),
+                                                                       extension) == 0;
+            })) {
+            found.push_back(path.string());
+        }
+    }
+    if (error) {
+        std::cerr << "quarl: cannot list '" << directory.string() << "': " << error.message() << '\n';
+        run.fail(2);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+int run_fmt(const std::vector<std::string>& args) {
+    Arguments parsed = parse_arguments(args, {{"--check", "--diff", "--align", "--no-align"}, {"--indent-text"}, {"--ext"}});
+    if (parsed.positional.empty()) {
+        throw UsageError("fmt: missing FILE");
+    }
+    if (parsed.has("--align") && parsed.has("--no-align")) {
+        throw UsageError("fmt: --align and --no-align exclude each other");
+    }
+    FormatRun run;
+    run.check = parsed.has("--check");
+    run.diff = parsed.has("--diff");
+    run.align = parsed.has("--align");
+    if (const std::string* indent_text = parsed.value("--indent-text")) {
+        if (indent_text->find_first_not_of(" \t") != std::string::npos) {
+            throw UsageError("fmt: --indent-text takes blanks and tabs only");
+        }
+        run.indent_text = *indent_text;
+    }
+    std::vector<std::string> extensions{".i"};
+    for (const std::string& extension : parsed.list("--ext")) {
+        if (extension.empty() || extension.find('/') != std::string::npos) {
+            throw UsageError("fmt: --ext takes a file name ending such as 'inp'");
+        }
+        extensions.push_back(extension[0] == '.' ? extension : "." + extension);
+    }
+    for (const std::string& input : parsed.positional) {
+        std::error_code error;
+        if (input != "-" && fs::is_directory(input, error)) {
+            for (const std::string& file : files_under(input, extensions, run)) {
+                run.format(file);
+            }
+        } else {
+            run.format(input);
+        }
+    }
+    std::cout.flush();
+    return std::cout ? run.status : 2;
+}
+
+}  // namespace quarl_tool
