@@ -27,6 +27,8 @@ void bind_conversion_functions(nb::module_& m);
 
 // SourceDocument, open_source and source_from_text.
 void bind_source_document(nb::module_& m);
+// format_text.
+void bind_format_functions(nb::module_& m);
 
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.

@@ -4,7 +4,8 @@
 ``Section``, ``Field``, ``Comment``, ``Blank``) that reads like a mapping: ``doc["Mesh/nx"]`` is the
 node at a path, ``"Mesh/nx" in doc`` asks whether there is one, iterating a node gives its children,
 and the ``param_*`` methods read typed values. ``quarl.open_source(path)`` reads a file and its
-includes as written, for edits that change only the lines they concern. Every failure is raised as
+includes as written, for edits that change only the lines they concern, and ``quarl.format_text(text)``
+formats text as ``quarl fmt`` does. Every failure is raised as
 ``quarl.Error``.
 
 This package is a typed layer over the extension module ``_quarl``, which does the work.
@@ -19,6 +20,7 @@ from _quarl import parse_double as parse_double
 from _quarl import parse_float as parse_float
 from _quarl import parse_int as parse_int
 
+from ._format import format_text as format_text
 from ._nodes import Blank as Blank
 from ._nodes import Comment as Comment
 from ._nodes import Field as Field

@@ -1,0 +1,43 @@
+// The formatter: text in, formatted text out.
+#include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/string.h>
+
+#include "bindings.h"
+#include "quarl/format.h"
+
+namespace quarl_python {
+
+using namespace nb::literals;
+
+void bind_format_functions(nb::module_& m) {
+    m.def(
+        "format_text",
+        [](nb::handle text, const std::string& indent_text, bool align,
+           const std::optional<std::filesystem::path>& filename) -> nb::object {
+            quarl::FormatOptions options;
+            options.indent_text = indent_text;
+            options.align = align;
+            const std::filesystem::path name = filename.value_or(std::filesystem::path());
+            if (nb::isinstance<nb::bytes>(text)) {
+                nb::bytes bytes = nb::borrow<nb::bytes>(text);
+                std::string formatted = quarl::format_text(std::string(bytes.c_str(), bytes.size()), options, name);
+                return nb::bytes(formatted.data(), formatted.size());
+            }
+            if (nb::isinstance<nb::str>(text)) {
+                std::string formatted = quarl::format_text(nb::cast<std::string>(text), options, name);
+                return nb::str(formatted.data(), formatted.size());
+            }
+            throw nb::type_error("format_text takes str or bytes");
+        },
+        "text"_a, "indent_text"_a = "  ", "align"_a = false, "filename"_a = nb::none(),
+        nb::sig("def format_text(text: str | bytes, indent_text: str = '  ', align: bool = False, "
+                "filename: str | os.PathLike[str] | None = None) -> str | bytes"),
+        "`text` (str, or bytes given back as bytes) formatted as `quarl fmt` formats a file: layout\n"
+        "changed, meaning kept. `indent_text` is one level of indentation (blanks and tabs), `align`\n"
+        "lines up the '=' of consecutive fields and their comments, `filename` names the text in\n"
+        "messages. Raises Error listing the diagnostics when the text does not parse, and Error when\n"
+        "the formatted text would not read back as the original did.");
+}
+
+}  // namespace quarl_python
