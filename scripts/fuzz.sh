@@ -12,7 +12,7 @@ cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DC
   -DQUARL_BUILD_FUZZERS=ON -DQUARL_BUILD_PYTHON=OFF -DQUARL_BUILD_TESTS=OFF -DQUARL_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-fuzz --parallel
 # Absolute paths: the parse targets move into an empty scratch directory on their first input.
-for target in fuzz_parse fuzz_parse_paths fuzz_params fuzz_scalars fuzz_source; do
+for target in fuzz_parse fuzz_parse_paths fuzz_params fuzz_scalars fuzz_source fuzz_format; do
   corpus="$PWD/build-fuzz/corpus/$target"
   log="$PWD/build-fuzz/$target.log"
   mkdir -p "$corpus"

@@ -1,0 +1,39 @@
+// The formatter on any bytes: a text that parses is always formatted (the read-back check never
+// refuses the formatter's own output), formatting the result changes nothing, and a text that does
+// not parse is refused with an Error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "detail/source_reading.h"
+#include "quarl/format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static const char* const kIndents[] = {"  ", "\t", "", "    "};
+    quarl::FormatOptions options;
+    options.align = (data[0] & 1) != 0;
+    options.indent_text = kIndents[(data[0] >> 1) % 4];
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const quarl_detail::FileReading reading = quarl_detail::read_items({}, text, {});
+    const bool parses = reading.diagnostics.empty() && reading.root;
+    std::string formatted;
+    try {
+        formatted = quarl::format_text(text, options);
+    } catch (const quarl::Error&) {
+        if (parses) {
+            std::abort();  // the formatter refused its own output, or failed on a text that parses
+        }
+        return 0;
+    }
+    if (!parses || (!formatted.empty() && formatted.back() != '\n')) {
+        std::abort();
+    }
+    if (quarl::format_text(formatted, options) != formatted) {
+        std::abort();  // not idempotent
+    }
+    return 0;
+}
