@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "quarl/check.h"
+#include "quarl/json.h"
 #include "quarl/parse.h"
 
 namespace {
@@ -269,5 +272,46 @@ void BM_ArrayRowsParsed(benchmark::State& state) {
     count_bytes(state, text.size());
 }
 BENCHMARK(BM_ArrayRowsParsed)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A chain of references p0 = ${p1}, ..., pN = 42, checked and written as JSON: every field expands
+// the rest of the chain, so the work stays linear only where resolved values are shared.
+void BM_ReferenceChainCheckAndJson(benchmark::State& state) {
+    const std::int64_t links = state.range(0);
+    std::string text;
+    for (std::int64_t i = 0; i < links; ++i) {
+        text += "p" + std::to_string(i) + " = ${p" + std::to_string(i + 1) + "}\n";
+    }
+    text += "p" + std::to_string(links) + " = 42\n";
+    for (auto _ : state) {
+        auto findings = quarl::check_text(text);
+        auto root = quarl::parse_text(text);
+        benchmark::DoNotOptimize(quarl::to_json(*root, true));
+        benchmark::DoNotOptimize(findings.data());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_ReferenceChainCheckAndJson)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A chain of files, each including the next: the cycle check of every include must not grow with
+// the depth of the chain.
+void BM_IncludeChain(benchmark::State& state) {
+    const std::int64_t files = state.range(0);
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("quarl_include_chain_" + std::to_string(files));
+    std::filesystem::create_directories(directory);
+    for (std::int64_t i = 0; i < files; ++i) {
+        std::ofstream out(directory / ("f" + std::to_string(i) + ".i"));
+        out << "v" << i << " = " << i << "\n";
+        if (i + 1 < files) {
+            out << "!include f" << i + 1 << ".i\n";
+        }
+    }
+    for (auto _ : state) {
+        auto root = quarl::parse_file(directory / "f0.i");
+        benchmark::DoNotOptimize(root.get());
+    }
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_IncludeChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

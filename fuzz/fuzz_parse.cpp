@@ -1,5 +1,7 @@
 // Any bytes either parse or raise quarl::Error; whatever parses renders into text that parses again,
 // without diagnostics, to a tree of the same shape, and rendering that tree gives the same text.
+// Bytes holding a NUL are read as two files: the text before it includes the text after it at every
+// "!include" line, so that trees made of included files render into text that parses again too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "detail/include_texts.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -62,11 +65,30 @@ bool same_shape(const quarl::Node& a, const quarl::Node& b) {
     return true;
 }
 
+// The main text with every include read as `included`, or null when it is rejected. Nothing is read
+// from disk; past a few includes the files are empty, since an included text that includes "d/x.i"
+// names a new file at every level.
+std::unique_ptr<quarl::Node> parse_with_include(const std::string& main, const std::string& included) {
+    int reads = 0;
+    auto texts = [&included, &reads](const std::filesystem::path&, std::string& text) {
+        text = ++reads <= 8 ? included : std::string();
+        return true;
+    };
+    try {
+        return quarl_detail::parse_text_of_file("main.i", main, texts);
+    } catch (const quarl::Error&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::unique_ptr<quarl::Node> root = quarl_fuzz::parse_or_null(text);
+    const std::size_t split = text.find('\0');
+    std::unique_ptr<quarl::Node> root = split == std::string::npos
+                                            ? quarl_fuzz::parse_or_null(text)
+                                            : parse_with_include(text.substr(0, split), text.substr(split + 1));
     if (!root) {
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "quarl/error.h"
 
 namespace quarl_tool {
 
@@ -179,6 +180,11 @@ int run(const std::vector<std::string>& words) {
             return 2;
         } catch (const std::bad_alloc&) {
             std::cerr << "quarl: out of memory\n";
+            return 1;
+        } catch (const quarl::Error& error) {
+            // A failure past the reading of the input (a value that cannot be written, say), already
+            // located by the library.
+            std::cerr << error.what() << '\n';
             return 1;
         }
     }

@@ -125,9 +125,9 @@ std::string_view array_content_fault(std::string_view content, char quote) {
 }
 
 // A name that holds a slash is a path: it reads back as the sections its components name, so no
-// component may be empty ("/" alone reads back as itself).
+// component may be empty (a name of slashes alone reads back as itself).
 bool has_empty_component(std::string_view name) {
-    if (name == "/") {
+    if (name.find_first_not_of('/') == std::string_view::npos) {
         return false;
     }
     return name.front() == '/' || name.back() == '/' || name.find("//") != std::string_view::npos;
