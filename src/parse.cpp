@@ -2,7 +2,12 @@
 // include placeholders by the content of the files they name.
 #include "quarl/parse.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -27,47 +32,66 @@ using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
 using quarl_detail::ParsedDocument;
 
-// Every byte of `in` up to its end. A failure to read shows in the stream's bad() afterwards.
-// `expected_size` reserves room up front, sparing the growing text its copies and slack. The size is
-// checked while reading: a device or pipe without end stops with the parser's own "too large" error
-// instead of filling memory.
-std::string read_whole_file(std::istream& in, std::size_t expected_size = 0) {
-    std::string text;
-    text.reserve(expected_size);
+enum class ReadResult { ok, cannot_open, cannot_read };
+
+// Reads the whole file at `path` as raw bytes into `text`: one open, one fstat and reads into a buffer
+// of the file's size (a pipe or a device is read to its end in chunks). A file that opens but cannot
+// be read (a directory, an I/O error) is a failure of its own rather than an empty text. Throws Error
+// for a file longer than the parser takes, a regular one before any of it is read.
+ReadResult read_file(const fs::path& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return ReadResult::cannot_open;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return ReadResult::cannot_read;
+    }
+    text.clear();
+    if (S_ISREG(info.st_mode)) {
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)));
+        text.resize(static_cast<std::size_t>(size));
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t got = ::read(fd, &text[done], text.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return ReadResult::cannot_read;
+            }
+            if (got == 0) {
+                text.resize(done);  // the file shrank while it was read
+                return ReadResult::ok;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    // A pipe or a device, or a regular file that grew while it was read: the rest, chunk by chunk.
     char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        std::size_t count = static_cast<std::size_t>(in.gcount());
-        if (text.size() + count > quarl_detail::kMaxInputSize) {
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ReadResult::cannot_read;
+        }
+        if (got == 0) {
+            return ReadResult::ok;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > quarl_detail::kMaxInputSize) {
             throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
                         " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
                         " bytes, just under 2 GiB)");
         }
-        text.append(chunk, count);
+        text.append(chunk, static_cast<std::size_t>(got));
     }
-    return text;
-}
-
-enum class ReadResult { ok, cannot_open, cannot_read };
-
-// Reads the whole file at `path` as raw bytes into `text`. A file that opens but cannot be read
-// (a directory, an I/O error) is a failure of its own rather than an empty text. Throws Error for a
-// file longer than the parser takes, a regular one before any of it is read.
-ReadResult read_file(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        return ReadResult::cannot_open;
-    }
-    std::error_code error;
-    std::size_t expected_size = 0;
-    if (fs::is_regular_file(path, error)) {
-        std::uintmax_t size = fs::file_size(path, error);
-        if (!error) {
-            quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)));
-            expected_size = static_cast<std::size_t>(size);
-        }
-    }
-    text = read_whole_file(in, expected_size);
-    return in.bad() ? ReadResult::cannot_read : ReadResult::ok;
 }
 
 // The diagnostics of one call of an entry point. A call that keeps going goes on past duplicate
@@ -407,7 +431,10 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
                                            Diagnostics& diagnostics) {
     tried = false;
     std::error_code error;
-    if (!fs::is_regular_file(fname, error) || fs::file_size(fname, error) > quarl_detail::kMaxInputSize || error) {
+    // A file smaller than one piece is read whole, with a buffer of its size: pieces pay for their
+    // buffers only where they spare holding a large text beside its tree.
+    const std::uintmax_t size = fs::file_size(fname, error);
+    if (error || size > quarl_detail::kMaxInputSize || size < kPieceSize) {
         return nullptr;
     }
     std::ifstream in(fname, std::ios::in | std::ios::binary);
