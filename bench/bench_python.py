@@ -44,6 +44,13 @@ def op():
             else:
                 pending.append(child)
 """),
+    # Two parses of the document at once on two threads: about the time of one where the GIL is
+    # released while the library reads (compare with "quarl parse").
+    "quarl parse x2 threads": ("i", """import _quarl
+from concurrent.futures import ThreadPoolExecutor
+pool = ThreadPoolExecutor(2)
+op = lambda: list(pool.map(_quarl.parse_text, [text, text]))
+"""),
     "quarl source read+write": ("i", "import _quarl\nop = lambda: _quarl.source_from_text(text).text()"),
     "quarl source one set": ("i", """import _quarl, itertools
 doc = _quarl.source_from_text(text)

@@ -43,7 +43,7 @@ void bind_check_functions(nb::module_& m) {
         [](const std::filesystem::path& fname, const Lines& pre, const Lines& post) {
             return quarl::check_file(fname, pre, post);
         },
-        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
         nb::sig("def check_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
                 "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
         "Every finding of parsing the file `fname` as parse_file does and reading its values: errors "
@@ -52,7 +52,7 @@ void bind_check_functions(nb::module_& m) {
     m.def(
         "check_text",
         [](const std::string& input, const Lines& pre, const Lines& post) { return quarl::check_text(input, pre, post); },
-        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
         nb::sig("def check_text(input: str, pre: collections.abc.Sequence[str] = [], "
                 "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
         "The findings of the text `input`, as check_file.");

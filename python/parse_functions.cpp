@@ -9,6 +9,8 @@ namespace quarl_python {
 
 using namespace nb::literals;
 
+// The parse and check functions release the GIL while the library reads (their arguments are C++
+// copies by then), so that Python threads parse in parallel.
 // nanobind's sequence conversion refuses a str or bytes object for `pre` and `post`, so a single
 // line passed by mistake raises TypeError instead of becoming one line per character.
 void bind_parse_functions(nb::module_& m) {
@@ -18,7 +20,7 @@ void bind_parse_functions(nb::module_& m) {
         [](const std::filesystem::path& fname, const Lines& pre, const Lines& post) {
             return quarl::parse_file(fname, pre, post);
         },
-        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
         nb::sig("def parse_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
                 "post: collections.abc.Sequence[str] = []) -> Root"),
         "The Root parsed from the file `fname`, with each line of `pre` before its text and each line of "
@@ -31,7 +33,7 @@ void bind_parse_functions(nb::module_& m) {
         [](const std::string& input, const Lines& pre, const Lines& post) {
             return quarl::parse_text(input, pre, post);
         },
-        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{},
+        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
         nb::sig("def parse_text(input: str, pre: collections.abc.Sequence[str] = [], "
                 "post: collections.abc.Sequence[str] = []) -> Root"),
         "The Root parsed from the text `input`, with `pre` and `post` joined around it as parse_file does; "

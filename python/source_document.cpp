@@ -137,6 +137,7 @@ void bind_source_document(nb::module_& m) {
              "Writes every changed file atomically, keeping its permissions.");
 
     m.def("open_source", [](const std::filesystem::path& path) { return SourceDocument::open(path); }, "path"_a,
+          nb::call_guard<nb::gil_scoped_release>(),
           nb::sig("def open_source(path: str | os.PathLike[str]) -> SourceDocument"),
           "Reads the QEL file `path` and every file it includes as a SourceDocument.");
     m.def(

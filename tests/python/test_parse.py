@@ -212,3 +212,25 @@ def test_shipped_example_parses_with_its_override():
     assert root.find("Materials/copper/block").raw_val() == "2"
     assert root.find("Materials/copper/block").filename == example.parent / "materials.i"
     assert root.find("Variables/T/order").raw_val() == "first"
+
+
+def test_threads_parse_in_parallel_and_get_their_own_results():
+    """The parse and check functions run without the GIL: threads must each get their own tree,
+    errors and findings, whatever they interleave with."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    def work(i):
+        text = f"base = {i}\n" + "".join(f"[s{k}]\n  v = {i * 1000 + k}\n  r = ${{base}}\n[]\n" for k in range(200))
+        root = _quarl.parse_text(text)
+        assert root.param_int("s199/v") == i * 1000 + 199 and root.param_int("s199/r") == i
+        try:
+            _quarl.parse_text(text + f"dup{i} = 1\ndup{i} = 2\n")
+            raise AssertionError("parsed")
+        except _quarl.Error as error:
+            assert f"duplicate field 'dup{i}'" in str(error)
+        findings = _quarl.check_text(text + f"x{i} := 1\n")
+        assert findings[0].severity == "warning" and f"x{i}" in findings[0].message
+        return i
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        assert sorted(pool.map(work, range(40))) == list(range(40))
