@@ -1,7 +1,9 @@
 // Any bytes either parse or raise quarl::Error; whatever parses renders into text that parses again,
 // without diagnostics, to a tree of the same shape, and rendering that tree gives the same text.
 // Bytes holding a NUL are read as two files: the text before it includes the text after it at every
-// "!include" line, so that trees made of included files render into text that parses again too.
+// "!include" line, so that trees made of included files render into text that parses again too; and
+// where the text with the included text written in place of each include line parses as well, both
+// give the same sections and fields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "detail/include_texts.h"
+#include "detail/lexical_rules.h"
+#include "detail/source_reading.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -65,6 +69,67 @@ bool same_shape(const quarl::Node& a, const quarl::Node& b) {
     return true;
 }
 
+// The sections and fields of `a` and `b` (comments and blank lines aside) have the same names and
+// values, in the same order.
+bool same_values(const quarl::Node& a, const quarl::Node& b) {
+    auto kept = [](const quarl::Node& node) {
+        std::vector<const quarl::Node*> out;
+        for (const quarl::Node* child : node.children()) {
+            if (child->type() == quarl::NodeType::Section || child->type() == quarl::NodeType::Field) {
+                out.push_back(child);
+            }
+        }
+        return out;
+    };
+    std::vector<std::pair<const quarl::Node*, const quarl::Node*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->type() != y->type() || x->path() != y->path()) {
+            return false;
+        }
+        if (x->type() == quarl::NodeType::Field &&
+            static_cast<const quarl::Field*>(x)->raw_val() != static_cast<const quarl::Field*>(y)->raw_val()) {
+            return false;
+        }
+        auto cx = kept(*x);
+        auto cy = kept(*y);
+        if (cx.size() != cy.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < cx.size(); ++i) {
+            pending.emplace_back(cx[i], cy[i]);
+        }
+    }
+    return true;
+}
+
+// `text` with each include line replaced by the included text, in the order the parse expands them,
+// the same `reads` counting as in parse_with_include. False when a text does not read as items.
+bool inline_includes(const std::string& text, const std::string& included, int& reads, std::string& out) {
+    quarl_detail::FileReading reading = quarl_detail::read_items({}, text, {});
+    if (!reading.diagnostics.empty()) {
+        return false;
+    }
+    for (const quarl::SyntaxItem& item : reading.items) {
+        if (item.kind != quarl::ItemKind::Include) {
+            out.append(text, item.span.begin, item.span.size());
+            continue;
+        }
+        std::string content = ++reads <= 8 ? included : std::string();
+        if (quarl_detail::starts_with_byte_order_mark(content)) {
+            content.erase(0, quarl_detail::kByteOrderMark.size());
+        }
+        if (!inline_includes(content, included, reads, out)) {
+            return false;
+        }
+        if (!out.empty() && out.back() != '\n') {
+            out += '\n';
+        }
+    }
+    return true;
+}
+
 // The main text with every include read as `included`, or null when it is rejected. Nothing is read
 // from disk; past a few includes the files are empty, since an included text that includes "d/x.i"
 // names a new file at every level.
@@ -91,6 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             : parse_with_include(text.substr(0, split), text.substr(split + 1));
     if (!root) {
         return 0;
+    }
+    if (split != std::string::npos) {
+        int reads = 0;
+        std::string inline_text;
+        std::unique_ptr<quarl::Node> inline_root;
+        if (inline_includes(text.substr(0, split), text.substr(split + 1), reads, inline_text)) {
+            inline_root = quarl_fuzz::parse_or_null(inline_text);
+        }
+        if (inline_root && !same_values(*root, *inline_root)) {
+            fail("the included text gives other values than the same text written in place", inline_text);
+        }
     }
     const std::string rendered = root->render(0, "  ");
     std::unique_ptr<quarl::Node> again;

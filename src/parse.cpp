@@ -282,7 +282,12 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         IncludeHolder& holder = current.holders[current.holder];
         if (current.included.size() == holder.includes.size()) {
             splice_includes(holder, current.included);
-            settler.settle(*holder.node);
+            // The top list of an included file is settled as part of the list it joins, one level up:
+            // settled here too, a chain of files each including the next would settle its growing
+            // list once per level.
+            if (holder.node != current.owned_root.get()) {
+                settler.settle(*holder.node);
+            }
             current.included.clear();
             ++current.holder;
             continue;

@@ -357,6 +357,8 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         cores.push_back(core);
     }
+    // The events are spent: their memory goes before the items take theirs.
+    std::vector<SyntaxEvent>().swap(events);
     // Headers and section ends are met before the items inside them are built; all else comes in order.
     auto by_begin = [](const Core& a, const Core& b) { return a.begin < b.begin; };
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
