@@ -4,59 +4,23 @@
 #include "detail/typed_view.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
+#include "quarl/origin.h"
 
 namespace quarl {
 
 namespace {
 
 using quarl_detail::NamedGroup;
-using quarl_detail::TypedNumber;
-using quarl_detail::TypedValue;
-
-std::string number_text(const TypedNumber& number) {
-    return number.is_integer ? std::to_string(number.integer) : json_number(number.real);
-}
-
-std::string numbers_text(const std::vector<TypedNumber>& numbers) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        out += (i ? ", " : "") + number_text(numbers[i]);
-    }
-    return out + ']';
-}
-
-std::string typed_text(const Field& field) {
-    TypedValue value = quarl_detail::typed_value(field);
-    switch (value.kind) {
-        case TypedValue::Kind::Boolean:
-            return value.boolean ? "true" : "false";
-        case TypedValue::Kind::Number:
-            return number_text(value.number);
-        case TypedValue::Kind::List:
-            return numbers_text(value.list);
-        case TypedValue::Kind::Rows: {
-            std::string out = "[";
-            for (std::size_t i = 0; i < value.rows.size(); ++i) {
-                out += (i ? ", " : "") + numbers_text(value.rows[i]);
-            }
-            return out + ']';
-        }
-        case TypedValue::Kind::String:
-            break;
-    }
-    return json_string(value.text);
-}
 
 std::string field_text(const Node& node, bool typed) {
     const auto& field = static_cast<const Field&>(node);
-    return typed ? typed_text(field) : json_string(Node::_raw_string(&field));
+    return typed ? quarl_detail::typed_json(quarl_detail::typed_value(field)) : json_string(Node::_raw_string(&field));
 }
-
-}  // namespace
 
 // Written from an explicit stack of open objects, so that documents of any depth convert. The reads
 // share resolved references, so that chains of references cost time in proportion to their length.
-std::string to_json(const Node& root, bool typed, bool compact) {
+// With `origins`, each field becomes an object holding its value and where it was written.
+std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocument* origins) {
     quarl_detail::UntrackedReads untracked;
     SharedExpansions shared;
     struct Open {
@@ -111,11 +75,25 @@ std::string to_json(const Node& root, bool typed, bool compact) {
             out += '{';
             stack.push_back({quarl_detail::group_children(*node), 0, 0, depth});
         } else {
-            out += field_text(*node, typed);
+            if (origins == nullptr) {
+                out += field_text(*node, typed);
+            } else {
+                out += std::string(compact ? "{\"value\":" : "{\"value\": ") + field_text(*node, typed) +
+                       (compact ? ",\"origin\":" : ", \"origin\": ") + json_string(origins->written_at(*node).str()) +
+                       "}";
+            }
         }
     }
     out += '\n';
     return out;
+}
+
+}  // namespace
+
+std::string to_json(const Node& root, bool typed, bool compact) { return json_of(root, typed, compact, nullptr); }
+
+std::string to_json_with_origins(const LoadedDocument& document, bool typed, bool compact) {
+    return json_of(document.tree(), typed, compact, &document);
 }
 
 }  // namespace quarl

@@ -4,11 +4,12 @@
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/json.h"
+#include "quarl/origin.h"
 
 namespace quarl_tool {
 
 int run_json(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--typed", "--compact"}, {}, {"--pre", "--post"}});
+    Arguments args = parse_arguments(words, {{"--typed", "--compact", "--origins"}, {}, {"--pre", "--post"}});
     if (args.positional.size() != 1) {
         throw UsageError(args.positional.empty() ? "json: missing FILE"
                                                  : "json: unexpected argument '" + args.positional[1] + "'");
@@ -18,6 +19,12 @@ int run_json(const std::vector<std::string>& words) {
         return status;
     }
     try {
+        if (args.has("--origins")) {
+            quarl::LoadedDocument loaded = quarl::LoadedDocument::from_content(
+                document.display_name, document.main_text, args.list("--pre"), args.list("--post"));
+            std::cout << quarl::to_json_with_origins(loaded, args.has("--typed"), args.has("--compact"));
+            return 0;
+        }
         std::cout << quarl::to_json(*document.root, args.has("--typed"), args.has("--compact"));
     } catch (const quarl::Error& error) {
         print_diagnostics(std::cerr, error.messages(), document, false);

@@ -4,18 +4,9 @@
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/source.h"
+#include "value_word.h"
 
 namespace quarl_tool {
-
-namespace {
-
-// A word that any reader takes as itself (a number, a boolean, a plain word) is written as given;
-// anything else is written as the string it is, quoted as it needs.
-bool writes_as_itself(const std::string& value) {
-    return !value.empty() && value.find_first_of(" \t\r\n'\"#;$[\\") == std::string::npos;
-}
-
-}  // namespace
 
 int run_set(const std::vector<std::string>& args) {
     Arguments parsed = parse_arguments(args, {{"--diff", "--raw"}, {}, {}});

@@ -20,6 +20,9 @@ int run_render(const std::vector<std::string>& args);
 int run_json(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
 int run_fmt(const std::vector<std::string>& args);
+int run_diff(const std::vector<std::string>& args);
+int run_explain(const std::vector<std::string>& args);
+int run_sweep(const std::vector<std::string>& args);
 
 // Every subcommand, in the order the help lists them.
 const std::vector<Command>& commands();

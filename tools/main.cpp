@@ -55,7 +55,7 @@ Prints the effective document: includes spliced in, overrides applied, indentati
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 
-constexpr const char* kJsonHelp = R"(usage: quarl json FILE [--typed] [--compact] [--pre LINE]... [--post LINE]...
+constexpr const char* kJsonHelp = R"(usage: quarl json FILE [--typed] [--compact] [--origins] [--pre LINE]... [--post LINE]...
 
 Prints the effective document as JSON: sections become objects, fields their values as strings
 (outer quotes removed, ${...} expanded); comments and blank lines are left out. A name used more
@@ -67,6 +67,8 @@ invalid byte; control characters are escaped.
               decimal notation, true/false and lists or rows of numbers as JSON numbers, booleans
               and arrays (triple-quoted values, 0x10 and digits beyond the integer range stay strings)
   --compact   no line breaks or indentation
+  --origins   write each field as {"value": ..., "origin": "file:line:column"}, naming where it was
+              written ("pre line N:C" or "post line N:C" for an extra line)
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 
@@ -107,6 +109,55 @@ Exit status: 0 formatted (or nothing to change), 1 a file with errors or, with -
 would change, 2 usage error, a file that cannot be opened or written.
 )";
 
+constexpr const char* kDiffHelp = R"(usage: quarl diff OLD NEW [--json] [--pre LINE]... [--post LINE]... [--old-pre LINE]...
+                  [--old-post LINE]... [--new-pre LINE]... [--new-post LINE]... [--read-as PATH]
+
+Compares the effective documents (includes spliced in, overrides applied) by path and value, not by
+text: prints each parameter added (+), removed (-) or changed (~) with where it was written. Values
+compare as typed values (1e-3 equals 0.001, '1 2' equals '1  2'; 40 and 40.0 differ); order,
+comments, spacing and quoting do not matter. A name repeated among siblings is compared occurrence
+by occurrence ("name[2]" is its second occurrence).
+
+  --json                  print {"equal": ..., "differences": [...]} instead
+  --pre LINE, --post LINE extra input lines for both sides, as for check
+  --old-pre, --old-post, --new-pre, --new-post LINE   extra lines for one side only
+  --read-as PATH          read both texts as if they were the file PATH (includes resolve from its
+                          directory; places name it): for temporary copies, as git hands them over
+
+Exit status: 0 equal, 1 different, 2 usage error, or a file that cannot be read or parsed.
+)";
+
+constexpr const char* kExplainHelp = R"(usage: quarl explain FILE PATH [--json] [--pre LINE]... [--post LINE]...
+
+Shows how the parameter at PATH got its value: the line that first wrote it, each override that
+replaced it (in included files and --pre/--post lines too), the parameters and environment variables
+its ${...} expressions use with their values and origins, and the final typed value.
+
+  --json      print the same as one JSON object
+  --pre LINE, --post LINE   extra input lines, as for check
+
+Exit status: 0 explained, 1 no such parameter or a file that does not parse, 2 usage error or a
+file that cannot be opened.
+)";
+
+constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--out DIR] [--name TEMPLATE]
+
+Writes one input file per combination of the values (or, with --zip, per position in the lists),
+each a copy of BASE that differs only in the swept lines: comments and include lines stay. Included
+files are shared (include lines point at them) unless a swept value lives in one; that file is then
+copied beside the variant. Every variant is checked before anything is written. A manifest,
+sweep.csv and sweep.json, lists each file with its values. Values are written as "quarl set" writes
+them; a value cannot hold a comma.
+
+  --zip            pair the n-th values of every list (all lists of one length)
+  --out DIR        where the variants and the manifest go (default: the current directory)
+  --name TEMPLATE  the variant file names: {index}, {base} (BASE without extension) and {PATH}
+                   or its last component ({Mesh/nx} or {nx}) for a value; default
+                   "{base}_{index}" with BASE's extension. Values are made safe as names.
+
+Exit status: 0 written, 1 a variant or name that fails (nothing is written), 2 usage error.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -118,6 +169,9 @@ commands:
   json     print the effective document as JSON
   set      change values in place, keeping the rest of the files as written
   fmt      format files in place, changing layout only
+  diff     compare two documents by value, with where each value was written
+  explain  show how a parameter got its value
+  sweep    write one input file per point of a parameter study
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -132,6 +186,9 @@ const std::vector<Command>& commands() {
         {"json", kJsonHelp, run_json},
         {"set", kSetHelp, run_set},
         {"fmt", kFmtHelp, run_fmt},
+        {"diff", kDiffHelp, run_diff},
+        {"explain", kExplainHelp, run_explain},
+        {"sweep", kSweepHelp, run_sweep},
     };
     return table;
 }

@@ -17,12 +17,17 @@
 namespace quarl {
 
 class Node;
+class LoadedDocument;
 
 // The children of `node` (a Root or a Section; any other node gives "{}") as one JSON object,
 // written over indented lines, or on one line when `compact`, and ending in a line feed. Reading the
 // values leaves the fields' read flags (see usage.h) as they are. Throws Error for a value whose
 // expressions fail to expand. Documents of any depth convert without recursion.
 std::string to_json(const Node& node, bool typed = false, bool compact = false);
+
+// As to_json of document.tree(), with each field written as {"value": <value>, "origin": "<where>"},
+// the place it was written (see origin.h: "file:line:column", "pre line N:C" or "post line N:C").
+std::string to_json_with_origins(const LoadedDocument& document, bool typed = false, bool compact = false);
 
 // `bytes` as a JSON string literal, quotes included. Control characters, '"' and '\\' are escaped;
 // bytes that are not valid UTF-8 are replaced by U+FFFD, since JSON text must be Unicode.

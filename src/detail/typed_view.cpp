@@ -1,9 +1,11 @@
 #include "typed_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
 
+#include "quarl/json.h"
 #include "quarl/value.h"
 
 namespace quarl_detail {
@@ -50,7 +52,67 @@ std::optional<std::vector<TypedNumber>> numbers_of(const std::vector<std::string
     return numbers;
 }
 
+std::string number_text(const TypedNumber& number) {
+    return number.is_integer ? std::to_string(number.integer) : quarl::json_number(number.real);
+}
+
+std::string numbers_text(const std::vector<TypedNumber>& numbers) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        out += (i ? ", " : "") + number_text(numbers[i]);
+    }
+    return out + ']';
+}
+
+bool same_number(const TypedNumber& a, const TypedNumber& b) {
+    return a.is_integer == b.is_integer && (a.is_integer ? a.integer == b.integer : a.real == b.real);
+}
+
+bool same_numbers(const std::vector<TypedNumber>& a, const std::vector<TypedNumber>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_number);
+}
+
 }  // namespace
+
+std::string typed_json(const TypedValue& value) {
+    switch (value.kind) {
+        case TypedValue::Kind::Boolean:
+            return value.boolean ? "true" : "false";
+        case TypedValue::Kind::Number:
+            return number_text(value.number);
+        case TypedValue::Kind::List:
+            return numbers_text(value.list);
+        case TypedValue::Kind::Rows: {
+            std::string out = "[";
+            for (std::size_t i = 0; i < value.rows.size(); ++i) {
+                out += (i ? ", " : "") + numbers_text(value.rows[i]);
+            }
+            return out + ']';
+        }
+        case TypedValue::Kind::String:
+            break;
+    }
+    return quarl::json_string(value.text);
+}
+
+bool same_value(const TypedValue& a, const TypedValue& b) {
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+        case TypedValue::Kind::Boolean:
+            return a.boolean == b.boolean;
+        case TypedValue::Kind::Number:
+            return same_number(a.number, b.number);
+        case TypedValue::Kind::List:
+            return same_numbers(a.list, b.list);
+        case TypedValue::Kind::Rows:
+            return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), same_numbers);
+        case TypedValue::Kind::String:
+            break;
+    }
+    return a.text == b.text;
+}
 
 TypedValue typed_value(const quarl::Field& field) {
     TypedValue value;

@@ -33,6 +33,15 @@ struct TypedValue {
 // the string. Throws Error when an expression in the value fails.
 TypedValue typed_value(const quarl::Field& field);
 
+// The JSON text of `value`: numbers, booleans, lists and rows as JSON numbers, booleans and arrays, a
+// string as a JSON string.
+std::string typed_json(const TypedValue& value);
+
+// True when `a` and `b` are one value: of one kind, numbers equal as numbers (1e-3 and 0.001; an
+// integer and a float differ, since reading one as the other's type fails or rounds), and strings
+// byte for byte.
+bool same_value(const TypedValue& a, const TypedValue& b);
+
 // The sections and fields among the children of `container` that share one name, in the order in
 // which each name first occurs (comments and blank lines are left out).
 struct NamedGroup {

@@ -1,0 +1,65 @@
+// Where each value of a document was written.
+//
+// A document is read from a main file, the files it includes, and the extra lines joined before it
+// (pre) and after it (post), as parse_file joins them. The tree's nodes count the lines of the joined
+// text; a LoadedDocument keeps what is needed to tell, for any node, the file and line that wrote it
+// in the file's own numbering, or the number of the pre or post line.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quarl/error.h"
+#include "quarl/node.h"
+
+namespace quarl {
+
+// A place a node was written.
+struct WrittenAt {
+    enum class Place { File, Pre, Post, Unknown };
+    Place place = Place::Unknown;
+    std::filesystem::path file;  // the file (for pre and post lines, the main file they join)
+    int line = 0;                // the line in the file, or the number of the pre or post line (from 1)
+    int column = 0;
+
+    // "file:line:column", "pre line N" or "post line N" (with ":column" after the number), "?" when
+    // unknown.
+    std::string str() const;
+};
+
+class LoadedDocument {
+public:
+    // The file `path` parsed with `pre` and `post` (as parse_file). Throws as parse_file.
+    static LoadedDocument load(const std::filesystem::path& path, const std::vector<std::string>& pre = {},
+                               const std::vector<std::string>& post = {});
+    // `content` parsed as the text of the file `path` (as parse_file_content): its includes resolve
+    // from the directory of `path`, and where-written places name `path`. Throws as parse_file.
+    static LoadedDocument from_content(const std::filesystem::path& path, std::string content,
+                                       const std::vector<std::string>& pre = {},
+                                       const std::vector<std::string>& post = {});
+
+    // The effective tree.
+    const Node& tree() const { return *_root; }
+    // Where `node` of tree() was written.
+    WrittenAt written_at(const Node& node) const;
+
+    const std::filesystem::path& path() const { return _path; }
+    const std::string& content() const { return _content; }
+    const std::vector<std::string>& pre() const { return _pre; }
+    const std::vector<std::string>& post() const { return _post; }
+    // The number of the joined text's line on which post line 1 stands.
+    int first_post_line() const { return _first_post_line; }
+
+private:
+    LoadedDocument() = default;
+    std::filesystem::path _path;
+    std::string _content;
+    std::vector<std::string> _pre;
+    std::vector<std::string> _post;
+    int _first_post_line = 0;
+    std::unique_ptr<Node> _root;
+};
+
+}  // namespace quarl

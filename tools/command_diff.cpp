@@ -1,0 +1,99 @@
+#include <iostream>
+#include <optional>
+
+#include "arguments.h"
+#include "commands.h"
+#include "diagnostics.h"
+#include "quarl/compare.h"
+#include "quarl/json.h"
+
+namespace quarl_tool {
+
+namespace {
+
+// A value on one line: as read when that is plain, else as a JSON string (line feeds, outer blanks
+// and the empty string are then visible).
+std::string shown(const std::string& value) {
+    bool plain = !value.empty() && value.find_first_of("\n\r\t") == std::string::npos && value.front() != ' ' &&
+                 value.back() != ' ';
+    return plain ? value : quarl::json_string(value);
+}
+
+void print_difference(const quarl::Difference& difference) {
+    switch (difference.kind) {
+        case quarl::Difference::Kind::Added:
+            std::cout << "+ " << difference.path << " = " << shown(difference.new_value->value) << "  ("
+                      << difference.new_value->written_at.str() << ")\n";
+            break;
+        case quarl::Difference::Kind::Removed:
+            std::cout << "- " << difference.path << " = " << shown(difference.old_value->value) << "  ("
+                      << difference.old_value->written_at.str() << ")\n";
+            break;
+        case quarl::Difference::Kind::Changed:
+            std::cout << "~ " << difference.path << " = " << shown(difference.old_value->value) << " -> "
+                      << shown(difference.new_value->value) << "  (" << difference.old_value->written_at.str()
+                      << " -> " << difference.new_value->written_at.str() << ")\n";
+            break;
+    }
+}
+
+// One side of the comparison, read and parsed; nothing when it failed (reported on standard error).
+std::optional<quarl::LoadedDocument> load_side(const std::string& file, const std::string* read_as,
+                                               const std::vector<std::string>& pre,
+                                               const std::vector<std::string>& post) {
+    Document document;
+    try {
+        document = read_document(file, pre, post);
+    } catch (const CannotOpen& error) {
+        std::cerr << "quarl: " << error.what() << '\n';
+        return std::nullopt;
+    }
+    std::string name = read_as != nullptr ? *read_as : document.display_name;
+    try {
+        return quarl::LoadedDocument::from_content(name, std::move(document.main_text), pre, post);
+    } catch (const quarl::Error& error) {
+        print_diagnostics(std::cerr, error.messages(), document, false);
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> joined(std::vector<std::string> both, const std::vector<std::string>& one_side) {
+    both.insert(both.end(), one_side.begin(), one_side.end());
+    return both;
+}
+
+}  // namespace
+
+int run_diff(const std::vector<std::string>& words) {
+    Arguments args = parse_arguments(
+        words, {{"--json"}, {"--read-as"}, {"--pre", "--post", "--old-pre", "--old-post", "--new-pre", "--new-post"}});
+    if (args.positional.size() != 2) {
+        throw UsageError(args.positional.size() < 2 ? "diff: needs OLD and NEW"
+                                                    : "diff: unexpected argument '" + args.positional[2] + "'");
+    }
+    const std::string* read_as = args.value("--read-as");
+    std::optional<quarl::LoadedDocument> old_document =
+        load_side(args.positional[0], read_as, joined(args.list("--pre"), args.list("--old-pre")),
+                  joined(args.list("--post"), args.list("--old-post")));
+    std::optional<quarl::LoadedDocument> new_document =
+        load_side(args.positional[1], read_as, joined(args.list("--pre"), args.list("--new-pre")),
+                  joined(args.list("--post"), args.list("--new-post")));
+    if (!old_document || !new_document) {
+        return 2;
+    }
+    std::vector<quarl::Difference> differences = quarl::compare(*old_document, *new_document);
+    if (args.has("--json")) {
+        std::cout << quarl::differences_json(differences);
+    } else {
+        for (const quarl::Difference& difference : differences) {
+            print_difference(difference);
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        return 2;
+    }
+    return differences.empty() ? 0 : 1;
+}
+
+}  // namespace quarl_tool

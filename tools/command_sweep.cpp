@@ -1,0 +1,74 @@
+#include <iostream>
+
+#include "arguments.h"
+#include "commands.h"
+#include "diagnostics.h"
+#include "quarl/sweep.h"
+#include "value_word.h"
+
+namespace quarl_tool {
+
+namespace {
+
+// "PATH=V1,V2,..." as an axis; each value is written as "quarl set" writes one.
+quarl::SweepAxis axis_of(const std::string& word) {
+    std::size_t equals = word.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw UsageError("sweep: expected PATH=V1,V2,... but got '" + word + "'");
+    }
+    quarl::SweepAxis axis{word.substr(0, equals), {}};
+    std::size_t start = equals + 1;
+    for (;;) {
+        std::size_t comma = word.find(',', start);
+        std::string value = word.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (value.empty()) {
+            throw UsageError("sweep: empty value for '" + axis.path + "'");
+        }
+        axis.value_texts.push_back(value_text_of_word(value));
+        if (comma == std::string::npos) {
+            return axis;
+        }
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+int run_sweep(const std::vector<std::string>& words) {
+    Arguments args = parse_arguments(words, {{"--zip"}, {"--out", "--name"}, {}});
+    if (args.positional.size() < 2) {
+        throw UsageError(args.positional.empty() ? "sweep: missing BASE" : "sweep: missing PATH=V1,V2,...");
+    }
+    if (args.positional[0] == "-") {
+        throw UsageError("sweep: the base must be a file (its includes are shared with the variants)");
+    }
+    try {
+        std::vector<quarl::SweepAxis> axes;
+        for (std::size_t i = 1; i < args.positional.size(); ++i) {
+            axes.push_back(axis_of(args.positional[i]));
+        }
+        quarl::SweepOptions options;
+        options.zip = args.has("--zip");
+        if (const std::string* out = args.value("--out")) {
+            options.out_dir = *out;
+        }
+        if (const std::string* name = args.value("--name")) {
+            options.name_template = *name;
+        }
+        for (const quarl::SweepVariant& variant : quarl::sweep(args.positional[0], axes, options)) {
+            std::cout << variant.file.generic_string();
+            for (const auto& [path, value] : variant.values) {
+                std::cout << "  " << path << '=' << value;
+            }
+            std::cout << '\n';
+        }
+    } catch (const quarl::Error& error) {
+        for (const quarl::ErrorMessage& message : error.messages()) {
+            std::cerr << display_form(message) << '\n';
+        }
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace quarl_tool
