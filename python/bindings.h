@@ -7,6 +7,7 @@
 
 #include "owned_nodes.h"
 #include "quarl/node.h"
+#include "quarl/value_text.h"
 
 namespace quarl_python {
 
@@ -29,6 +30,13 @@ void bind_conversion_functions(nb::module_& m);
 void bind_source_document(nb::module_& m);
 // format_text.
 void bind_format_functions(nb::module_& m);
+
+// diff, explain and sweep with the classes they return.
+void bind_study_functions(nb::module_& m);
+
+// A Python value as the library's Value: a scalar, a list of scalars, or a list of lists (rows).
+// Raises TypeError for anything else.
+quarl::Value to_value(nb::handle value);
 
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.

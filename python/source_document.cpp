@@ -38,7 +38,8 @@ quarl::Scalar to_scalar(nb::handle item) {
 
 bool is_sequence(nb::handle item) { return nb::isinstance<nb::list>(item) || nb::isinstance<nb::tuple>(item); }
 
-// A Python value as the library's Value: a scalar, a list of scalars, or a list of lists (rows).
+}  // namespace
+
 quarl::Value to_value(nb::handle value) {
     if (!is_sequence(value)) {
         return std::visit([](auto&& scalar) { return quarl::Value(scalar); }, to_scalar(value));
@@ -63,6 +64,8 @@ quarl::Value to_value(nb::handle value) {
     }
     return quarl::Value(std::move(out));
 }
+
+namespace {
 
 nb::bytes as_bytes(const std::string& text) { return nb::bytes(text.data(), text.size()); }
 

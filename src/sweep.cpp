@@ -212,7 +212,11 @@ private:
         }
         Planned planned;
         check(document, planned.variant);
-        fs::path name = checked_name(expand_name(_template, _base.stem().string(), index, _axes, texts));
+        std::vector<std::string> values;
+        for (const auto& [path, value] : planned.variant.values) {
+            values.push_back(value);
+        }
+        fs::path name = checked_name(expand_name(_template, _base.stem().string(), index, _axes, values));
         planned.variant.file = _options.out_dir / name;
         const std::vector<SourceFile>& files = document.files();
         std::vector<std::vector<std::size_t>> includes = includes_of(document);

@@ -10,8 +10,8 @@ namespace quarl_tool {
 
 namespace {
 
-// "PATH=V1,V2,..." as an axis; each value is written as "quarl set" writes one.
-quarl::SweepAxis axis_of(const std::string& word) {
+// "PATH=V1,V2,..." as an axis; each value is written as "quarl set" writes one, or as given when `raw`.
+quarl::SweepAxis axis_of(const std::string& word, bool raw) {
     std::size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0) {
         throw UsageError("sweep: expected PATH=V1,V2,... but got '" + word + "'");
@@ -24,7 +24,7 @@ quarl::SweepAxis axis_of(const std::string& word) {
         if (value.empty()) {
             throw UsageError("sweep: empty value for '" + axis.path + "'");
         }
-        axis.value_texts.push_back(value_text_of_word(value));
+        axis.value_texts.push_back(raw ? value : value_text_of_word(value));
         if (comma == std::string::npos) {
             return axis;
         }
@@ -35,7 +35,7 @@ quarl::SweepAxis axis_of(const std::string& word) {
 }  // namespace
 
 int run_sweep(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--zip"}, {"--out", "--name"}, {}});
+    Arguments args = parse_arguments(words, {{"--zip", "--raw"}, {"--out", "--name"}, {}});
     if (args.positional.size() < 2) {
         throw UsageError(args.positional.empty() ? "sweep: missing BASE" : "sweep: missing PATH=V1,V2,...");
     }
@@ -45,7 +45,7 @@ int run_sweep(const std::vector<std::string>& words) {
     try {
         std::vector<quarl::SweepAxis> axes;
         for (std::size_t i = 1; i < args.positional.size(); ++i) {
-            axes.push_back(axis_of(args.positional[i]));
+            axes.push_back(axis_of(args.positional[i], args.has("--raw")));
         }
         quarl::SweepOptions options;
         options.zip = args.has("--zip");

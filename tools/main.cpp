@@ -140,7 +140,7 @@ Exit status: 0 explained, 1 no such parameter or a file that does not parse, 2 u
 file that cannot be opened.
 )";
 
-constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--out DIR] [--name TEMPLATE]
+constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--raw] [--out DIR] [--name TEMPLATE]
 
 Writes one input file per combination of the values (or, with --zip, per position in the lists),
 each a copy of BASE that differs only in the swept lines: comments and include lines stay. Included
@@ -150,6 +150,7 @@ sweep.csv and sweep.json, lists each file with its values. Values are written as
 them; a value cannot hold a comma.
 
   --zip            pair the n-th values of every list (all lists of one length)
+  --raw            write each value as QEL value text, exactly as given (as set --raw)
   --out DIR        where the variants and the manifest go (default: the current directory)
   --name TEMPLATE  the variant file names: {index}, {base} (BASE without extension) and {PATH}
                    or its last component ({Mesh/nx} or {nx}) for a value; default

@@ -13,7 +13,7 @@
 // then one row per variant with the values as read) and "sweep.json".
 //
 // Output names come from a template: "{index}" (the variant's number from 0, padded to one width),
-// "{base}" (the base file's name without its extension), and "{PATH}" for the value of a swept path,
+// "{base}" (the base file's name without its extension), and "{PATH}" for the value (as read) of a swept path,
 // named in full ("{Mesh/nx}") or by its last component when that names one swept path ("{nx}").
 // Values are made safe for a file name: every character but letters, digits and . _ + - becomes
 // '_', and a value of dots only becomes underscores. A name that is absolute, holds "..", names a

@@ -32,3 +32,13 @@ from ._parse import loads as loads
 from ._source import SourceDocument as SourceDocument
 from ._source import open_source as open_source
 from ._source import source_from_text as source_from_text
+from ._studies import ComparedValue as ComparedValue
+from ._studies import Difference as Difference
+from ._studies import Explanation as Explanation
+from ._studies import Reference as Reference
+from ._studies import SweepVariant as SweepVariant
+from ._studies import Write as Write
+from ._studies import WrittenAt as WrittenAt
+from ._studies import diff as diff
+from ._studies import explain as explain
+from ._studies import sweep as sweep
