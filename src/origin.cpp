@@ -19,9 +19,9 @@ std::string WrittenAt::str() const {
         case Place::File:
             return file.string() + ":" + at;
         case Place::Pre:
-            return "pre line " + at;
+            return "<pre>:" + at;
         case Place::Post:
-            return "post line " + at;
+            return "<post>:" + at;
         case Place::Unknown:
             break;
     }

@@ -68,7 +68,7 @@ invalid byte; control characters are escaped.
               and arrays (triple-quoted values, 0x10 and digits beyond the integer range stay strings)
   --compact   no line breaks or indentation
   --origins   write each field as {"value": ..., "origin": "file:line:column"}, naming where it was
-              written ("pre line N:C" or "post line N:C" for an extra line)
+              written ("<pre>:N:C" or "<post>:N:C" for an extra line)
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 

@@ -26,7 +26,7 @@ class LoadedDocument;
 std::string to_json(const Node& node, bool typed = false, bool compact = false);
 
 // As to_json of document.tree(), with each field written as {"value": <value>, "origin": "<where>"},
-// the place it was written (see origin.h: "file:line:column", "pre line N:C" or "post line N:C").
+// the place it was written (see origin.h: "file:line:column", "<pre>:N:C" or "<post>:N:C").
 std::string to_json_with_origins(const LoadedDocument& document, bool typed = false, bool compact = false);
 
 // `bytes` as a JSON string literal, quotes included. Control characters, '"' and '\\' are escaped;

@@ -24,8 +24,8 @@ struct WrittenAt {
     int line = 0;                // the line in the file, or the number of the pre or post line (from 1)
     int column = 0;
 
-    // "file:line:column", "pre line N" or "post line N" (with ":column" after the number), "?" when
-    // unknown.
+    // "file:line:column", "<pre>:N:column" or "<post>:N:column" (as render --show-origin names them),
+    // "?" when unknown.
     std::string str() const;
 };
 

@@ -83,7 +83,7 @@ def test_diff_names_where_each_side_was_written(base, tmp_path):
     found = run("diff", "base.i", "new.i", "--new-post", "Mesh/nx := 8", cwd=tmp_path)
     assert found.returncode == 1
     assert found.stdout.splitlines() == [
-        "~ Mesh/nx = 4 -> 8  (base.i:4:3 -> post line 1:1)",
+        "~ Mesh/nx = 4 -> 8  (base.i:4:3 -> <post>:1:1)",
         "~ Solver/tol = 1e-8 -> 1e-6  (solver_extra.i:1:1 -> solver_extra2.i:1:1)",
     ]
     (change,) = quarl.diff(base, base, pre=["m = 1"], new_post=["Solver/dt := 2.0"])
@@ -128,7 +128,7 @@ def test_explain_traces_writes_references_and_value(base, monkeypatch):
     assert [(w["origin"], w["op"], w["value"]) for w in report["writes"]] == [
         (f"{extra}:1:1", "=", "1e-8"),
         (f"{with_overrides}:2:1", ":=", "1e-9"),
-        ("post line 1:1", ":=", "1e-10"),
+        ("<post>:1:1", ":=", "1e-10"),
     ]
     explanation = quarl.explain(with_overrides, "Solver/label")
     assert explanation.value == "c1_0.001"
@@ -143,7 +143,7 @@ def test_json_origins(base):
     found = run("json", base, "--origins", "--typed", "--pre", "m = 1")
     assert found.returncode == 0, found.stderr
     document = json.loads(found.stdout)
-    assert document["m"] == {"value": 1, "origin": "pre line 1:1"}
+    assert document["m"] == {"value": 1, "origin": "<pre>:1:1"}
     assert document["Solver"]["dt"] == {"value": 0.5, "origin": f"{base}:9:3"}
     assert document["Solver"]["tol"]["origin"] == f"{base.parent / 'solver_extra.i'}:1:1"
 
