@@ -172,8 +172,9 @@ void bind_study_functions(nb::module_& m) {
         },
         "base"_a, "values"_a, nb::kw_only(), "zip"_a = false, "out"_a = std::filesystem::path("."),
         "name"_a = nb::none(),
-        nb::sig("def sweep(base: str | os.PathLike[str], values: dict[str, collections.abc."
-                "Sequence[bool | int | float | str | collections.abc.Sequence[bool | int | float | str]]], *, "
+        nb::sig("def sweep(base: str | os.PathLike[str], values: dict[str, collections.abc.Sequence[bool | int | "
+                "float | str | collections.abc.Sequence[bool | int | float | str] | collections.abc.Sequence["
+                "collections.abc.Sequence[bool | int | float | str]]]], *, "
                 "zip: bool = False, out: str | os.PathLike[str] = '.', name: str | None = None) "
                 "-> list[SweepVariant]"),
         "Writes one variant of `base` per combination of `values` (or per position with `zip`) into "
