@@ -217,7 +217,7 @@ private:
             values.push_back(value);
         }
         fs::path name = checked_name(expand_name(_template, _base.stem().string(), index, _axes, values));
-        planned.variant.file = _options.out_dir / name;
+        planned.variant.file = (_options.out_dir / name).lexically_normal();
         const std::vector<SourceFile>& files = document.files();
         std::vector<std::vector<std::size_t>> includes = includes_of(document);
         std::vector<bool> copied = files_to_copy(document, includes);

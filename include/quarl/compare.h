@@ -37,8 +37,9 @@ struct Difference {
 // "added", "removed" or "changed".
 const char* kind_name(Difference::Kind kind);
 
-// The differences from `old_document` to `new_document`, in the order of the paths in the old
-// document, then the added paths in the order of the new one. Empty when they are equal.
+// The differences from `old_document` to `new_document`: the removed and changed paths in the old
+// document's order (within a section its fields, then its sections), then the added paths in the new
+// one's. Empty when they are equal.
 std::vector<Difference> compare(const LoadedDocument& old_document, const LoadedDocument& new_document);
 
 // The differences as one JSON object {"equal": bool, "differences": [...]}; each difference holds
