@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "brace_detail.h"
 #include "detail/include_texts.h"
 #include "detail/read_tracking.h"
 #include "detail/source_reading.h"
@@ -107,8 +108,8 @@ private:
     std::vector<Explanation::Write> _writes;
 };
 
-// The names the expressions of `raw` use, each once, in order of appearance. Every "${" starts an
-// expression, nested ones included, so each is looked at on its own.
+// The names the expressions of `raw` use, each once, in order of appearance: each top-level
+// expression is parsed once and its nested expressions walked from the parsed tree.
 std::vector<Explanation::Reference> references_of(const std::string& raw, const LoadedDocument& document) {
     std::vector<Explanation::Reference> references;
     auto add = [&](Explanation::Reference reference) {
@@ -119,9 +120,7 @@ std::vector<Explanation::Reference> references_of(const std::string& raw, const 
         }
         references.push_back(std::move(reference));
     };
-    for (std::size_t at = raw.find("${"); at != std::string::npos; at = raw.find("${", at + 2)) {
-        BraceNode expression = parse_brace_expr(raw.substr(at));
-        std::string name;
+    auto note = [&](const BraceNode& expression) {
         if (expression.command == "env" && expression.args.size() == 1) {
             Explanation::Reference reference{expression.args[0], true, false, "", {}};
             if (const char* value = std::getenv(reference.name.c_str())) {
@@ -129,22 +128,32 @@ std::vector<Explanation::Reference> references_of(const std::string& raw, const 
                 reference.value = value;
             }
             add(std::move(reference));
-            continue;
+            return;
         }
+        std::string name;
         if (expression.command == "replace" && expression.args.size() == 1) {
             name = expression.args[0];
         } else if (expression.command != "raw" && expression.command != "env" && !expression.command.empty() &&
                    expression.args.empty() && expression.nested.empty()) {
             name = expression.command;
         }
-        if (name.empty()) {
-            continue;
+        const Node* target = name.empty() ? nullptr : document.tree().find(name);
+        if (target != nullptr && target->type() == NodeType::Field) {
+            add({name, false, true, Node::_raw_string(target), document.written_at(*target)});
         }
-        const Node* target = document.tree().find(name);
-        if (target == nullptr || target->type() != NodeType::Field) {
-            continue;
+    };
+    for (std::size_t at = raw.find("${"); at != std::string::npos; at = raw.find("${", at)) {
+        BraceNode top;
+        at = quarl_detail::parse_brace_at(raw, at, top);
+        std::vector<const BraceNode*> pending{&top};
+        while (!pending.empty()) {
+            const BraceNode* expression = pending.back();
+            pending.pop_back();
+            note(*expression);
+            for (auto nested = expression->nested.rbegin(); nested != expression->nested.rend(); ++nested) {
+                pending.push_back(&*nested);
+            }
         }
-        add({name, false, true, Node::_raw_string(target), document.written_at(*target)});
     }
     return references;
 }
