@@ -14,11 +14,13 @@
 #include <functional>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
 #include "quarl/error.h"
+#include "quarl/value.h"
 
 namespace quarl {
 
@@ -65,12 +67,24 @@ void TypeRegistry::register_parser(std::function<T(const std::string& text, cons
 
 template <class T>
 T TypeRegistry::convert(const std::string& text, const Node* node) {
-    const auto& store = _store();
-    const auto it = store.find(std::type_index(typeid(T)));
-    if (it == store.end()) {
-        _throw_unregistered(typeid(T).name());
+    // A type registers once, so the built-in parsers of the types read most are called directly,
+    // without the lookup.
+    if constexpr (std::is_same_v<T, std::string>) {
+        return text;
+    } else if constexpr (std::is_same_v<T, long long>) {
+        return parse_int(text, node);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return parse_double(text, node);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return parse_bool(text, node);
+    } else {
+        const auto& store = _store();
+        const auto it = store.find(std::type_index(typeid(T)));
+        if (it == store.end()) {
+            _throw_unregistered(typeid(T).name());
+        }
+        return std::any_cast<T>(it->second(text, node));
     }
-    return std::any_cast<T>(it->second(text, node));
 }
 
 }  // namespace quarl

@@ -115,7 +115,7 @@ def test_render_refuses_or_reads_back(name, raw, comment):
             child = again.find(name)  # a path reads back as the sections it names
         assert child.type() is kind
         if kind is NodeType.Field:
-            assert child.path() == (name if name == "/" else name.rsplit("/", 1)[-1])
+            assert child.path() == (name if name.strip("/") == "" else name.rsplit("/", 1)[-1])
             if raw.startswith(("'", '"')):
                 assert settle_array(child.raw_val()[1:-1]) == settle_array(raw[1:-1])
             else:
