@@ -73,6 +73,7 @@ public:
         : _text(text), _items(items), _options(options), _line_end(line_end_of(text, items)) {}
 
     std::string run() {
+        check_size();
         if (_text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
             _out += kByteOrderMark;
         }
@@ -156,12 +157,24 @@ private:
     }
 
     void indent(int depth) {
-        const std::size_t size = static_cast<std::size_t>(depth) * _options.indent_text.size();
-        if (_out.size() + size > kMaxTextSize) {
-            throw Error("the formatted text would be longer than the longest text quarl reads");
+        if (_options.indent_text.empty()) {
+            return;
         }
         for (int level = 0; level < depth; ++level) {
             _out += _options.indent_text;
+        }
+    }
+
+    // Deep nesting makes the indentation grow with the square of the depth: a text that would
+    // outgrow what quarl reads is refused before any of it is written.
+    void check_size() const {
+        std::size_t size = _text.size();
+        for (const SyntaxItem& item : _items) {
+            size += static_cast<std::size_t>(item.depth) * _options.indent_text.size();
+            if (size > kMaxTextSize) {
+                throw Error("the formatted text would be longer than the longest text quarl reads (" +
+                            std::to_string(kMaxTextSize) + " bytes)");
+            }
         }
     }
 
@@ -271,7 +284,7 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
     if (options.indent_text.find_first_not_of(" \t") != std::string::npos) {
         throw Error("the indentation text may hold only blanks and tabs");
     }
-    FileReading original = quarl_detail::read_items(filename, text, {});
+    FileReading original = quarl_detail::read_items(filename, text, {}, false);
     if (!original.diagnostics.empty()) {
         throw Error(original.diagnostics);
     }
@@ -279,7 +292,7 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
         throw Error(display_name(filename) + " does not parse");
     }
     std::string formatted = Formatter(text, original.items, options).run();
-    FileReading reread = quarl_detail::read_items(filename, formatted, {});
+    FileReading reread = quarl_detail::read_items(filename, formatted, {}, false);
     std::optional<ErrorMessage> difference;
     if (!reread.diagnostics.empty() || !reread.root) {
         difference = ErrorMessage{{}, 0, 0, "the formatted text would not parse"};

@@ -95,8 +95,8 @@ struct Core {
 
 class ItemCutter {
 public:
-    ItemCutter(const std::string& text, std::string context, std::size_t mark_end)
-        : _text(text), _blocks{std::move(context)}, _mark_end(mark_end) {}
+    ItemCutter(const std::string& text, std::string context, std::size_t mark_end, bool with_block_paths)
+        : _text(text), _blocks{std::move(context)}, _mark_end(mark_end), _with_block_paths(with_block_paths) {}
 
     // The block paths the items index, the context path first.
     std::vector<std::string> take_blocks() { return std::move(_blocks); }
@@ -267,7 +267,10 @@ private:
                     ++q;
                 }
                 item.name = {p, q};
-                _blocks.push_back(join_path(_blocks[item.block], std::string(_text, p, q - p)));
+                // A path per block costs the square of the nesting depth; a reader that needs only
+                // the blocks apart (not their paths) is spared it.
+                _blocks.push_back(_with_block_paths ? join_path(_blocks[item.block], std::string(_text, p, q - p))
+                                                    : std::string());
                 _open.push_back(_blocks.size() - 1);
                 break;
             }
@@ -298,6 +301,7 @@ private:
     const std::string& _text;
     std::vector<std::string> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
+    bool _with_block_paths;
     std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
     std::size_t _counted = 0;
@@ -307,7 +311,7 @@ private:
 }  // namespace
 
 FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path) {
+                       const std::string& context_path, bool with_block_paths) {
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
@@ -364,7 +368,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    ItemCutter cutter(text, context_path, skipped);
+    ItemCutter cutter(text, context_path, skipped, with_block_paths);
     reading.items = cutter.cut(cores);
     reading.blocks = cutter.take_blocks();
     return reading;

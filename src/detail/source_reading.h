@@ -21,9 +21,11 @@ struct FileReading {
 };
 
 // Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
-// `context_path` is the path of the section the file's items land in. Never throws for bad text.
+// `context_path` is the path of the section the file's items land in. Without `with_block_paths`
+// every block but the first gets an empty path (items still tell their blocks apart). Never throws
+// for bad text.
 FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path);
+                       const std::string& context_path, bool with_block_paths = true);
 
 // `path` with `prefix` and the slash after it taken off; `path` itself when prefix is empty.
 std::string relative_path(const std::string& path, const std::string& prefix);
