@@ -273,6 +273,57 @@ void BM_ArrayRowsParsed(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayRowsParsed)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// parse_file of the 10 MB document written to a file, and of the same with one "!include" line
+// after it (range 1): an include must not send the document to a slower reading.
+void BM_ParseFileWithInclude(benchmark::State& state) {
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() / "quarl_bench_include";
+    std::filesystem::create_directories(directory);
+    {
+        std::ofstream(directory / "extra.i") << "extra = 1\n";
+        std::ofstream main(directory / "main.i", std::ios::binary);
+        main << document("doc_10m.i") << (state.range(0) ? "!include extra.i\n" : "");
+    }
+    for (auto _ : state) {
+        auto root = quarl::parse_file(directory / "main.i");
+        benchmark::DoNotOptimize(root.get());
+    }
+    count_bytes(state, document("doc_10m.i").size());
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_ParseFileWithInclude)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A small file (about 2 KB): parse_file against parse_text of its text.
+const std::string& small_document() {
+    static std::string text;
+    if (text.empty()) {
+        text = "[Mesh]\n";
+        for (int i = 0; text.size() < 2000; ++i) {
+            text += "  p" + std::to_string(i) + " = " + std::to_string(i * 0.37) + "  # note\n";
+        }
+        text += "[]\n";
+    }
+    return text;
+}
+
+void BM_SmallParseText(benchmark::State& state) {
+    for (auto _ : state) {
+        auto root = quarl::parse_text(small_document());
+        benchmark::DoNotOptimize(root.get());
+    }
+}
+BENCHMARK(BM_SmallParseText)->Unit(benchmark::kMicrosecond);
+
+void BM_SmallParseFile(benchmark::State& state) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quarl_bench_small.i";
+    std::ofstream(file, std::ios::binary) << small_document();
+    for (auto _ : state) {
+        auto root = quarl::parse_file(file);
+        benchmark::DoNotOptimize(root.get());
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SmallParseFile)->Unit(benchmark::kMicrosecond);
+
 // A chain of references p0 = ${p1}, ..., pN = 42, checked and written as JSON: every field expands
 // the rest of the chain, so the work stays linear only where resolved values are shared.
 void BM_ReferenceChainCheckAndJson(benchmark::State& state) {

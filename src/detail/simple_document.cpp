@@ -1,10 +1,10 @@
 // A direct reader for the documents most files are: sections, fields with numbers, words, ${...}
-// expressions, triple-quoted text or quoted arrays, comments and blank lines, without a single
-// diagnostic. It follows the scanner's rules byte for byte and builds the tree through the same
+// expressions, triple-quoted text or quoted arrays, include lines, comments and blank lines, without
+// a single diagnostic. It follows the scanner's rules byte for byte and builds the tree through the same
 // driver operations as the grammar's reductions, in the same order, so the tree, its positions and
 // its duplicate-field reports are the ones the scanner and parser would make. It gives up at the
-// first byte the scanner would report or the parser would reject, and at "!include"; the driver then
-// parses the whole text again the long way, so that every message stays exact.
+// first byte the scanner would report or the parser would reject; the driver then parses the whole
+// text again the long way, so that every message stays exact.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -171,10 +171,48 @@ private:
         if (c == '[') {
             return section_bracket();
         }
+        if (c == '!' && starts_include_keyword()) {
+            return include_line();
+        }
         if (is(c, kNameChar) && c != '!') {
             return field();
         }
         return false;
+    }
+
+    // "!include" as the scanner takes it: a keyword unless a name character follows (then the longer
+    // match is a name, which the long way reads).
+    bool starts_include_keyword() const {
+        static constexpr std::size_t kLength = sizeof "!include" - 1;
+        return static_cast<std::size_t>(_end - _p) > kLength && std::memcmp(_p, "!include", kLength) == 0 &&
+               !is(_p[kLength], kNameChar);
+    }
+
+    // "!include path": the path runs to a line ending or '#', its trailing blanks dropped; the item's
+    // location ends where the path's match does. A missing path is an error: the long way reports it.
+    bool include_line() {
+        location loc = here();
+        _p += sizeof "!include" - 1;
+        while (_p < _end && (*_p == ' ' || *_p == '\t')) {
+            ++_p;
+        }
+        if (_p == _end || *_p == '\n' || *_p == '\r' || *_p == '#') {
+            return false;
+        }
+        const char* path = _p;
+        while (_p < _end && *_p != '\n' && *_p != '\r' && *_p != '#') {
+            ++_p;
+        }
+        if (_p == _end && !_at_end) {
+            return false;
+        }
+        loc.end = here().begin;
+        const char* path_end = _p;
+        while (path_end[-1] == ' ' || path_end[-1] == '\t') {
+            --path_end;
+        }
+        _items.push_back(_driver.build_include(std::string(path, path_end), loc));
+        return true;
     }
 
     // Drops the text before the current line, appends the next piece of the source (at least as much
