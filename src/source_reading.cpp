@@ -165,10 +165,11 @@ private:
         while (p < to) {
             std::size_t feed = _text.find('\n', p);
             if (feed == std::string::npos || feed >= to) {
-                // The last, unfinished line before the next item: its indentation when blank.
+                // The last, unfinished line before the next item: its indentation when blank (a
+                // stray carriage return there is a blank to the parse, so it is one here too).
                 bool blank = true;
                 for (std::size_t q = p; q < to; ++q) {
-                    blank = blank && (_text[q] == ' ' || _text[q] == '\t' || q < _mark_end);
+                    blank = blank && (is_blank(_text[q]) || q < _mark_end);
                 }
                 if (blank && to < _text.size()) {
                     return p;
