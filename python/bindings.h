@@ -23,6 +23,8 @@ void bind_param_methods(nb::class_<quarl::Node>& node);
 void bind_parse_functions(nb::module_& m);
 // Finding, check_file, check_text and check_tree.
 void bind_check_functions(nb::module_& m);
+// Schema, validate_tree, validate_text, schema_reference and infer_schema.
+void bind_schema_functions(nb::module_& m);
 // parse_bool, parse_int, parse_double and parse_float.
 void bind_conversion_functions(nb::module_& m);
 

@@ -7,6 +7,7 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_nodes(m);
     quarl_python::bind_parse_functions(m);
     quarl_python::bind_check_functions(m);
+    quarl_python::bind_schema_functions(m);
     quarl_python::bind_conversion_functions(m);
     quarl_python::bind_source_document(m);
     quarl_python::bind_format_functions(m);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
-# files with it), and any further ones named as arguments.
+# files with it), valijson and nlohmann-json (schema validation), and any further ones named as arguments.
 # PyPI: nanobind, scikit-build-core, pytest, hypothesis, and the type checkers mypy and pyright.
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

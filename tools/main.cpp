@@ -11,7 +11,7 @@ namespace quarl_tool {
 
 namespace {
 
-constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--pre LINE]... [--post LINE]... [--context] [--strict]
+constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--schema SCHEMA.json] [--pre LINE]... [--post LINE]... [--context] [--strict]
 
 Parses each FILE (with its !include files and the extra lines) and expands every value that holds a
 ${...} expression, also after duplicate fields, so that one run reports every problem. Every
@@ -20,6 +20,13 @@ diagnostic is printed on standard error as "file:line:column: message", warnings
 error is a terminal, or with --context, the source line and a caret follow each. Warnings: a ":=" or
 --post line that overrides nothing (it creates a field), a ${env NAME} whose variable is not set.
 
+With a schema (--schema, or a first line "#:schema PATH" in the file, PATH relative to the file's
+directory), the effective document as "quarl json --typed" prints it is validated against it: each
+value of the wrong type, out of range or not among the allowed ones, each required name missing (at
+its section) and each name the schema does not allow (with the closest allowed one) is an error.
+Schemas are JSON Schema (draft 2020-12) in local files; nothing is ever fetched.
+
+  --schema FILE  validate every FILE against this schema (in place of any "#:schema" line)
   --pre LINE     a line of input placed before the file's text (repeatable)
   --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)
   --context      show the offending source line under each diagnostic
@@ -159,6 +166,21 @@ them; a value cannot hold a comma.
 Exit status: 0 written, 1 a variant or name that fails (nothing is written), 2 usage error.
 )";
 
+constexpr const char* kSchemaHelp = R"(usage: quarl schema infer FILE... [--pre LINE]... [--post LINE]...
+
+Prints a JSON Schema (draft 2020-12) learnt from the effective documents of the FILEs, for
+"quarl check --schema": every section and field that occurs, each field's type (integer, number,
+boolean, string, a list or rows of numbers, or a choice of these where the files differ), a field's
+strings as an enum when they are few and some repeat, the range of numbers seen and the comment
+written directly above a field as its description, the names every file has as required, and no
+other names allowed. Every FILE validates against the schema printed.
+
+  --pre LINE, --post LINE   extra input lines, as for check
+
+Exit status: 0 printed, 1 a file with problems (nothing is printed), 2 usage error or a file that
+cannot be opened.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -173,6 +195,7 @@ commands:
   diff     compare two documents by value, with where each value was written
   explain  show how a parameter got its value
   sweep    write one input file per point of a parameter study
+  schema   learn a JSON Schema from input files (schema infer)
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -190,6 +213,7 @@ const std::vector<Command>& commands() {
         {"diff", kDiffHelp, run_diff},
         {"explain", kExplainHelp, run_explain},
         {"sweep", kSweepHelp, run_sweep},
+        {"schema", kSchemaHelp, run_schema},
     };
     return table;
 }

@@ -5,20 +5,22 @@
 node at a path, ``"Mesh/nx" in doc`` asks whether there is one, iterating a node gives its children,
 and the ``param_*`` methods read typed values. ``quarl.open_source(path)`` reads a file and its
 includes as written, for edits that change only the lines they concern, and ``quarl.format_text(text)``
-formats text as ``quarl fmt`` does. Every failure is raised as
-``quarl.Error``.
+formats text as ``quarl fmt`` does. ``quarl.validate(doc, schema)`` checks a document against a JSON
+Schema and ``quarl.infer_schema(docs)`` learns one. Every failure is raised as ``quarl.Error``.
 
 This package is a typed layer over the extension module ``_quarl``, which does the work.
 """
 
 from _quarl import Error as Error
 from _quarl import ErrorMessage as ErrorMessage
+from _quarl import Finding as Finding
 from _quarl import NodeType as NodeType
 from _quarl import __version__ as __version__
 from _quarl import parse_bool as parse_bool
 from _quarl import parse_double as parse_double
 from _quarl import parse_float as parse_float
 from _quarl import parse_int as parse_int
+from _quarl import Schema as Schema
 
 from ._format import format_text as format_text
 from ._nodes import Blank as Blank
@@ -29,6 +31,9 @@ from ._nodes import Root as Root
 from ._nodes import Section as Section
 from ._parse import load as load
 from ._parse import loads as loads
+from ._schema import infer_schema as infer_schema
+from ._schema import load_schema as load_schema
+from ._schema import validate as validate
 from ._source import SourceDocument as SourceDocument
 from ._source import open_source as open_source
 from ._source import source_from_text as source_from_text
