@@ -319,13 +319,56 @@ private:
     std::vector<std::pair<std::size_t, Finding>> _found;
 };
 
+// The validator matches patterns with std::regex, whose matching recurses once per character: a long
+// text would overflow the stack. Where a schema has patterns, longer strings are reported instead.
+constexpr std::size_t kLongestPatternText = 1000;
+
+// True when a "pattern" or "patternProperties" occurs anywhere in `schema`.
+bool has_patterns(const json& schema) {
+    std::vector<const json*> pending{&schema};
+    while (!pending.empty()) {
+        const json* node = pending.back();
+        pending.pop_back();
+        if (node->is_object() && (node->contains("pattern") || node->contains("patternProperties"))) {
+            return true;
+        }
+        if (node->is_structured()) {
+            for (const json& child : *node) {
+                pending.push_back(&child);
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 struct Schema::Compiled {
     std::filesystem::path path;
     json restated;
+    bool patterns = false;
     valijson::Schema schema;
 };
+
+namespace {
+
+// The findings for values not judged because they are too long for the schema's patterns.
+std::vector<Finding> too_long_findings(const quarl_detail::TypedDocument& document) {
+    std::vector<Finding> out;
+    for (const Node* node : document.too_long()) {
+        quarl_detail::TypedPlace place;
+        place.node = node;
+        ErrorMessage where = document.location(place);
+        where.message = in_quotes(node->fullpath()) + " is " +
+                        std::to_string(Node::_raw_string(static_cast<const Field*>(node)).size()) +
+                        " bytes long: too long to match against the schema's patterns (at most " +
+                        std::to_string(kLongestPatternText) + ")";
+        out.push_back({Severity::Error, std::move(where)});
+    }
+    return out;
+}
+
+}  // namespace
 
 Schema::Schema(std::shared_ptr<const Compiled> compiled) : _compiled(std::move(compiled)) {}
 
@@ -351,6 +394,7 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
     auto compiled = std::make_shared<Compiled>();
     compiled->path = name;
     compiled->restated = quarl_detail::to_validator_schema(document, name);
+    compiled->patterns = has_patterns(compiled->restated);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
         valijson::adapters::NlohmannJsonAdapter adapter(compiled->restated);
@@ -365,7 +409,7 @@ const std::filesystem::path& Schema::path() const { return _compiled->path; }
 
 std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::UntrackedReads untracked;
-    quarl_detail::TypedDocument document(root);
+    quarl_detail::TypedDocument document(root, _compiled->patterns ? kLongestPatternText : std::string::npos);
     valijson::ValidationResults results;
     try {
         valijson::Validator validator(valijson::Validator::kStrongTypes);
@@ -378,7 +422,10 @@ std::vector<Finding> Schema::validate(const Node& root) const {
     for (const valijson::ValidationResults::Error& error : results) {
         reporting.report(error);
     }
-    return reporting.findings();
+    std::vector<Finding> findings = too_long_findings(document);
+    std::vector<Finding> violations = reporting.findings();
+    findings.insert(findings.end(), violations.begin(), violations.end());
+    return findings;
 }
 
 std::filesystem::path schema_reference(const Node& root) {

@@ -8,7 +8,9 @@
 // or refused: annotations (title, description, default, examples, $comment, format, deprecated,
 // readOnly, writeOnly, and names starting with "x-") are accepted and do not constrain; a keyword the
 // validator cannot honour (unevaluatedProperties, $dynamicRef, minContains, ..., or a misspelt one)
-// makes loading fail with an Error naming it.
+// makes loading fail with an Error naming it, and so does a "$ref" that leads back to itself without
+// going into a property or an element. Where a schema has patterns, a string value longer than 1000
+// bytes is reported as too long to match (patterns are matched by recursion over the text).
 //
 // Each violation is a Finding located at the field or section concerned: a value of the wrong type,
 // out of range or not among the allowed ones, a required name missing (at its section), a name the

@@ -1,6 +1,8 @@
 #include "schema_dialect.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "quarl/error.h"
@@ -183,6 +185,100 @@ private:
     bool _draft7;
 };
 
+// The schemas that apply to the same value as the schema at `pointer` (its "$ref" target, allOf,
+// anyOf, oneOf, not, if, then, else, and the schemas of dependencies), as JSON pointers.
+std::vector<std::string> same_value_schemas(const json& root, const std::string& pointer) {
+    std::vector<std::string> out;
+    const json* node = nullptr;
+    try {
+        node = &root.at(json::json_pointer(pointer));
+    } catch (const json::exception&) {
+        return out;  // the validator reports a reference to nothing
+    }
+    if (!node->is_object()) {
+        return out;
+    }
+    if (node->contains("$ref")) {
+        out.push_back((*node)["$ref"].get<std::string>().substr(1));
+    }
+    for (const char* keyword : {"allOf", "anyOf", "oneOf"}) {
+        if (node->contains(keyword)) {
+            for (std::size_t i = 0; i < (*node)[keyword].size(); ++i) {
+                out.push_back(pointer + "/" + keyword + "/" + std::to_string(i));
+            }
+        }
+    }
+    for (const char* keyword : {"not", "if", "then", "else"}) {
+        if (node->contains(keyword)) {
+            out.push_back(pointer + "/" + keyword);
+        }
+    }
+    if (node->contains("dependencies")) {
+        for (const auto& [name, dependency] : (*node)["dependencies"].items()) {
+            if (dependency.is_object()) {
+                out.push_back(pointer + "/dependencies/" + pointer_token(name));
+            }
+        }
+    }
+    return out;
+}
+
+// The pointers of every schema holding a "$ref" below `node` (at `pointer`).
+void collect_references(const json& node, const std::string& pointer, std::vector<std::string>& out) {
+    std::vector<std::pair<const json*, std::string>> pending{{&node, pointer}};
+    while (!pending.empty()) {
+        auto [value, at] = pending.back();
+        pending.pop_back();
+        if (value->is_object()) {
+            if (value->contains("$ref") && (*value)["$ref"].is_string()) {
+                out.push_back(at);
+            }
+            for (const auto& [key, child] : value->items()) {
+                pending.emplace_back(&child, at + "/" + pointer_token(key));
+            }
+        } else if (value->is_array()) {
+            for (std::size_t i = 0; i < value->size(); ++i) {
+                pending.emplace_back(&(*value)[i], at + "/" + std::to_string(i));
+            }
+        }
+    }
+}
+
+// A "$ref" that leads back to itself without going into a property or an element would have the
+// validator follow it forever: refused.
+void refuse_reference_cycles(const json& root, const std::filesystem::path& file) {
+    std::vector<std::string> starts;
+    collect_references(root, "", starts);
+    std::set<std::string> finished;
+    for (const std::string& start : starts) {
+        std::set<std::string> open;
+        std::vector<std::pair<std::string, bool>> pending{{start, false}};  // (pointer, leaving)
+        while (!pending.empty()) {
+            auto [pointer, leaving] = pending.back();
+            pending.pop_back();
+            if (leaving) {
+                open.erase(pointer);
+                finished.insert(pointer);
+                continue;
+            }
+            if (finished.count(pointer)) {
+                continue;
+            }
+            if (open.count(pointer)) {
+                throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                    {file, 0, 0,
+                     "schema at '" + start + "': '$ref' leads back to '" + pointer +
+                         "' without going into a property or an element, so it would never end"}});
+            }
+            open.insert(pointer);
+            pending.emplace_back(pointer, true);
+            for (std::string& next : same_value_schemas(root, pointer)) {
+                pending.emplace_back(std::move(next), false);
+            }
+        }
+    }
+}
+
 std::string without_fragment(std::string uri) {
     while (!uri.empty() && uri.back() == '#') {
         uri.pop_back();
@@ -205,7 +301,9 @@ nlohmann::json to_validator_schema(const nlohmann::json& schema, const std::file
                      " is not supported: schemas are read as draft 2020-12 (also 2019-09 and draft-07)"}});
         }
     }
-    return Restating(file, draft7).schema(schema, "", 0);
+    json restated = Restating(file, draft7).schema(schema, "", 0);
+    refuse_reference_cycles(restated, file);
+    return restated;
 }
 
 }  // namespace quarl_detail

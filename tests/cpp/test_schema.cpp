@@ -144,6 +144,9 @@ TEST(Schema, SchemasThatCannotBeHonouredAreRefusedWithTheirPlace) {
         {R"({"$schema": "http://json-schema.org/draft-04/schema#"})", "is not supported: schemas are read as draft 2020-12"},
         {R"({"properties": 3})", "expects an object of schemas"},
         {R"({"properties": {"a": {"$ref": "#/$defs/none"}}})", "schema cannot be used"},
+        {R"({"$ref": "#"})", "'$ref' leads back to '' without going into a property or an element"},
+        {R"({"$defs": {"a": {"anyOf": [{"type": "integer"}, {"$ref": "#/$defs/a"}]}}, "properties": {"b": {"$ref": "#/$defs/a"}}})",
+         "leads back to '/$defs/a'"},
     };
     for (const auto& [text, expected] : cases) {
         std::string message = error_of([&] { Schema::from_text(text, "s.json"); });
@@ -169,6 +172,23 @@ TEST(Schema, DeepDocumentsAreRefusedNotOverflowed) {
     }
     auto root = parse_text(text);
     EXPECT_NE(error_of([&] { Schema::from_text("{}").validate(*root); }).find("nested more than"), std::string::npos);
+}
+
+TEST(Schema, RecursionThatFollowsTheDocumentIsAllowed) {
+    Schema schema = Schema::from_text(R"({"properties": {"a": {"$ref": "#"}, "n": {"type": "integer"}}})");
+    EXPECT_EQ(violations(schema, "[a]\n  [a]\n    n = x\n  []\n[]\n"),
+              (std::vector<std::string>{"3:5 'a/a/n' should be an integer, not the string 'x'"}));
+}
+
+// Patterns are matched by recursion over the text: strings too long for that are reported, not matched.
+TEST(Schema, StringsTooLongForPatternsAreReportedNotMatched) {
+    Schema schema = Schema::from_text(R"({"properties": {"a": {"pattern": "^(x|y)+$"}, "b": {"type": "string"}}})");
+    std::string text = "a = " + std::string(200000, 'x') + "\nb = 3\n";
+    EXPECT_EQ(violations(schema, text),
+              (std::vector<std::string>{"1:1 'a' is 200000 bytes long: too long to match against the schema's patterns (at most 1000)",
+                                        "2:1 'b' should be a string, not the integer 3"}));
+    EXPECT_EQ(violations(schema, "a = " + std::string(1000, 'x') + "\n"), std::vector<std::string>{});
+    EXPECT_EQ(violations(Schema::from_text("{}"), text).size(), 0u);  // no patterns, no limit
 }
 
 TEST(Schema, FirstLineNamesTheSchemaRelativeToTheFile) {
