@@ -323,6 +323,25 @@ private:
 // text would overflow the stack. Where a schema has patterns, longer strings are reported instead.
 constexpr std::size_t kLongestPatternText = 1000;
 
+// Schema documents nested deeper than this are refused: copying and comparing JSON values recurses.
+constexpr std::size_t kDeepestSchemaJson = 256;
+
+std::size_t json_depth(const json& document) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const json*, std::size_t>> pending{{&document, 1}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->is_structured()) {
+            for (const json& child : *node) {
+                pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+    return deepest;
+}
+
 // True when a "pattern" or "patternProperties" occurs anywhere in `schema`.
 bool has_patterns(const json& schema) {
     std::vector<const json*> pending{&schema};
@@ -390,6 +409,10 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
         std::size_t detail = what.find("syntax error");
         throw Error(std::vector<ErrorMessage>{
             {name, line, column, "schema is not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail))}});
+    }
+    if (json_depth(document) > kDeepestSchemaJson) {
+        throw Error(std::vector<ErrorMessage>{
+            {name, 0, 0, "schema nests JSON values more than " + std::to_string(kDeepestSchemaJson) + " deep"}});
     }
     auto compiled = std::make_shared<Compiled>();
     compiled->path = name;

@@ -153,11 +153,14 @@ TEST(Schema, SchemasThatCannotBeHonouredAreRefusedWithTheirPlace) {
         EXPECT_NE(message.find(expected), std::string::npos) << text << "\n" << message;
     }
     std::string deep;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 230; ++i) {
         deep += "{\"not\": ";
     }
-    deep += "true" + std::string(300, '}');
+    deep += "true" + std::string(230, '}');
     EXPECT_NE(error_of([&] { Schema::from_text(deep); }).find("nests schemas more than"), std::string::npos);
+    std::string deep_value = "{\"enum\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_NE(error_of([&] { Schema::from_text(deep_value); }).find("nests JSON values more than 256 deep"),
+              std::string::npos);
     EXPECT_NE(error_of([] { Schema::load("/nonexistent/s.json"); }).find("/nonexistent/s.json: cannot read"),
               std::string::npos);
 }
