@@ -35,10 +35,12 @@ bool is_utf8(const std::string& text) {
 }
 
 // `schema` with `key` first among its members.
-ordered_json with_first(const char* key, ordered_json value, const ordered_json& schema) {
-    ordered_json out = {{key, std::move(value)}};
-    for (const auto& [name, member] : schema.items()) {
-        out[name] = member;
+// Members are moved, not copied: a section's schema holds all the schemas below it.
+ordered_json with_first(const char* key, ordered_json value, ordered_json schema) {
+    ordered_json out = ordered_json::object();
+    out[key] = std::move(value);
+    for (auto& [name, member] : schema.get_ref<ordered_json::object_t&>()) {
+        out[name] = std::move(member);
     }
     return out;
 }
@@ -209,7 +211,7 @@ ordered_json field_schema(const FieldSeen& seen, std::string& description) {
             schema["items"] = seen.list ? list_item : row_item;
         }
     }
-    schema = with_first("type", types.size() == 1 ? types[0] : types, schema);
+    schema = with_first("type", types.size() == 1 ? types[0] : types, std::move(schema));
     bool only_strings = types.size() == 1 && seen.string;
     if (only_strings && seen.strings_utf8 && seen.strings.size() <= kMaxEnumValues &&
         seen.string_count > seen.strings.size()) {
@@ -241,7 +243,7 @@ ordered_json name_schema(const NameSeen& seen) {
         schema = {{"anyOf", {schema, {{"type", "array"}, {"items", schema}}}}};
     }
     if (!description.empty() && is_utf8(description)) {
-        schema = with_first("description", description, schema);
+        schema = with_first("description", description, std::move(schema));
     }
     return schema;
 }
@@ -249,14 +251,20 @@ ordered_json name_schema(const NameSeen& seen) {
 ordered_json section_schema(const SectionSeen& seen) {
     ordered_json properties = ordered_json::object();
     ordered_json required = ordered_json::array();
+    // The names are distinct: appended in order without ordered_map's search for an existing key.
+    auto& members = static_cast<std::vector<std::pair<const std::string, ordered_json>>&>(
+        properties.get_ref<ordered_json::object_t&>());
+    members.reserve(seen.order.size());
     for (const std::string& name : seen.order) {
         const NameSeen& entry = seen.names.at(name);
-        properties[name] = name_schema(entry);
+        members.emplace_back(name, name_schema(entry));
         if (entry.present == seen.occurrences) {
             required.push_back(name);
         }
     }
-    ordered_json schema = {{"type", "object"}, {"properties", std::move(properties)}};
+    ordered_json schema = ordered_json::object();
+    schema["type"] = "object";
+    schema["properties"] = std::move(properties);
     if (!required.empty()) {
         schema["required"] = std::move(required);
     }

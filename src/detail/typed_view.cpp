@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "number_reading.h"
 #include "quarl/json.h"
-#include "quarl/value.h"
 
 namespace quarl_detail {
 
@@ -22,19 +22,13 @@ bool is_decimal_fraction(const std::string& token) {
 // a finite float written in decimal notation with a point or an exponent. Anything else stays text:
 // digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
 std::optional<TypedNumber> number_of(const std::string& token) {
-    try {
-        return TypedNumber{true, quarl::parse_int(token, nullptr), 0.0};
-    } catch (const quarl::Error&) {
+    long long integer = 0;
+    if (read_int(token, integer)) {
+        return TypedNumber{true, integer, 0.0};
     }
-    if (!is_decimal_fraction(token)) {
-        return std::nullopt;
-    }
-    try {
-        double value = quarl::parse_double(token, nullptr);
-        if (std::isfinite(value)) {
-            return TypedNumber{false, 0, value};
-        }
-    } catch (const quarl::Error&) {
+    double value = 0;
+    if (is_decimal_fraction(token) && read_double(token, value) && std::isfinite(value)) {
+        return TypedNumber{false, 0, value};
     }
     return std::nullopt;
 }
