@@ -1,6 +1,13 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <sstream>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
 
 #include "arguments.h"
@@ -37,10 +44,12 @@ std::vector<quarl::ErrorMessage> as_diagnostics(const std::vector<quarl::Finding
     return out;
 }
 
-// Schemas by the path they were loaded from: files naming one schema load it once.
+// Schemas by the path they were loaded from: files naming one schema load it once, whichever thread
+// checks them. A loaded schema is only read from then on.
 class SchemaCache {
 public:
     const quarl::Schema& get(const std::filesystem::path& path) {
+        std::lock_guard<std::mutex> lock(_mutex);
         auto it = _loaded.find(path);
         if (it == _loaded.end()) {
             it = _loaded.emplace(path, quarl::Schema::load(path)).first;
@@ -49,8 +58,19 @@ public:
     }
 
 private:
+    std::mutex _mutex;
     std::map<std::filesystem::path, quarl::Schema> _loaded;
 };
+
+// Whether the document's first line (a --pre line, or the text's own) names a schema: only then is a
+// document without --schema parsed once more for its tree.
+bool names_schema(const Document& document, const std::vector<std::string>& pre) {
+    std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
+    if (first.substr(0, 3) == "\xEF\xBB\xBF") {
+        first.remove_prefix(3);
+    }
+    return first.substr(0, 8) == "#:schema";
+}
 
 // The violations of the schema the document is checked against: `forced` (--schema) or the one its
 // first line names; none when neither is given or the document does not parse (the check reports
@@ -58,6 +78,9 @@ private:
 std::vector<quarl::Finding> schema_findings(Document& document, const std::vector<std::string>& pre,
                                             const std::vector<std::string>& post,
                                             const std::optional<std::filesystem::path>& forced, SchemaCache& schemas) {
+    if (!forced && !names_schema(document, pre)) {
+        return {};
+    }
     try {
         parse_document(document, pre, post);
     } catch (const quarl::Error&) {
@@ -78,6 +101,49 @@ std::vector<quarl::Finding> schema_findings(Document& document, const std::vecto
     }
 }
 
+// What checking one file gave: its diagnostics as printed, and the exit status it asks for.
+struct FileCheck {
+    std::string printed;
+    int status = 0;
+};
+
+struct CheckSettings {
+    std::vector<std::string> pre;
+    std::vector<std::string> post;
+    std::optional<std::filesystem::path> forced_schema;
+    bool context = false;
+    bool strict = false;
+};
+
+FileCheck check_one(const std::string& file, const CheckSettings& settings, SchemaCache& schemas) {
+    FileCheck result;
+    Document document;
+    try {
+        document = read_document(file, settings.pre, settings.post);
+    } catch (const CannotOpen& error) {
+        result.printed = std::string("quarl: ") + error.what() + '\n';
+        result.status = 2;
+        return result;
+    }
+    // The text read is the text checked: no input is read a second time.
+    std::vector<quarl::Finding> findings =
+        file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
+                    : quarl::check_file_content(file, document.main_text, settings.pre, settings.post);
+    std::vector<quarl::Finding> violations =
+        schema_findings(document, settings.pre, settings.post, settings.forced_schema, schemas);
+    findings.insert(findings.end(), violations.begin(), violations.end());
+    std::ostringstream out;
+    print_diagnostics(out, as_diagnostics(findings), document, settings.context);
+    result.printed = out.str();
+    for (const quarl::Finding& finding : findings) {
+        if (finding.severity == quarl::Severity::Error ||
+            (finding.severity == quarl::Severity::Warning && settings.strict)) {
+            result.status = std::max(result.status, 1);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 int run_check(const std::vector<std::string>& words) {
@@ -85,37 +151,66 @@ int run_check(const std::vector<std::string>& words) {
     if (args.positional.empty()) {
         throw UsageError("check: missing FILE");
     }
-    bool context = args.has("--context") || isatty(STDERR_FILENO);
-    std::vector<std::string> pre = args.list("--pre");
-    std::vector<std::string> post = args.list("--post");
-    std::optional<std::filesystem::path> forced_schema;
+    CheckSettings settings;
+    settings.context = args.has("--context") || isatty(STDERR_FILENO);
+    settings.strict = args.has("--strict");
+    settings.pre = args.list("--pre");
+    settings.post = args.list("--post");
     if (const std::string* schema = args.value("--schema")) {
-        forced_schema = *schema;
+        settings.forced_schema = *schema;
     }
+    // Files are checked on a few threads, the calling one included; each file's diagnostics are printed
+    // whole, in the order of the arguments, as soon as it and every file before it are done. Standard
+    // input is read by the calling thread alone.
+    const std::vector<std::string>& files = args.positional;
+    std::vector<FileCheck> results(files.size());
+    std::vector<char> done(files.size(), 0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
     SchemaCache schemas;
-    int status = 0;
-    for (const std::string& file : args.positional) {
-        Document document;
+    auto check_at = [&](std::size_t i) {
+        FileCheck result;
         try {
-            document = read_document(file, pre, post);
-        } catch (const CannotOpen& error) {
-            std::cerr << "quarl: " << error.what() << '\n';
-            status = 2;
-            continue;
+            result = check_one(files[i], settings, schemas);
+        } catch (const std::bad_alloc&) {
+            result = {"quarl: out of memory\n", 1};
+        } catch (const quarl::Error& error) {
+            result = {std::string(error.what()) + '\n', 1};
         }
-        // The text read is the text checked: no input is read a second time.
-        std::vector<quarl::Finding> findings = file == "-"
-                                                   ? quarl::check_text(document.main_text, pre, post)
-                                                   : quarl::check_file_content(file, document.main_text, pre, post);
-        std::vector<quarl::Finding> violations = schema_findings(document, pre, post, forced_schema, schemas);
-        findings.insert(findings.end(), violations.begin(), violations.end());
-        print_diagnostics(std::cerr, as_diagnostics(findings), document, context);
-        for (const quarl::Finding& finding : findings) {
-            if (finding.severity == quarl::Severity::Error ||
-                (finding.severity == quarl::Severity::Warning && args.has("--strict"))) {
-                status = std::max(status, 1);
+        std::lock_guard<std::mutex> lock(mutex);
+        results[i] = std::move(result);
+        done[i] = 1;
+        finished.notify_all();
+    };
+    const bool reads_stdin = std::find(files.begin(), files.end(), "-") != files.end();
+    const std::size_t helpers =
+        reads_stdin ? 0
+                    : std::min<std::size_t>({files.size() - 1, std::max(2u, std::thread::hardware_concurrency()) - 1, 3});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < files.size(); i = next++) {
+                check_at(i);
+            }
+        });
+    }
+    int status = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t mine = next++; mine < files.size(); mine = next++) {
+            check_at(mine);
+            if (mine >= i) {
+                break;
             }
         }
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return done[i] != 0; });
+        std::cerr << results[i].printed;
+        status = std::max(status, results[i].status);
+        results[i] = FileCheck{};
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
     }
     return status;
 }

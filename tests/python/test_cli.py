@@ -298,3 +298,18 @@ def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
         "list": "1 0x2",
     }
     assert run("get", "n.i", "big", "--type", "int", cwd=tmp_path)[0] == 1
+
+
+def test_check_of_many_files_prints_in_argument_order(tmp_path):
+    """Files are checked on several threads; what is printed follows the arguments."""
+    names = []
+    for i in range(60):
+        (tmp_path / f"f{i}.i").write_text(f"a = 1\nb = ${{missing{i}}}\n" if i % 3 else "a = 1\n")
+        names.append(f"f{i}.i")
+    names.insert(7, "nothere.i")
+    code, _, stderr = run("check", *names, cwd=tmp_path)
+    assert code == 2
+    expected = [f"f{i}.i:2:5: brace expression: no parameter 'missing{i}' found in tree" for i in range(60) if i % 3]
+    lines = stderr.splitlines()
+    assert [line for line in lines if "missing" in line] == expected
+    assert lines.index("quarl: cannot open file 'nothere.i'") == 4
