@@ -23,6 +23,7 @@
 #include "quarl/check.h"
 #include "quarl/json.h"
 #include "quarl/parse.h"
+#include "quarl/schema.h"
 
 namespace {
 
@@ -323,6 +324,29 @@ void BM_SmallParseFile(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_SmallParseFile)->Unit(benchmark::kMicrosecond);
+
+// Learning a schema from the 1 MB document, and validating the document against it. Every section
+// name of the generated documents is unique, so the schema is as large as the document gets.
+void BM_SchemaInfer(benchmark::State& state) {
+    const std::string& text = document("doc_1m.i");
+    auto root = quarl::parse_text(text);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarl::infer_schema({root.get()}));
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_SchemaInfer)->Unit(benchmark::kMillisecond);
+
+void BM_SchemaValidate(benchmark::State& state) {
+    const std::string& text = document("doc_1m.i");
+    auto root = quarl::parse_text(text);
+    quarl::Schema schema = quarl::Schema::from_text(quarl::infer_schema({root.get()}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schema.validate(*root));
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_SchemaValidate)->Unit(benchmark::kMillisecond);
 
 // A chain of references p0 = ${p1}, ..., pN = 42, checked and written as JSON: every field expands
 // the rest of the chain, so the work stays linear only where resolved values are shared.
