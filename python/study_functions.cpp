@@ -151,7 +151,7 @@ void bind_study_functions(nb::module_& m) {
     m.def(
         "sweep",
         [](const std::filesystem::path& base, nb::dict values, bool zip, const std::filesystem::path& out,
-           const std::optional<std::string>& name) {
+           const std::optional<std::string>& name, const std::optional<std::filesystem::path>& schema) {
             std::vector<quarl::SweepAxis> axes;
             for (auto [path, list] : values) {
                 quarl::SweepAxis& axis = axes.emplace_back();
@@ -167,20 +167,22 @@ void bind_study_functions(nb::module_& m) {
             options.zip = zip;
             options.out_dir = out;
             options.name_template = name.value_or("");
+            options.schema = schema.value_or(std::filesystem::path());
             nb::gil_scoped_release released;
             return quarl::sweep(base, axes, options);
         },
         "base"_a, "values"_a, nb::kw_only(), "zip"_a = false, "out"_a = std::filesystem::path("."),
-        "name"_a = nb::none(),
+        "name"_a = nb::none(), "schema"_a = nb::none(),
         nb::sig("def sweep(base: str | os.PathLike[str], values: dict[str, collections.abc.Sequence[bool | int | "
                 "float | str | collections.abc.Sequence[bool | int | float | str] | collections.abc.Sequence["
                 "collections.abc.Sequence[bool | int | float | str]]]], *, "
-                "zip: bool = False, out: str | os.PathLike[str] = '.', name: str | None = None) "
-                "-> list[SweepVariant]"),
+                "zip: bool = False, out: str | os.PathLike[str] = '.', name: str | None = None, "
+                "schema: str | os.PathLike[str] | None = None) -> list[SweepVariant]"),
         "Writes one variant of `base` per combination of `values` (or per position with `zip`) into "
         "`out`, with the manifest sweep.csv and sweep.json (as `quarl sweep`); `name` is the file name "
-        "template. Returns the variants written. Raises Error, with nothing written, when any variant "
-        "fails.");
+        "template; every variant must satisfy `schema` (a JSON schema file; by default the one `base` "
+        "names in a '#:schema' first line, if any). Returns the variants written. Raises Error, with "
+        "nothing written, when any variant fails.");
 }
 
 }  // namespace quarl_python

@@ -2,6 +2,7 @@
 #include "quarl/sweep.h"
 
 #include <algorithm>
+#include <optional>
 #include <map>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "detail/read_tracking.h"
 #include "detail/typed_view.h"
 #include "quarl/check.h"
+#include "quarl/schema.h"
 #include "quarl/json.h"
 #include "quarl/source.h"
 
@@ -175,6 +177,10 @@ public:
         for (const SourceFile& file : document.files()) {
             _protected.insert(identity_of(file.path()));
         }
+        fs::path schema = options.schema.empty() ? schema_reference(document.tree()) : options.schema;
+        if (!schema.empty()) {
+            _schema = Schema::load(schema);
+        }
         _template = options.name_template.empty() ? "{base}_{index}" + base.extension().string()
                                                   : options.name_template;
     }
@@ -249,6 +255,15 @@ private:
         for (const Finding& finding : check_tree(tree)) {
             if (finding.severity == Severity::Error) {
                 throw Error(std::vector<ErrorMessage>{finding.where});
+            }
+        }
+        if (_schema) {
+            std::vector<ErrorMessage> violations;
+            for (const Finding& finding : _schema->validate(tree)) {
+                violations.push_back(finding.where);
+            }
+            if (!violations.empty()) {
+                throw Error(violations);
             }
         }
         for (const SweepAxis& axis : _axes) {
@@ -350,6 +365,7 @@ private:
     const fs::path& _base;
     const std::vector<SweepAxis>& _axes;
     const SweepOptions& _options;
+    std::optional<Schema> _schema;
     std::string _template;
     std::set<fs::path> _protected;
     std::set<fs::path> _claimed;

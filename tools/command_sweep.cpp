@@ -35,7 +35,7 @@ quarl::SweepAxis axis_of(const std::string& word, bool raw) {
 }  // namespace
 
 int run_sweep(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--zip", "--raw"}, {"--out", "--name"}, {}});
+    Arguments args = parse_arguments(words, {{"--zip", "--raw"}, {"--out", "--name", "--schema"}, {}});
     if (args.positional.size() < 2) {
         throw UsageError(args.positional.empty() ? "sweep: missing BASE" : "sweep: missing PATH=V1,V2,...");
     }
@@ -54,6 +54,9 @@ int run_sweep(const std::vector<std::string>& words) {
         }
         if (const std::string* name = args.value("--name")) {
             options.name_template = *name;
+        }
+        if (const std::string* schema = args.value("--schema")) {
+            options.schema = *schema;
         }
         for (const quarl::SweepVariant& variant : quarl::sweep(args.positional[0], axes, options)) {
             std::cout << variant.file.generic_string();

@@ -47,6 +47,9 @@ struct SweepOptions {
     // The template of each variant's path under out_dir; empty for "{base}_{index}" with the base's
     // extension. It may name subdirectories.
     std::string name_template;
+    // The JSON schema every variant must satisfy; empty for the one the base names in a "#:schema"
+    // first line, if any (see schema.h).
+    std::filesystem::path schema;
 };
 
 struct SweepVariant {
@@ -60,7 +63,7 @@ struct SweepVariant {
 // slowest, or the zipped lists), then the manifest, and returns the variants in order. Throws Error,
 // with nothing written, when an axis is empty or names no parameter, when zipped axes differ in
 // length, when there would be more than kMaxSweepVariants, when a variant does not read back or does
-// not check, and for a name refused (see above); throws Error when a file cannot be written.
+// not check or breaks the schema, and for a name refused (see above); throws Error when a file cannot be written.
 std::vector<SweepVariant> sweep(const std::filesystem::path& base, const std::vector<SweepAxis>& axes,
                                 const SweepOptions& options = {});
 

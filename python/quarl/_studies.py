@@ -50,12 +50,15 @@ def sweep(
     zip: bool = False,
     out: PathLike = ".",
     name: Union[str, None] = None,
+    schema: Union[PathLike, None] = None,
 ) -> List[SweepVariant]:
     """Writes one variant of ``base`` per combination of ``values`` (path -> list of values), or per
     position with ``zip=True``, into ``out`` with the manifest ``sweep.csv`` and ``sweep.json``.
     ``name`` is the file name template ({index}, {base}, {PATH} or its last component). Every
-    variant is checked before anything is written; returns the variants written."""
-    return _quarl.sweep(base, {key: list(items) for key, items in values.items()}, zip=zip, out=out, name=name)
+    variant is checked (and validated against ``schema``, or the schema ``base`` names in a
+    ``#:schema`` first line) before anything is written; returns the variants written."""
+    return _quarl.sweep(base, {key: list(items) for key, items in values.items()}, zip=zip, out=out, name=name,
+                        schema=schema)
 
 
 __all__ = [

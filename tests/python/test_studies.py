@@ -226,3 +226,24 @@ def test_sweep_never_writes_over_the_base(base):
     found = run("sweep", "base.i", "n=1", "--name", "solver_extra.i", cwd=base.parent)
     assert found.returncode == 1 and "replace a file of the base document" in found.stderr
     assert (base.parent / "solver_extra.i").read_text() == SOLVER_EXTRA
+
+
+SCHEMA = {
+    "type": "object",
+    "properties": {"n": {"type": "integer", "minimum": 1}, "Mesh": {"type": "object"}, "Solver": {"type": "object"}},
+}
+
+
+def test_sweep_validates_every_variant_against_the_schema(base, tmp_path):
+    (tmp_path / "s.json").write_text(json.dumps(SCHEMA))
+    out = tmp_path / "runs"
+    found = run("sweep", base, "n=2,0", "--schema", tmp_path / "s.json", "--out", out)
+    assert found.returncode == 1 and "variant 1 (n=0)" in found.stderr and "at least 1" in found.stderr
+    assert not out.exists()
+    # The schema the base names on its first line applies without --schema; Python takes it too.
+    base.write_text("#:schema s.json\n" + BASE)
+    with pytest.raises(quarl.Error, match="at least 1"):
+        quarl.sweep(base, {"n": [0]}, out=out)
+    assert not out.exists()
+    written = quarl.sweep(base, {"n": [3]}, out=out, schema=tmp_path / "s.json")
+    assert [variant.values for variant in written] == [{"n": 3}]
