@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    if (!parses || (!formatted.empty() && formatted.back() != '\n')) {
+    // Every formatted text ends with a line feed, but for one with no items (empty, or a byte-order
+    // mark alone).
+    const bool no_items = formatted.empty() || formatted == "\xEF\xBB\xBF";
+    if (!parses || (!no_items && formatted.back() != '\n')) {
         std::abort();
     }
     if (quarl::format_text(formatted, options) != formatted) {

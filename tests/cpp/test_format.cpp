@@ -59,6 +59,7 @@ const LayoutCase kLayouts[] = {
     {"several_items_on_one_line_get_a_line_each", "[s] z = 3 []\n", "[s]\n  z = 3\n[]\n"},
     {"expression_spanning_lines_left_as_written", "n = 2\nv = '${n\n   } 4'\n", "n = 2\nv = '${n\n   } 4'\n"},
     {"stray_carriage_return_before_an_item", "a=1\n\r!include x.i\n", "a = 1\n!include x.i\n"},
+    {"byte_order_mark_alone", "\xEF\xBB\xBF\n \n", "\xEF\xBB\xBF"},
     {"byte_order_mark_kept", "\xEF\xBB\xBF  a=1\n", "\xEF\xBB\xBF" "a = 1\n"},
 };
 
