@@ -1,4 +1,5 @@
 #include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -40,15 +41,22 @@ void bind_check_functions(nb::module_& m) {
         .def("__repr__", [](const quarl::Finding& f) { return decode_message("<Finding " + f.str() + ">"); });
     m.def(
         "check_file",
-        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post) {
+        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post, const std::optional<nb::bytes>& content) {
+            if (content) {
+                std::string text(content->c_str(), content->size());
+                nb::gil_scoped_release release;
+                return quarl::check_file_content(fname, text, pre, post);
+            }
+            nb::gil_scoped_release release;
             return quarl::check_file(fname, pre, post);
         },
-        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, "content"_a = nb::none(),
         nb::sig("def check_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
-                "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
+                "post: collections.abc.Sequence[str] = [], content: bytes | None = None) -> list[Finding]"),
         "Every finding of parsing the file `fname` as parse_file does and reading its values: errors "
         "(also past duplicate fields), warnings (a ':=' or post line that overrides nothing, an unset "
-        "${env NAME}) and notes, in the order found. Raises nothing for a problem of the document.");
+        "${env NAME}) and notes, in the order found. With `content`, that is the file's text (an "
+        "editor's unsaved buffer) and only its includes are read. Raises nothing for a problem of the document.");
     m.def(
         "check_text",
         [](const std::string& input, const Lines& pre, const Lines& post) { return quarl::check_text(input, pre, post); },

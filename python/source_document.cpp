@@ -1,6 +1,7 @@
 // SourceDocument: files as written, edited in place.
 #include <nanobind/stl/filesystem.h>
 #include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -69,10 +70,101 @@ namespace {
 
 nb::bytes as_bytes(const std::string& text) { return nb::bytes(text.data(), text.size()); }
 
+const quarl::SourceFile& file_of(const quarl::SourceDocument& document,
+                                 const std::optional<std::filesystem::path>& file) {
+    return file ? document.file(*file) : document.files().front();
+}
+
+std::pair<std::size_t, std::size_t> bounds(quarl::Span span) { return {span.begin, span.end}; }
+
+const char* item_kind_name(quarl::ItemKind kind) {
+    switch (kind) {
+        case quarl::ItemKind::Blank: return "blank";
+        case quarl::ItemKind::Comment: return "comment";
+        case quarl::ItemKind::Field: return "field";
+        case quarl::ItemKind::SectionHeader: return "section_header";
+        case quarl::ItemKind::SectionEnd: return "section_end";
+        case quarl::ItemKind::Include: return "include";
+        case quarl::ItemKind::Broken: break;
+    }
+    return "broken";
+}
+
+const char* name_kind_name(quarl::NameOccurrence::Kind kind) {
+    switch (kind) {
+        case quarl::NameOccurrence::Kind::Field: return "field";
+        case quarl::NameOccurrence::Kind::Override: return "override";
+        case quarl::NameOccurrence::Kind::Section: return "section";
+        case quarl::NameOccurrence::Kind::Reference: return "reference";
+        case quarl::NameOccurrence::Kind::Include: break;
+    }
+    return "include";
+}
+
+// A name with its file as a path, so that it outlives the document it was found in.
+struct Name {
+    std::string kind;
+    std::filesystem::path file;
+    std::size_t item;
+    std::pair<std::size_t, std::size_t> span;
+    std::string path;
+};
+
+std::optional<Name> as_name(const std::optional<quarl::NameOccurrence>& name) {
+    if (!name) {
+        return std::nullopt;
+    }
+    return Name{name_kind_name(name->kind), name->file->path(), name->item, bounds(name->span), name->path};
+}
+
+struct Edit {
+    std::filesystem::path file;
+    std::pair<std::size_t, std::size_t> span;
+    std::string text;
+};
+
+void bind_syntax(nb::module_& m) {
+    using quarl::SyntaxItem;
+    nb::class_<SyntaxItem>(m, "SyntaxItem",
+                           "One syntax item of a file as written. Spans are (begin, end) byte offsets into the\n"
+                           "file's text, (n, n) when the part is absent.")
+        .def_prop_ro("kind", [](const SyntaxItem& item) { return item_kind_name(item.kind); },
+                     "\"blank\", \"comment\", \"field\", \"section_header\", \"section_end\", \"include\" or \"broken\".")
+        .def_prop_ro("span", [](const SyntaxItem& item) { return bounds(item.span); }, "The whole item, line ending included.")
+        .def_ro("line", &SyntaxItem::line, "The line of its first token (from 1).")
+        .def_ro("column", &SyntaxItem::column, "The column of its first token (from 1, in bytes).")
+        .def_prop_ro("name", [](const SyntaxItem& item) { return bounds(item.name); },
+                     "A field's written name, a header's path, an include's path.")
+        .def_prop_ro("op", [](const SyntaxItem& item) { return bounds(item.op); }, "\"=\", \":=\" or \":override=\".")
+        .def_prop_ro("value", [](const SyntaxItem& item) { return bounds(item.value); },
+                     "A field's value as written, quotes included.")
+        .def_prop_ro("comment", [](const SyntaxItem& item) { return bounds(item.comment); }, "The comment on its line.")
+        .def_prop_ro("line_end", [](const SyntaxItem& item) { return bounds(item.line_end); }, "Its line ending.")
+        .def_ro("depth", &SyntaxItem::depth, "How many sections enclose it.");
+    nb::class_<Name>(m, "NameOccurrence",
+                     "A name written in a file that names a field or section (one component of a written path).")
+        .def_ro("kind", &Name::kind,
+                "\"field\", \"override\" (a ':=' line), \"section\" (a header), \"reference\" (in a ${...}) or\n"
+                "\"include\" (an include line's path).")
+        .def_ro("file", &Name::file, "The file it is written in (empty for a text with no file).")
+        .def_ro("item", &Name::item, "The index of its item in the file.")
+        .def_ro("span", &Name::span, "The (begin, end) byte offsets of the component in the file's text.")
+        .def_ro("path", &Name::path, "The effective path it names (for an include, the path as written).")
+        .def("__repr__", [](const Name& name) {
+            return "<NameOccurrence " + name.kind + " " + name.path + " at " + name.file.string() + ":" +
+                   std::to_string(name.span.first) + ">";
+        });
+    nb::class_<Edit>(m, "TextEdit", "A replacement of the span (begin, end) of a file's text.")
+        .def_ro("file", &Edit::file, "The file whose text it changes.")
+        .def_ro("span", &Edit::span, "The (begin, end) byte offsets replaced.")
+        .def_ro("text", &Edit::text, "The new text.");
+}
+
 }  // namespace
 
 void bind_source_document(nb::module_& m) {
     using quarl::SourceDocument;
+    bind_syntax(m);
     nb::class_<SourceDocument>(
         m, "SourceDocument",
         "A QEL file and the files it includes, as written. Writing back an unedited document gives every\n"
@@ -96,6 +188,65 @@ void bind_source_document(nb::module_& m) {
         .def("tree", [](const SourceDocument& self) { return self.tree().clone(); },
              "A copy of the effective tree of the current texts (what parse_file gives). Raises Error when\n"
              "the texts do not parse.")
+        .def("items",
+             [](const SourceDocument& self, const std::optional<std::filesystem::path>& file) {
+                 return file_of(self, file).items();
+             },
+             "file"_a = nb::none(),
+             nb::sig("def items(self, file: str | os.PathLike[str] | None = None) -> list[SyntaxItem]"),
+             "The syntax items of the main file, or of the included file `file`, in order.")
+        .def("block_path",
+             [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
+                 const quarl::SourceFile& source = file_of(self, file);
+                 if (item >= source.items().size()) {
+                     throw nb::index_error("no such item");
+                 }
+                 return source.block_path(source.items()[item]);
+             },
+             "item"_a, "file"_a = nb::none(),
+             nb::sig("def block_path(self, item: int, file: str | os.PathLike[str] | None = None) -> str"),
+             "The path of the sections that enclose item `item` of the main file (or of `file`).")
+        .def("name_at",
+             [](const SourceDocument& self, std::size_t offset, const std::optional<std::filesystem::path>& file) {
+                 return as_name(self.name_at(file_of(self, file), offset));
+             },
+             "offset"_a, "file"_a = nb::none(),
+             nb::sig("def name_at(self, offset: int, file: str | os.PathLike[str] | None = None) -> NameOccurrence | None"),
+             "The name written at byte `offset` of the main file (or of `file`): a component of a field's\n"
+             "name, of a header's path or of a ${...} path, or an include's path; None elsewhere.")
+        .def("occurrences",
+             [](const SourceDocument& self, const std::string& path) {
+                 std::vector<Name> names;
+                 for (const quarl::NameOccurrence& name : self.occurrences(path)) {
+                     names.push_back(*as_name(name));
+                 }
+                 return names;
+             },
+             "path"_a,
+             "Every name in the files that names the field or section at `path`: its fields, overrides,\n"
+             "headers and the ${...} expressions that look it up, in file order then text order.")
+        .def("definition", [](const SourceDocument& self, const std::string& path) { return as_name(self.definition(path)); },
+             "path"_a,
+             "The name on the line that writes the effective value of `path` (the ':=' line that wins),\n"
+             "or None when no line writes it.")
+        .def("include_target",
+             [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
+                 return self.include_target(file_of(self, file), item);
+             },
+             "item"_a, "file"_a = nb::none(),
+             nb::sig("def include_target(self, item: int, file: str | os.PathLike[str] | None = None) -> pathlib.Path"),
+             "The file that the include line `item` of the main file (or of `file`) names.")
+        .def("renaming",
+             [](const SourceDocument& self, const std::string& path, const std::string& new_name) {
+                 std::vector<Edit> edits;
+                 for (const quarl::TextEdit& edit : self.renaming(path, new_name)) {
+                     edits.push_back({edit.file->path(), bounds(edit.span), edit.text});
+                 }
+                 return edits;
+             },
+             "path"_a, "new_name"_a,
+             "The edits that rename the parameter or section at `path` to `new_name`: every line that\n"
+             "writes it and every ${...} that looks it up. Raises Error as rename does; changes nothing.")
         .def("set", [](SourceDocument& self, const std::string& path, nb::handle value) {
                  self.set(path, to_value(value));
              },
@@ -139,10 +290,21 @@ void bind_source_document(nb::module_& m) {
         .def("write", &SourceDocument::write,
              "Writes every changed file atomically, keeping its permissions.");
 
-    m.def("open_source", [](const std::filesystem::path& path) { return SourceDocument::open(path); }, "path"_a,
-          nb::call_guard<nb::gil_scoped_release>(),
-          nb::sig("def open_source(path: str | os.PathLike[str]) -> SourceDocument"),
-          "Reads the QEL file `path` and every file it includes as a SourceDocument.");
+    m.def(
+        "open_source",
+        [](const std::filesystem::path& path, const std::optional<nb::bytes>& text) {
+            if (text) {
+                std::string content(text->c_str(), text->size());
+                nb::gil_scoped_release release;
+                return SourceDocument::from_file_text(path, std::move(content));
+            }
+            nb::gil_scoped_release release;
+            return SourceDocument::open(path);
+        },
+        "path"_a, "text"_a = nb::none(),
+        nb::sig("def open_source(path: str | os.PathLike[str], text: bytes | None = None) -> SourceDocument"),
+        "Reads the QEL file `path` and every file it includes as a SourceDocument; with `text`, that is\n"
+        "the main file's current content (an editor's unsaved buffer) and only the included files are read.");
     m.def(
         "source_from_text",
         [](nb::handle text) {

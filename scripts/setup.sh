@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
-# files with it), valijson and nlohmann-json (schema validation), and any further ones named as arguments.
-# PyPI: nanobind, scikit-build-core, pytest, hypothesis, and the type checkers mypy and pyright.
+# files with it), valijson and nlohmann-json (schema validation), Neovim (the editor the language server
+# is tested in), and any further ones named as arguments.
+# PyPI: nanobind, scikit-build-core, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
+# lsprotocol and pytest-lsp for the language server.
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev neovim "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -17,9 +19,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright
+python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp
 import importlib.metadata as md
-for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright"):
+for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
+             "pytest-lsp"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3
+assert int(md.version("pygls").split(".")[0]) >= 3
 PY

@@ -468,6 +468,74 @@ std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* contex
 
 bool has_brace_expr(const std::string& s) { return s.find("${") != std::string::npos; }
 
+std::vector<BraceLocation> locate_brace_exprs(const std::string& text) {
+    using quarl_detail::is_separator;
+    using quarl_detail::opens_at;
+    // Pairs of "${" and the '}' closing it, found in one pass as parse_brace_at finds them.
+    std::vector<BraceLocation> found;
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size();) {
+        if (opens_at(text, i, text.size())) {
+            open.push_back(found.size());
+            found.push_back({i, std::string::npos, 0, 0});
+            i += 2;
+        } else if (text[i] == '}' && !open.empty()) {
+            found[open.back()].end = i + 1;
+            open.pop_back();
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (!open.empty()) {
+        found.resize(open.front());
+    }
+    // The words of each expression as build_brace_node reads them: the first plain word is the
+    // command, "replace" looks up its first argument, any other command but env and raw looks up itself.
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        BraceLocation& expr = found[k];
+        const std::size_t inner_end = expr.end - 1;
+        std::vector<std::pair<std::size_t, std::size_t>> plain;  // the first two words, when plain
+        std::size_t next = k + 1;
+        bool nested_first = false;
+        std::size_t i = expr.begin + 2;
+        while (plain.size() < 2) {
+            while (i < inner_end && is_separator(text[i])) {
+                ++i;
+            }
+            if (i >= inner_end) {
+                break;
+            }
+            if (opens_at(text, i, inner_end)) {
+                while (next < found.size() && found[next].begin < i) {
+                    ++next;
+                }
+                nested_first = nested_first || plain.empty();
+                i = found[next].end;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < inner_end && !is_separator(text[j]) && !opens_at(text, j, inner_end)) {
+                ++j;
+            }
+            plain.emplace_back(i, j);
+            i = j;
+        }
+        if (plain.empty() || nested_first) {
+            continue;
+        }
+        std::string command(text, plain[0].first, plain[0].second - plain[0].first);
+        if (command == "replace" && plain.size() > 1) {
+            expr.path_begin = plain[1].first;
+            expr.path_end = plain[1].second;
+        } else if (command != "env" && command != "raw" && command != "replace" && plain.size() == 1) {
+            expr.path_begin = plain[0].first;
+            expr.path_end = plain[0].second;
+        }
+    }
+    return found;
+}
+
 BraceNode parse_brace_expr(const std::string& s) {
     BraceNode node;
     quarl_detail::parse_brace_at(s, 0, node);

@@ -16,35 +16,22 @@
 #include "detail/include_texts.h"
 #include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
+#include "detail/source_names.h"
 #include "detail/source_reading.h"
 #include "detail/unified_diff.h"
 
 namespace quarl {
 
 namespace fs = std::filesystem;
+using quarl_detail::components;
 using quarl_detail::join_path;
 using quarl_detail::normal_path;
 using quarl_detail::relative_path;
+using quarl_detail::within;
 
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-std::vector<std::string> components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string normal = normal_path(path);
-    std::size_t start = 0;
-    while (!normal.empty() && start <= normal.size()) {
-        std::size_t slash = normal.find('/', start);
-        std::size_t end = slash == std::string::npos ? normal.size() : slash;
-        parts.push_back(normal.substr(start, end - start));
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    return parts;
-}
 
 std::string parent_of(const std::string& path) {
     std::string normal = normal_path(path);
@@ -56,11 +43,6 @@ std::string last_of(const std::string& path) {
     std::string normal = normal_path(path);
     std::size_t slash = normal.rfind('/');
     return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
-
-bool within(const std::string& path, const std::string& prefix) {
-    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-                              path[prefix.size()] == '/');
 }
 
 fs::path identity_of(const fs::path& path) {
@@ -184,6 +166,18 @@ struct SourceDocument::State {
         }
     }
 
+    // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
+    static std::unique_ptr<State> reading(fs::path path, std::string text, bool from_file) {
+        auto state = std::make_unique<State>();
+        state->has_file = from_file;
+        state->add_file(std::move(path), std::move(text), {});
+        bool has_includes = false;
+        state->read(0, &state->tree, &has_includes);
+        if (has_includes) {
+            state->load_includes(0);
+        }
+        return state;
+    }
     // The text of a file about to be edited: the text as read is kept first, for diff and changed.
     std::string& text_of(std::size_t index) {
         SourceFile& file = files[index];
@@ -501,26 +495,15 @@ SourceDocument SourceDocument::open(const fs::path& path) {
         case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
         case quarl_detail::FileRead::ok: break;
     }
-    auto state = std::make_unique<State>();
-    state->has_file = true;
-    state->add_file(path, std::move(text), {});
-    bool has_includes = false;
-    state->read(0, &state->tree, &has_includes);
-    if (has_includes) {
-        state->load_includes(0);
-    }
-    return SourceDocument(std::move(state));
+    return from_file_text(path, std::move(text));
+}
+
+SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text) {
+    return SourceDocument(State::reading(path, std::move(text), true));
 }
 
 SourceDocument SourceDocument::from_text(std::string text) {
-    auto state = std::make_unique<State>();
-    state->add_file({}, std::move(text), {});
-    bool has_includes = false;
-    state->read(0, &state->tree, &has_includes);
-    if (has_includes) {
-        state->load_includes(0);
-    }
-    return SourceDocument(std::move(state));
+    return SourceDocument(State::reading({}, std::move(text), false));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
@@ -916,53 +899,18 @@ void SourceDocument::remove(const std::string& path) {
 }
 
 void SourceDocument::rename(const std::string& path, const std::string& new_name) {
-    std::string target = normal_path(path);
-    check_name(new_name);
-    if (new_name.find('/') != std::string::npos) {
-        throw Error("a new name is one name, not a path: '" + new_name + "'");
-    }
-    const Node& node = require(tree(), target);
-    NodeType kind = node.type();
-    std::string renamed = join_path(parent_of(target), new_name);
-    if (tree().find(renamed) != nullptr) {
-        throw Error("'" + renamed + "' already exists");
-    }
-    const std::size_t level = components(target).size() - 1;
+    quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
     SourceEdit edit(*_state);
-    for (std::size_t f = 0; f < _state->files.size(); ++f) {
-        const SourceFile& file = _state->files[f];
-        for (const SyntaxItem& item : file.items()) {
-            if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
-                !within(file.effective_path(item), target)) {
-                continue;
-            }
-            std::size_t block_level = components(file.block_path(item)).size();
-            if (level < block_level) {
-                continue;  // the renamed part is written by an enclosing header
-            }
-            // The span of component number (level - block_level) of the written name.
-            std::size_t wanted = level - block_level;
-            std::string_view written = file.slice(item.name);
-            std::size_t p = 0;
-            std::size_t seen = 0;
-            while (p < written.size()) {
-                while (p < written.size() && written[p] == '/') {
-                    ++p;
-                }
-                std::size_t q = written.find('/', p);
-                q = q == std::string_view::npos ? written.size() : q;
-                if (q > p && seen++ == wanted) {
-                    edit.replace(f, {item.name.begin + p, item.name.begin + q}, new_name);
-                    break;
-                }
-                p = q;
-            }
+    for (const NameOccurrence& name : plan.names) {
+        // The lines that write the target; the expressions that look it up stay as written.
+        if (name.kind != NameOccurrence::Kind::Reference) {
+            edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);
         }
     }
     edit.commit([&](const Node& root_after) {
-        const Node* moved = root_after.find(renamed);
-        if (moved == nullptr || moved->type() != kind) {
-            throw Error("'" + target + "' does not read back as '" + renamed + "' after renaming");
+        const Node* moved = root_after.find(plan.renamed);
+        if (moved == nullptr || moved->type() != plan.type) {
+            throw Error("'" + plan.target + "' does not read back as '" + plan.renamed + "' after renaming");
         }
     });
 }

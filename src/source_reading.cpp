@@ -52,6 +52,27 @@ std::string relative_path(const std::string& path, const std::string& prefix) {
     return path.substr(std::min(path.size(), prefix.size() + 1));
 }
 
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string normal = normal_path(path);
+    std::size_t start = 0;
+    while (!normal.empty() && start <= normal.size()) {
+        std::size_t slash = normal.find('/', start);
+        std::size_t end = slash == std::string::npos ? normal.size() : slash;
+        parts.push_back(normal.substr(start, end - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool within(const std::string& path, const std::string& prefix) {
+    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                              path[prefix.size()] == '/');
+}
+
 namespace {
 
 

@@ -60,6 +60,18 @@ std::string eval_brace_expr(const BraceNode& node, const Node* context = nullptr
 // values are not scanned again. Throws as parse_brace_expr and the evaluator.
 std::string expand_brace_expr(const std::string& s, const Node* context = nullptr, Evaluator* evaluator = nullptr);
 
+// One expression written in a text, by byte offsets into it.
+struct BraceLocation {
+    std::size_t begin = 0;       // the '$' of "${"
+    std::size_t end = 0;         // just past the closing '}'
+    std::size_t path_begin = 0;  // the written path of the parameter it looks up ("${a/b}",
+    std::size_t path_end = 0;    // "${replace a/b}"); empty when it looks up none
+};
+
+// Every expression of `text`, nested ones too, in the order they open, each with the path it looks up
+// as written. An expression that is not closed ends the list. Never throws.
+std::vector<BraceLocation> locate_brace_exprs(const std::string& text);
+
 // Sets the longest text, in bytes, that the expansion of one value may reach (64 MiB unless set);
 // a read that would go past it throws Error naming the parameter. Applies to every thread.
 void set_max_expanded_size(std::size_t bytes);

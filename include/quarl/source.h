@@ -109,12 +109,39 @@ private:
     std::string _context_path;  // where an included file's items land in the effective tree
 };
 
+// A name written in a file: the part of a field's name, of a section header's path, of the path in a
+// ${...} expression or of an include line's path that names one field or section.
+struct NameOccurrence {
+    enum class Kind {
+        Field,      // the name of a field written with "="
+        Override,   // the name of a field written with ":=" or ":override="
+        Section,    // the path of a section header
+        Reference,  // the path a ${...} expression of a value looks up
+        Include,    // the path of an include line (`path` is the path as written)
+    };
+    Kind kind = Kind::Field;
+    const SourceFile* file = nullptr;
+    std::size_t item = 0;  // the index of the item in its file
+    Span span;             // the written component (for an include, the written path)
+    std::string path;      // the effective path it names
+};
+
+// A replacement of `span` of `file`'s text by `text`.
+struct TextEdit {
+    const SourceFile* file = nullptr;
+    Span span;
+    std::string text;
+};
+
 class SourceDocument {
 public:
     // Reads the file `path` and every file it includes (resolved as parse_file resolves them). Throws
     // Error when a file cannot be opened or read and on an include cycle; text that does not parse is
     // read all the same.
     static SourceDocument open(const std::filesystem::path& path);
+    // A document over `text`, the current content of the file `path` (an editor's unsaved buffer):
+    // includes resolve against its directory and are read from their files. Throws as open.
+    static SourceDocument from_file_text(const std::filesystem::path& path, std::string text);
     // A document over `text` with no file behind it (includes resolve against the working directory).
     static SourceDocument from_text(std::string text);
 
@@ -136,6 +163,23 @@ public:
         std::size_t item;
     };
     std::optional<Origin> origin(const Node& node) const;
+
+    // The name written at byte `offset` of `file` (an offset just past a name counts), with the path
+    // of the field or section that the component there names; nullopt elsewhere.
+    std::optional<NameOccurrence> name_at(const SourceFile& file, std::size_t offset) const;
+    // Every name the files write that names the field or section at `path` (also as part of a longer
+    // path), spans on the component naming it, in file order then text order. Works on the items, so
+    // the part of a file before a syntax error still answers.
+    std::vector<NameOccurrence> occurrences(const std::string& path) const;
+    // The name on the line that writes the effective value of `path` (the ":=" line that wins, or the
+    // field or header in whichever file holds it); found through the tree when the files parse, else
+    // the last field or the first header that writes `path`. nullopt when nothing writes it.
+    std::optional<NameOccurrence> definition(const std::string& path) const;
+    // The file the include item `item` of `file` names, resolved as parse_file resolves it.
+    std::filesystem::path include_target(const SourceFile& file, std::size_t item) const;
+    // The edits that rename the field or section at `path` to `new_name`: every line that writes it
+    // and every ${...} that looks it up. Throws Error as rename does; changes nothing.
+    std::vector<TextEdit> renaming(const std::string& path, const std::string& new_name) const;
 
     // Sets the value of the field at `path` to `value`, written as text that reads back to it, on the
     // line that defines the effective value. Throws Error (and changes nothing) when there is no such

@@ -34,7 +34,10 @@ from ._parse import loads as loads
 from ._schema import infer_schema as infer_schema
 from ._schema import load_schema as load_schema
 from ._schema import validate as validate
+from ._source import NameOccurrence as NameOccurrence
 from ._source import SourceDocument as SourceDocument
+from ._source import SyntaxItem as SyntaxItem
+from ._source import TextEdit as TextEdit
 from ._source import open_source as open_source
 from ._source import source_from_text as source_from_text
 from ._studies import ComparedValue as ComparedValue

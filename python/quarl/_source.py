@@ -4,6 +4,10 @@ import os
 import pathlib
 from typing import List, Optional, Sequence, Union
 
+from _quarl import NameOccurrence as NameOccurrence
+from _quarl import SyntaxItem as SyntaxItem
+from _quarl import TextEdit as TextEdit
+
 import _quarl
 
 from ._nodes import Root
@@ -38,6 +42,34 @@ class SourceDocument:
     def tree(self) -> Root:
         """A copy of the effective tree of the current texts (what ``load`` gives for the main file)."""
         return _as_root(self._source.tree())
+
+    def items(self, file: Union[None, str, "os.PathLike[str]"] = None) -> List[SyntaxItem]:
+        """The syntax items of the main file, or of the included file ``file``, in order."""
+        return self._source.items(file)
+
+    def block_path(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> str:
+        """The path of the sections that enclose item ``item`` of the main file (or of ``file``)."""
+        return self._source.block_path(item, file)
+
+    def name_at(self, offset: int, file: Union[None, str, "os.PathLike[str]"] = None) -> Optional[NameOccurrence]:
+        """The name written at byte ``offset`` of the main file (or of ``file``), with the path it names."""
+        return self._source.name_at(offset, file)
+
+    def occurrences(self, path: str) -> List[NameOccurrence]:
+        """Every name in the files that names the parameter or section at ``path``, references included."""
+        return self._source.occurrences(path)
+
+    def definition(self, path: str) -> Optional[NameOccurrence]:
+        """The name on the line that writes the effective value of ``path``."""
+        return self._source.definition(path)
+
+    def include_target(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> pathlib.Path:
+        """The file that the include line ``item`` of the main file (or of ``file``) names."""
+        return self._source.include_target(item, file)
+
+    def renaming(self, path: str, new_name: str) -> List[TextEdit]:
+        """The edits that rename ``path`` to ``new_name`` everywhere it is written or looked up."""
+        return self._source.renaming(path, new_name)
 
     def set(self, path: str, value: Value) -> None:
         """Sets the parameter at ``path`` on the line that defines its effective value."""
@@ -81,9 +113,10 @@ class SourceDocument:
         self._source.write()
 
 
-def open_source(path: Union[str, "os.PathLike[str]"]) -> SourceDocument:
-    """The file at ``path`` and every file it includes, as written."""
-    return SourceDocument(_quarl.open_source(path))
+def open_source(path: Union[str, "os.PathLike[str]"], text: Optional[bytes] = None) -> SourceDocument:
+    """The file at ``path`` and every file it includes, as written; with ``text``, that is the main
+    file's current content (an editor's unsaved buffer)."""
+    return SourceDocument(_quarl.open_source(path, text))
 
 
 def source_from_text(text: Union[str, bytes]) -> SourceDocument:
@@ -91,4 +124,4 @@ def source_from_text(text: Union[str, bytes]) -> SourceDocument:
     return SourceDocument(_quarl.source_from_text(text))
 
 
-__all__ = ["SourceDocument", "open_source", "source_from_text"]
+__all__ = ["NameOccurrence", "SourceDocument", "SyntaxItem", "TextEdit", "open_source", "source_from_text"]

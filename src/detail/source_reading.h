@@ -34,4 +34,9 @@ std::string join_path(const std::string& a, const std::string& b);
 // The normal form of a path: its non-empty parts joined by single slashes.
 std::string normal_path(const std::string& path);
 
+// The non-empty components of `path`.
+std::vector<std::string> components(const std::string& path);
+// True when `path` is `prefix` or lies under it.
+bool within(const std::string& path, const std::string& prefix);
+
 }  // namespace quarl_detail

@@ -1,0 +1,62 @@
+"""One open document as the library reads it, with positions converted at the edge."""
+
+import os
+import pathlib
+from typing import Dict, Optional, Tuple
+
+from lsprotocol import types
+from pygls import uris
+
+import quarl
+
+from ._positions import TextPositions
+
+
+class Analysis:
+    """The source document of one editor buffer (its includes read from their files)."""
+
+    def __init__(self, uri: str, text: bytes) -> None:
+        self.uri = uri
+        path = uris.to_fs_path(uri)
+        self.path: Optional[pathlib.Path] = pathlib.Path(path) if path else None
+        self.text = text
+        self._positions: Dict[str, TextPositions] = {}
+        self.document: Optional[quarl.SourceDocument]
+        try:
+            self.document = quarl.open_source(self.path, text) if self.path else quarl.source_from_text(text)
+        except quarl.Error:
+            self.document = None
+
+    def positions(self, file: "Optional[os.PathLike[str]]" = None) -> TextPositions:
+        """The position table of the main file, or of the included ``file``."""
+        key = os.fspath(file) if file else ""
+        if self.path is not None and key == os.fspath(self.path):
+            key = ""
+        if key not in self._positions:
+            text = self.text if not key or self.document is None else self.document.text(key)
+            self._positions[key] = TextPositions(text)
+        return self._positions[key]
+
+    def offset(self, position: types.Position) -> int:
+        """The byte offset of ``position`` in the main file."""
+        return self.positions().offset(position)
+
+    def location(self, file: "os.PathLike[str]", span: Tuple[int, int]) -> types.Location:
+        """The protocol location of ``span`` of ``file``."""
+        uri = self.uri if not os.fspath(file) or (self.path and pathlib.Path(file) == self.path) else uris.from_fs_path(os.fspath(file))
+        return types.Location(uri=uri or self.uri, range=self.positions(file).range(span))
+
+    def name_at(self, position: types.Position) -> Optional[quarl.NameOccurrence]:
+        """The name written at ``position`` of the main file, if any."""
+        if self.document is None:
+            return None
+        return self.document.name_at(self.offset(position))
+
+    def tree(self) -> Optional[quarl.Root]:
+        """The effective tree, or None while the files do not parse."""
+        if self.document is None:
+            return None
+        try:
+            return self.document.tree()
+        except quarl.Error:
+            return None

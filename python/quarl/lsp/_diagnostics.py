@@ -1,0 +1,71 @@
+"""Diagnostics: every finding of the library's check of the buffer, placed where it was found.
+
+A finding inside an included file is shown at the include line that brings that file in."""
+
+import os
+import pathlib
+from typing import List, Optional
+
+from lsprotocol import types
+
+import _quarl
+
+from ._analysis import Analysis
+
+_SEVERITY = {
+    "error": types.DiagnosticSeverity.Error,
+    "warning": types.DiagnosticSeverity.Warning,
+    "note": types.DiagnosticSeverity.Information,
+}
+
+
+def diagnostics(analysis: Analysis) -> List[types.Diagnostic]:
+    """The diagnostics of the buffer of ``analysis``."""
+    if analysis.path is not None:
+        findings = _quarl.check_file(analysis.path, content=analysis.text)
+    else:
+        findings = _quarl.check_text(analysis.text.decode("utf-8", "replace"))
+    positions = analysis.positions()
+    out = []
+    for finding in findings:
+        if _in_main_file(analysis, finding.filename):
+            start = positions.line_column(finding.line, finding.column)
+            message = finding.message
+        else:
+            start = _include_line(analysis, finding.filename)
+            message = f"{finding.filename}:{finding.line}:{finding.column}: {finding.message}"
+        end = positions.line_end(start.line)
+        if (end.line, end.character) < (start.line, start.character):
+            end = start
+        out.append(
+            types.Diagnostic(
+                range=types.Range(start=start, end=end),
+                message=message,
+                severity=_SEVERITY.get(finding.severity, types.DiagnosticSeverity.Error),
+                source="quarl",
+            )
+        )
+    return out
+
+
+def _in_main_file(analysis: Analysis, filename: "os.PathLike[str]") -> bool:
+    name = os.fspath(filename)
+    return not name or analysis.path is None or pathlib.Path(name) == analysis.path
+
+
+def _include_line(analysis: Analysis, filename: "os.PathLike[str]") -> types.Position:
+    """The start of the include line that reads ``filename``, else of the first include line."""
+    document = analysis.document
+    first: Optional[types.Position] = None
+    if document is not None:
+        for index, item in enumerate(document.items()):
+            if item.kind != "include":
+                continue
+            start = analysis.positions().position(item.name[0])
+            first = first or start
+            try:
+                if document.include_target(index) == pathlib.Path(filename):
+                    return start
+            except _quarl.Error:
+                continue
+    return first or types.Position(line=0, character=0)

@@ -1,0 +1,126 @@
+"""The outline of a file (sections and fields as document symbols), its folding ranges, and completion
+of paths inside ${ and of names at the start of a line; all from the file's syntax items."""
+
+from typing import List, Set, Tuple
+
+from lsprotocol import types
+
+import quarl
+
+from ._analysis import Analysis
+
+
+def _written(analysis: Analysis, span: Tuple[int, int]) -> str:
+    return analysis.text[span[0] : span[1]].decode("utf-8", "replace")
+
+
+def symbols(analysis: Analysis) -> List[types.DocumentSymbol]:
+    """Sections with the fields and sections inside them, as written in the main file."""
+    if analysis.document is None:
+        return []
+    positions = analysis.positions()
+    top: List[types.DocumentSymbol] = []
+    open_sections: List[types.DocumentSymbol] = []
+    for item in analysis.document.items():
+        siblings = open_sections[-1].children if open_sections else top
+        if item.kind == "section_header":
+            symbol = types.DocumentSymbol(
+                name=_written(analysis, item.name),
+                kind=types.SymbolKind.Namespace,
+                range=positions.range(item.span),
+                selection_range=positions.range(item.name),
+                children=[],
+            )
+            siblings.append(symbol)
+            open_sections.append(symbol)
+        elif item.kind == "section_end" and open_sections:
+            section = open_sections.pop()
+            section.range = types.Range(start=section.range.start, end=positions.position(item.span[0] + 2))
+        elif item.kind == "field":
+            siblings.append(
+                types.DocumentSymbol(
+                    name=_written(analysis, item.name),
+                    detail=_written(analysis, item.value),
+                    kind=types.SymbolKind.Field,
+                    range=types.Range(start=positions.position(item.name[0]), end=positions.position(item.value[1])),
+                    selection_range=positions.range(item.name),
+                )
+            )
+    return top
+
+
+def folding_ranges(analysis: Analysis) -> List[types.FoldingRange]:
+    """Each section from its header to its end, and each value written over several lines."""
+    if analysis.document is None:
+        return []
+    positions = analysis.positions()
+    ranges: List[types.FoldingRange] = []
+    headers: List[int] = []
+    for item in analysis.document.items():
+        if item.kind == "section_header":
+            headers.append(positions.position(item.name[0]).line)
+        elif item.kind == "section_end" and headers:
+            start = headers.pop()
+            ranges.append(types.FoldingRange(start_line=start, end_line=positions.position(item.span[0]).line))
+        elif item.kind == "field":
+            first = positions.position(item.value[0]).line
+            last = positions.position(item.value[1]).line
+            if last > first:
+                ranges.append(types.FoldingRange(start_line=positions.position(item.name[0]).line, end_line=last))
+    return ranges
+
+
+def completion(analysis: Analysis, position: types.Position, others: List[Analysis]) -> List[types.CompletionItem]:
+    """Inside an open ${: the paths of the effective tree. At a name: the names written in the same
+    section in this document and in the other open ones."""
+    if analysis.document is None:
+        return []
+    offset = analysis.offset(position)
+    line_start = analysis.text.rfind(b"\n", 0, offset) + 1
+    before = analysis.text[line_start:offset]
+    opened = before.rfind(b"${")
+    if opened != -1 and b"}" not in before[opened:]:
+        tree = analysis.tree()
+        if tree is None:
+            return []
+        return [types.CompletionItem(label=path, kind=kind) for path, kind in _paths(tree)]
+    if before.strip(b" \t") != before.lstrip(b" \t") or b"=" in before:
+        return []
+    block = _block_at(analysis, line_start)
+    names: Set[str] = set()
+    for source in [analysis] + others:
+        tree = source.tree()
+        section = tree.find(block) if tree is not None and block else tree
+        if section is not None:
+            names.update(child.path() for child in section.children() if child.type() in _NAMED)
+    return [types.CompletionItem(label=name, kind=types.CompletionItemKind.Field) for name in sorted(names)]
+
+
+_NAMED = (quarl.NodeType.Field, quarl.NodeType.Section)
+
+
+def _block_at(analysis: Analysis, offset: int) -> str:
+    """The path of the sections open at ``offset`` of the main file."""
+    assert analysis.document is not None
+    items = analysis.document.items()
+    index = next((i for i in range(len(items) - 1, -1, -1) if items[i].span[0] < offset), None)
+    if index is None:
+        return ""
+    block = analysis.document.block_path(index)
+    if items[index].kind == "section_header":
+        written = _written(analysis, items[index].name).strip("/")
+        return f"{block}/{written}" if block else written
+    return block
+
+
+def _paths(tree: quarl.Node) -> List[Tuple[str, types.CompletionItemKind]]:
+    out: List[Tuple[str, types.CompletionItemKind]] = []
+    pending = list(tree.children())
+    while pending:
+        node = pending.pop()
+        if node.type() == quarl.NodeType.Field:
+            out.append((node.fullpath(), types.CompletionItemKind.Field))
+        elif node.type() == quarl.NodeType.Section:
+            out.append((node.fullpath(), types.CompletionItemKind.Module))
+            pending.extend(node.children())
+    return sorted(out)

@@ -1,0 +1,115 @@
+"""The server: document sync and the handlers, each one call into the feature modules."""
+
+import logging
+import sys
+from typing import Dict, List, Optional
+
+from lsprotocol import types
+from pygls.lsp.server import LanguageServer
+
+import quarl
+
+from . import _diagnostics, _navigation, _outline
+from ._analysis import Analysis
+
+
+class QuarlLanguageServer(LanguageServer):
+    """A language server holding the analysis of every open buffer, redone on each change."""
+
+    def __init__(self) -> None:
+        super().__init__("quarl-lsp", quarl.__version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
+        self.analyses: Dict[str, Analysis] = {}
+
+    def analyse(self, uri: str) -> Analysis:
+        """Reads the buffer of ``uri`` again and publishes its diagnostics."""
+        document = self.workspace.get_text_document(uri)
+        analysis = Analysis(uri, document.source.encode("utf-8", "surrogateescape"))
+        self.analyses[uri] = analysis
+        self.text_document_publish_diagnostics(
+            types.PublishDiagnosticsParams(
+                uri=uri, version=document.version, diagnostics=_diagnostics.diagnostics(analysis)
+            )
+        )
+        return analysis
+
+    def analysis(self, uri: str) -> Analysis:
+        """The analysis of the buffer of ``uri`` (of the file on disk when it is not open)."""
+        found = self.analyses.get(uri)
+        return found if found is not None else self.analyse(uri)
+
+
+server = QuarlLanguageServer()
+
+
+@server.feature(types.TEXT_DOCUMENT_DID_OPEN)
+def did_open(ls: QuarlLanguageServer, params: types.DidOpenTextDocumentParams) -> None:
+    ls.analyse(params.text_document.uri)
+
+
+@server.feature(types.TEXT_DOCUMENT_DID_CHANGE)
+def did_change(ls: QuarlLanguageServer, params: types.DidChangeTextDocumentParams) -> None:
+    ls.analyse(params.text_document.uri)
+
+
+@server.feature(types.TEXT_DOCUMENT_DID_SAVE)
+def did_save(ls: QuarlLanguageServer, params: types.DidSaveTextDocumentParams) -> None:
+    # Included files may have been saved meanwhile: every open buffer is read again.
+    for uri in list(ls.analyses):
+        ls.analyse(uri)
+
+
+@server.feature(types.TEXT_DOCUMENT_DID_CLOSE)
+def did_close(ls: QuarlLanguageServer, params: types.DidCloseTextDocumentParams) -> None:
+    ls.analyses.pop(params.text_document.uri, None)
+    ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=params.text_document.uri, diagnostics=[]))
+
+
+@server.feature(types.TEXT_DOCUMENT_HOVER)
+def hover(ls: QuarlLanguageServer, params: types.HoverParams) -> Optional[types.Hover]:
+    return _navigation.hover(ls.analysis(params.text_document.uri), params.position)
+
+
+@server.feature(types.TEXT_DOCUMENT_DEFINITION)
+def definition(ls: QuarlLanguageServer, params: types.DefinitionParams) -> Optional[types.Location]:
+    return _navigation.definition(ls.analysis(params.text_document.uri), params.position)
+
+
+@server.feature(types.TEXT_DOCUMENT_REFERENCES)
+def references(ls: QuarlLanguageServer, params: types.ReferenceParams) -> List[types.Location]:
+    return _navigation.references(
+        ls.analysis(params.text_document.uri), params.position, params.context.include_declaration
+    )
+
+
+@server.feature(types.TEXT_DOCUMENT_PREPARE_RENAME)
+def prepare_rename(ls: QuarlLanguageServer, params: types.PrepareRenameParams) -> Optional[types.Range]:
+    return _navigation.prepare_rename(ls.analysis(params.text_document.uri), params.position)
+
+
+@server.feature(types.TEXT_DOCUMENT_RENAME)
+def rename(ls: QuarlLanguageServer, params: types.RenameParams) -> Optional[types.WorkspaceEdit]:
+    return _navigation.rename(ls.analysis(params.text_document.uri), params.position, params.new_name)
+
+
+@server.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
+def document_symbol(ls: QuarlLanguageServer, params: types.DocumentSymbolParams) -> List[types.DocumentSymbol]:
+    return _outline.symbols(ls.analysis(params.text_document.uri))
+
+
+@server.feature(types.TEXT_DOCUMENT_FOLDING_RANGE)
+def folding_range(ls: QuarlLanguageServer, params: types.FoldingRangeParams) -> List[types.FoldingRange]:
+    return _outline.folding_ranges(ls.analysis(params.text_document.uri))
+
+
+@server.feature(types.TEXT_DOCUMENT_COMPLETION, types.CompletionOptions(trigger_characters=["{", "/"]))
+def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types.CompletionList:
+    uri = params.text_document.uri
+    others = [analysis for other, analysis in ls.analyses.items() if other != uri]
+    items = _outline.completion(ls.analysis(uri), params.position, others)
+    return types.CompletionList(is_incomplete=False, items=items)
+
+
+def main() -> None:
+    """Serves one client over standard input and output."""
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    server.start_io()

@@ -1,0 +1,199 @@
+"""The language server as an editor drives it: a workspace of a file including another and a file
+with a syntax error, each feature checked through the protocol (pytest-lsp runs the server)."""
+
+import pathlib
+import sys
+
+import pytest
+import pytest_lsp
+from lsprotocol import types
+from pygls import uris
+from pytest_lsp import ClientServerConfig, LanguageClient
+
+pytestmark = pytest.mark.asyncio(loop_scope="module")
+
+FILES = {
+    "base.i": "[Mesh]\n  nx = 10\n  ny = ${Mesh/nx}\n[]\n",
+    "main.i": (
+        "!include base.i\n"
+        "Mesh/nx := 20\n"
+        "[Output]\n"
+        "  file = 'run_${Mesh/nx}.e'\n"
+        "  steps = ${Mesh/missing}\n"
+        "  label = \"\"\"two\n"
+        "  lines\"\"\"\n"
+        "[]\n"
+    ),
+    "broken.i": "[A]\n  x = 1\n  y = ${A/x}\n[B\n  z = 2\n",
+}
+
+
+@pytest_lsp.fixture(scope="module", config=ClientServerConfig(server_command=[sys.executable, "-m", "quarl.lsp"]))
+async def client(lsp_client: LanguageClient, tmp_path_factory: pytest.TempPathFactory):
+    root = tmp_path_factory.mktemp("workspace")
+    for name, text in FILES.items():
+        (root / name).write_text(text)
+    lsp_client.root = root
+    await lsp_client.initialize_session(types.InitializeParams(capabilities=types.ClientCapabilities(), root_uri=uris.from_fs_path(str(root))))
+    for name in ("main.i", "broken.i"):
+        await opened(lsp_client, name, FILES[name])
+    yield
+    await lsp_client.shutdown_session()
+
+
+def uri_of(client: LanguageClient, name: str) -> str:
+    return uris.from_fs_path(str(pathlib.Path(client.root) / name))
+
+
+async def opened(client: LanguageClient, name: str, text: str) -> None:
+    client.text_document_did_open(
+        types.DidOpenTextDocumentParams(types.TextDocumentItem(uri=uri_of(client, name), language_id="qel", version=1, text=text))
+    )
+    await client.wait_for_notification(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
+
+
+def at(client: LanguageClient, name: str, line: int, character: int):
+    """The text_document and position arguments of a request at (line, character) of `name`."""
+    return {
+        "text_document": types.TextDocumentIdentifier(uri=uri_of(client, name)),
+        "position": types.Position(line=line, character=character),
+    }
+
+
+@pytest.mark.parametrize(
+    "name, expected",
+    [
+        ("main.i", [(4, 10, "no parameter 'Mesh/missing'")]),
+        ("broken.i", [(3, 2, "")]),
+    ],
+)
+async def test_diagnostics_on_open(client: LanguageClient, name, expected):
+    found = client.diagnostics[uri_of(client, name)]
+    assert [(d.range.start.line, d.range.start.character) for d in found][: len(expected)] == [e[:2] for e in expected]
+    assert all(e[2] in d.message for d, e in zip(found, expected))
+
+
+async def test_incremental_change_republishes(client: LanguageClient):
+    uri = uri_of(client, "main.i")
+    fixed = types.TextDocumentContentChangePartial(
+        range=types.Range(start=types.Position(line=4, character=17), end=types.Position(line=4, character=24)), text="ny"
+    )
+    client.text_document_did_change(
+        types.DidChangeTextDocumentParams(text_document=types.VersionedTextDocumentIdentifier(uri=uri, version=2), content_changes=[fixed])
+    )
+    await client.wait_for_notification(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
+    assert list(client.diagnostics[uri]) == []
+    back = types.TextDocumentContentChangeWholeDocument(text=FILES["main.i"])
+    client.text_document_did_change(
+        types.DidChangeTextDocumentParams(text_document=types.VersionedTextDocumentIdentifier(uri=uri, version=3), content_changes=[back])
+    )
+    await client.wait_for_notification(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
+    assert len(client.diagnostics[uri]) == 1
+
+
+@pytest.mark.parametrize(
+    "name, line, character, target, target_line, target_character",
+    [
+        ("main.i", 3, 21, "main.i", 1, 5),  # ${Mesh/nx} -> the override that wins
+        ("main.i", 3, 17, "base.i", 0, 1),  # ${Mesh/...} on "Mesh" -> the section header
+        ("main.i", 0, 10, "base.i", 0, 0),  # include line -> the file
+        ("main.i", 1, 1, "base.i", 0, 1),  # a path's first component names the section
+        ("broken.i", 2, 11, "broken.i", 1, 2),  # before a syntax error
+    ],
+)
+async def test_definition(client: LanguageClient, name, line, character, target, target_line, target_character):
+    where = at(client, name, line, character)
+    found = await client.text_document_definition_async(types.DefinitionParams(**where))
+    assert found.uri == uri_of(client, target)
+    assert (found.range.start.line, found.range.start.character) == (target_line, target_character)
+
+
+async def test_definition_from_an_included_file_open_in_the_editor(client: LanguageClient):
+    await opened(client, "base.i", FILES["base.i"])
+    where = at(client, "base.i", 2, 15)
+    found = await client.text_document_definition_async(types.DefinitionParams(**where))
+    # base.i read alone: its own field is the definition.
+    assert (found.uri, found.range.start.line) == (uri_of(client, "base.i"), 1)
+
+
+@pytest.mark.parametrize(
+    "line, character, shown",
+    [
+        (3, 21, ["**Mesh/nx**", "20", "type: integer", "set at base.i:2", "overridden at main.i:2"]),
+        (2, 3, ["**Output**", "section"]),
+        (0, 10, ["includes", "base.i"]),
+    ],
+)
+async def test_hover(client: LanguageClient, line, character, shown):
+    where = at(client, "main.i", line, character)
+    found = await client.text_document_hover_async(types.HoverParams(**where))
+    for part in shown:
+        assert part in found.contents.value
+
+
+@pytest.mark.parametrize(
+    "declaration, expected",
+    [
+        (False, {("main.i", 1), ("main.i", 3), ("base.i", 2)}),
+        (True, {("main.i", 1), ("main.i", 3), ("base.i", 1), ("base.i", 2)}),
+    ],
+)
+async def test_references(client: LanguageClient, declaration, expected):
+    where = at(client, "main.i", 3, 21)
+    found = await client.text_document_references_async(
+        types.ReferenceParams(**where, context=types.ReferenceContext(include_declaration=declaration))
+    )
+    assert {(pathlib.Path(uris.to_fs_path(f.uri)).name, f.range.start.line) for f in found} == expected
+
+
+def apply(text: str, edits) -> str:
+    lines = text.splitlines(keepends=True)
+    offsets = [0]
+    for line in lines:
+        offsets.append(offsets[-1] + len(line))
+    for edit in sorted(edits, key=lambda e: (e.range.start.line, e.range.start.character), reverse=True):
+        begin = offsets[edit.range.start.line] + edit.range.start.character
+        end = offsets[edit.range.end.line] + edit.range.end.character
+        text = text[:begin] + edit.new_text + text[end:]
+    return text
+
+
+async def test_rename_updates_every_file_and_reference(client: LanguageClient):
+    where = at(client, "main.i", 1, 6)
+    prepared = await client.text_document_prepare_rename_async(types.PrepareRenameParams(**where))
+    assert (prepared.start.character, prepared.end.character) == (5, 7)
+    edit = await client.text_document_rename_async(types.RenameParams(**where, new_name="cells"))
+    changes = {pathlib.Path(uris.to_fs_path(uri)).name: edits for uri, edits in edit.changes.items()}
+    assert apply(FILES["base.i"], changes["base.i"]) == "[Mesh]\n  cells = 10\n  ny = ${Mesh/cells}\n[]\n"
+    assert "Mesh/cells := 20\n" in apply(FILES["main.i"], changes["main.i"])
+    assert "run_${Mesh/cells}.e" in apply(FILES["main.i"], changes["main.i"])
+
+
+async def test_rename_to_an_existing_name_is_refused(client: LanguageClient):
+    where = at(client, "main.i", 1, 6)
+    with pytest.raises(Exception, match="already exists"):
+        await client.text_document_rename_async(types.RenameParams(**where, new_name="ny"))
+
+
+async def test_outline_and_folding(client: LanguageClient):
+    document = types.TextDocumentIdentifier(uri=uri_of(client, "main.i"))
+    symbols = await client.text_document_document_symbol_async(types.DocumentSymbolParams(text_document=document))
+    assert [(s.name, [c.name for c in s.children or []]) for s in symbols] == [
+        ("Mesh/nx", []),
+        ("Output", ["file", "steps", "label"]),
+    ]
+    folds = await client.text_document_folding_range_async(types.FoldingRangeParams(text_document=document))
+    assert {(f.start_line, f.end_line) for f in folds} == {(2, 7), (5, 6)}
+
+
+@pytest.mark.parametrize(
+    "line, character, expected",
+    [
+        (3, 16, {"Mesh/nx", "Mesh/ny", "Output/file"}),  # inside ${
+        (6, 0, {"file", "steps", "label"}),  # names of the section
+    ],
+)
+async def test_completion(client: LanguageClient, line, character, expected):
+    where = at(client, "main.i", line, character)
+    found = await client.text_document_completion_async(types.CompletionParams(**where))
+    assert expected <= {item.label for item in found.items}
