@@ -197,3 +197,32 @@ async def test_completion(client: LanguageClient, line, character, expected):
     where = at(client, "main.i", line, character)
     found = await client.text_document_completion_async(types.CompletionParams(**where))
     assert expected <= {item.label for item in found.items}
+
+
+@pytest.mark.parametrize(
+    "name, spaces, expected",
+    [
+        ("base.i", True, []),  # formatted already
+        ("broken.i", True, None),  # does not parse: refused
+    ],
+)
+async def test_formatting_of_formatted_and_broken_files(client: LanguageClient, name, spaces, expected):
+    params = types.DocumentFormattingParams(
+        text_document=types.TextDocumentIdentifier(uri=uri_of(client, name)),
+        options=types.FormattingOptions(tab_size=2, insert_spaces=spaces),
+    )
+    if expected is None:
+        with pytest.raises(Exception):
+            await client.text_document_formatting_async(params)
+    else:
+        assert list(await client.text_document_formatting_async(params)) == expected
+
+
+async def test_formatting_rewrites_the_layout(client: LanguageClient):
+    await opened(client, "messy.i", "[a]\nx   =  1\n   [b]\ny=2\n[]\n[]\n")
+    params = types.DocumentFormattingParams(
+        text_document=types.TextDocumentIdentifier(uri=uri_of(client, "messy.i")),
+        options=types.FormattingOptions(tab_size=4, insert_spaces=True),
+    )
+    (edit,) = await client.text_document_formatting_async(params)
+    assert edit.new_text == "[a]\n    x = 1\n    [b]\n        y = 2\n    []\n[]\n"

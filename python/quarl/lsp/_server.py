@@ -9,7 +9,7 @@ from pygls.lsp.server import LanguageServer
 
 import quarl
 
-from . import _diagnostics, _navigation, _outline
+from . import _diagnostics, _editing, _navigation, _outline
 from ._analysis import Analysis
 
 
@@ -107,6 +107,11 @@ def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
     items = _outline.completion(ls.analysis(uri), params.position, others)
     return types.CompletionList(is_incomplete=False, items=items)
+
+
+@server.feature(types.TEXT_DOCUMENT_FORMATTING)
+def formatting(ls: QuarlLanguageServer, params: types.DocumentFormattingParams) -> List[types.TextEdit]:
+    return _editing.formatting(ls.analysis(params.text_document.uri), params.options)
 
 
 def main() -> None:

@@ -1,0 +1,21 @@
+"""Formatting: the buffer through the formatter of ``quarl fmt``, as one edit over the whole text."""
+
+from typing import List
+
+from lsprotocol import types
+
+import quarl
+
+from ._analysis import Analysis
+
+
+def formatting(analysis: Analysis, options: types.FormattingOptions) -> List[types.TextEdit]:
+    """The edit that formats the buffer with the editor's indentation (none when it is formatted).
+    Raises ``quarl.Error`` when the text does not parse."""
+    indent = " " * options.tab_size if options.insert_spaces else "\t"
+    formatted = quarl.format_text(analysis.text, indent_text=indent, filename=analysis.path)
+    if formatted == analysis.text:
+        return []
+    positions = analysis.positions()
+    whole = types.Range(start=positions.position(0), end=positions.position(len(analysis.text)))
+    return [types.TextEdit(range=whole, new_text=formatted.decode("utf-8", "surrogateescape"))]
