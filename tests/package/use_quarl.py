@@ -36,6 +36,13 @@ def main(path: str) -> None:
     assert printed == quarl.load(path, post=["Mesh/nx := 80"]).to_dict(typed=True)
     tool("check", path)
 
+    # The language server is installed as a command; an exit notification ends it at once.
+    server = shutil.which("quarl-lsp")
+    assert server is not None, "the quarl-lsp command is not on PATH"
+    message = b'{"jsonrpc": "2.0", "method": "exit"}'
+    framed = b"Content-Length: %d\r\n\r\n%s" % (len(message), message)
+    subprocess.run([server], input=framed, capture_output=True, timeout=60)
+
     try:
         quarl.loads("x = 1\nx = 2\n")
     except quarl.Error as error:

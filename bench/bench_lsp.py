@@ -1,0 +1,106 @@
+"""Time from a didChange to the diagnostics the language server publishes for it.
+
+Starts ``python -m quarl.lsp`` (the module from build/python or an installed quarl), opens a generated
+document of each size, then makes 20 one-line edits (a value changed, alternately breaking and mending
+a ${...} reference) and reports the median and the worst wait for the publish that answers each:
+
+  PYTHONPATH=build/python python3 bench/bench_lsp.py [--lines 5000,50000] [--changes 20]
+"""
+
+import argparse
+import asyncio
+import pathlib
+import statistics
+import sys
+import tempfile
+import time
+
+from lsprotocol import types
+from pygls import uris
+from pygls.lsp.client import LanguageClient
+
+
+def document(lines: int) -> str:
+    """About ``lines`` lines: sections of fields, some looking up earlier fields, comments and blanks."""
+    out = ["# generated", "top = 1"]
+    section = 0
+    while len(out) < lines - 2:
+        out.append(f"[Block{section}]")
+        out.append("  # fields of one block")
+        for field in range(20):
+            if field % 5 == 4:
+                out.append(f"  f{field} = '${{Block{section}/f{field - 1}}} and ${{top}}'")
+            else:
+                out.append(f"  f{field} = {section * 20 + field}")
+        out.append("[]")
+        out.append("")
+        section += 1
+    return "\n".join(out) + "\n"
+
+
+async def measure(lines: int, changes: int) -> list:
+    client = LanguageClient("bench", "1")
+    published: asyncio.Queue = asyncio.Queue()
+
+    @client.feature(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
+    def on_diagnostics(params: types.PublishDiagnosticsParams) -> None:
+        published.put_nowait((time.perf_counter(), params))
+
+    await client.start_io(sys.executable, "-m", "quarl.lsp")
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / f"doc_{lines}.i"
+        text = document(lines)
+        path.write_text(text)
+        uri = uris.from_fs_path(str(path))
+        await client.initialize_async(types.InitializeParams(capabilities=types.ClientCapabilities()))
+        client.initialized(types.InitializedParams())
+        client.text_document_did_open(
+            types.DidOpenTextDocumentParams(
+                text_document=types.TextDocumentItem(uri=uri, language_id="qel", version=1, text=text)
+            )
+        )
+        await published.get()
+        line = text.splitlines().index("  f4 = '${Block0/f3} and ${top}'")
+        waits = []
+        for change in range(changes):
+            name = "f3" if change % 2 else "f33"  # f33 does not exist: a diagnostic appears and goes
+            new_line = f"  f4 = '${{Block0/{name}}} and ${{top}}'"
+            edit = types.TextDocumentContentChangePartial(
+                range=types.Range(
+                    start=types.Position(line=line, character=0),
+                    end=types.Position(line=line, character=len(text.splitlines()[line])),
+                ),
+                text=new_line,
+            )
+            text_lines = text.splitlines()
+            text_lines[line] = new_line
+            text = "\n".join(text_lines) + "\n"
+            sent = time.perf_counter()
+            client.text_document_did_change(
+                types.DidChangeTextDocumentParams(
+                    text_document=types.VersionedTextDocumentIdentifier(uri=uri, version=change + 2),
+                    content_changes=[edit],
+                )
+            )
+            arrived, params = await published.get()
+            assert (len(params.diagnostics) > 0) == (name == "f33"), params.diagnostics
+            waits.append((arrived - sent) * 1000)
+        await client.shutdown_async(None)
+        client.exit(None)
+    await client.stop()
+    return waits
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--lines", default="5000,50000")
+    parser.add_argument("--changes", type=int, default=20)
+    arguments = parser.parse_args()
+    for lines in (int(n) for n in arguments.lines.split(",")):
+        waits = asyncio.run(measure(lines, arguments.changes))
+        print(f"{lines:>7} lines: didChange -> publishDiagnostics median {statistics.median(waits):7.1f} ms, "
+              f"worst {max(waits):7.1f} ms over {len(waits)} changes")
+
+
+if __name__ == "__main__":
+    main()
