@@ -387,6 +387,6 @@ void BM_IncludeChain(benchmark::State& state) {
     }
     std::filesystem::remove_all(directory);
 }
-BENCHMARK(BM_IncludeChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncludeChain)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -185,26 +185,49 @@ std::vector<IncludeHolder> find_include_holders(Node& top) {
     return holders;
 }
 
-// Replaces each placeholder of `holder` by the children of the matching root in `included`.
-void splice_includes(IncludeHolder& holder, NodeList& included) {
-    NodeList children = holder.node->_take_children();
-    std::size_t size = children.size();
-    for (const auto& content : included) {
-        size += content->children().size();
+// The expanded content of placeholders whose includer's top list is not spliced yet: an included
+// file's top list joins the list of its own includer, so its placeholders are replaced only when that
+// list is spliced, in one pass however long a chain of files including files is.
+using PendingContent = std::unordered_map<const Node*, std::unique_ptr<Node>>;
+
+// Replaces each placeholder of `holder` by the children of the matching root in `included`, and each
+// placeholder those children hold that has pending content by that content, and so on down.
+void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
+    for (std::size_t i = 0; i < included.size(); ++i) {
+        pending[holder.includes[i]] = std::move(included[i]);
     }
     NodeList spliced;
-    spliced.reserve(size);
-    std::size_t next = 0;
-    for (auto& child : children) {
-        if (next < holder.includes.size() && child.get() == holder.includes[next]) {
-            for (auto& node : included[next++]->_take_children()) {
-                spliced.push_back(std::move(node));
-            }
-        } else {
-            spliced.push_back(std::move(child));
+    struct Open {
+        NodeList list;
+        std::size_t next;
+    };
+    std::vector<Open> stack;
+    stack.push_back({holder.node->_take_children(), 0});
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        if (top.next == top.list.size()) {
+            stack.pop_back();
+            continue;
         }
+        std::unique_ptr<Node>& child = top.list[top.next++];
+        auto content = child->type() == NodeType::Blank ? pending.find(child.get()) : pending.end();
+        if (content == pending.end()) {
+            spliced.push_back(std::move(child));
+            continue;
+        }
+        NodeList children = content->second->_take_children();
+        pending.erase(content);
+        stack.push_back({std::move(children), 0});
     }
     holder.node->_adopt_children(std::move(spliced));
+}
+
+// Keeps the content of the placeholders of an included file's top list for the splice of the list
+// it joins.
+void defer_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
+    for (std::size_t i = 0; i < included.size(); ++i) {
+        pending[holder.includes[i]] = std::move(included[i]);
+    }
 }
 
 // The identity of a file for cycle detection.
@@ -261,6 +284,7 @@ struct Expansion {
 void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
                      Diagnostics& diagnostics, const quarl_detail::IncludeTexts* texts) {
     std::vector<Expansion> stack;
+    PendingContent pending;
     // The identities of the files on the stack, so that a cycle is found without a scan of the stack.
     std::unordered_set<std::string> open_files;
     stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
@@ -281,11 +305,13 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         }
         IncludeHolder& holder = current.holders[current.holder];
         if (current.included.size() == holder.includes.size()) {
-            splice_includes(holder, current.included);
-            // The top list of an included file is settled as part of the list it joins, one level up:
-            // settled here too, a chain of files each including the next would settle its growing
-            // list once per level.
-            if (holder.node != current.owned_root.get()) {
+            // The top list of an included file is spliced and settled as part of the list it joins:
+            // done at every level, a chain of files each including the next would move and settle its
+            // growing list once per level.
+            if (holder.node == current.owned_root.get()) {
+                defer_includes(holder, current.included, pending);
+            } else {
+                splice_includes(holder, current.included, pending);
                 settler.settle(*holder.node);
             }
             current.included.clear();
