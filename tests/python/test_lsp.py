@@ -1,6 +1,7 @@
 """The language server as an editor drives it: a workspace of a file including another and a file
 with a syntax error, each feature checked through the protocol (pytest-lsp runs the server)."""
 
+import asyncio
 import pathlib
 import sys
 
@@ -25,6 +26,9 @@ FILES = {
         "[]\n"
     ),
     "broken.i": "[A]\n  x = 1\n  y = ${A/x}\n[B\n  z = 2\n",
+    "schema.json": '{"type": "object", "properties": {"n": {"type": "integer"}}}',
+    "strict.json": '{"type": "object", "properties": {"n": {}}, "additionalProperties": false}',
+    "typed.i": "#:schema schema.json\nn = abc\nm = 1\n",
 }
 
 
@@ -226,3 +230,21 @@ async def test_formatting_rewrites_the_layout(client: LanguageClient):
     )
     (edit,) = await client.text_document_formatting_async(params)
     assert edit.new_text == "[a]\n    x = 1\n    [b]\n        y = 2\n    []\n[]\n"
+
+
+async def test_schema_of_the_file_then_of_the_settings(client: LanguageClient):
+    await opened(client, "typed.i", FILES["typed.i"])
+    assert [(d.range.start.line, d.message) for d in client.diagnostics[uri_of(client, "typed.i")]] == [
+        (1, "'n' should be an integer, not the string 'abc'")
+    ]
+    for schema, expected in ((str(pathlib.Path(client.root) / "strict.json"), 2), (None, 1)):
+        client.workspace_did_change_configuration(
+            types.DidChangeConfigurationParams(settings={"quarl": {"schema": schema}})
+        )
+        lines = []
+        for _ in range(100):  # every open buffer is read again: wait for this one's publish
+            lines = [d.range.start.line for d in client.diagnostics[uri_of(client, "typed.i")]]
+            if lines == [expected]:
+                break
+            await asyncio.sleep(0.05)
+        assert lines == [expected]

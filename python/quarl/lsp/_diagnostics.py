@@ -1,10 +1,10 @@
-"""Diagnostics: every finding of the library's check of the buffer, placed where it was found.
-
-A finding inside an included file is shown at the include line that brings that file in."""
+"""Diagnostics: every finding of the library's check of the buffer, and the violations of a schema (the
+one the client's settings name, else the one the file's "#:schema" line names), placed where each was
+found. A finding inside an included file is shown at the include line that brings that file in."""
 
 import os
 import pathlib
-from typing import List, Optional
+from typing import Dict, List, Optional, Tuple
 
 from lsprotocol import types
 
@@ -19,12 +19,51 @@ _SEVERITY = {
 }
 
 
-def diagnostics(analysis: Analysis) -> List[types.Diagnostic]:
-    """The diagnostics of the buffer of ``analysis``."""
+def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.Diagnostic]:
+    """The diagnostics of the buffer of ``analysis``, with the violations of ``schema`` (a path) or of
+    the schema the buffer names."""
     if analysis.path is not None:
-        findings = _quarl.check_file(analysis.path, content=analysis.text)
+        findings = list(_quarl.check_file(analysis.path, content=analysis.text))
     else:
-        findings = _quarl.check_text(analysis.text.decode("utf-8", "replace"))
+        findings = list(_quarl.check_text(analysis.text.decode("utf-8", "replace")))
+    positions = analysis.positions()
+    out = _placed(analysis, findings)
+    try:
+        out += _placed(analysis, _violations(analysis, schema))
+    except _quarl.Error as error:
+        start = types.Position(line=0, character=0)
+        out.append(
+            types.Diagnostic(
+                range=types.Range(start=start, end=positions.line_end(0)),
+                message=f"schema: {error}",
+                severity=types.DiagnosticSeverity.Error,
+                source="quarl",
+            )
+        )
+    return out
+
+
+# Loaded schemas by path, kept while the file is unchanged.
+_schemas: Dict[str, Tuple[int, _quarl.Schema]] = {}
+
+
+def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Finding]:
+    tree = analysis.tree()
+    if tree is None:
+        return []
+    path = schema if schema else _quarl.schema_reference(tree._node)
+    if path is None:
+        return []
+    if analysis.path is not None:
+        path = analysis.path.parent / path
+    key = os.fspath(path)
+    stamp = os.stat(key).st_mtime_ns if os.path.exists(key) else -1
+    if key not in _schemas or _schemas[key][0] != stamp:
+        _schemas[key] = (stamp, _quarl.Schema.load(key))
+    return list(_schemas[key][1].validate(tree._node))
+
+
+def _placed(analysis: Analysis, findings: List[_quarl.Finding]) -> List[types.Diagnostic]:
     positions = analysis.positions()
     out = []
     for finding in findings:

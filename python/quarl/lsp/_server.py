@@ -19,6 +19,10 @@ class QuarlLanguageServer(LanguageServer):
     def __init__(self) -> None:
         super().__init__("quarl-lsp", quarl.__version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
         self.analyses: Dict[str, Analysis] = {}
+        # The schema every buffer is validated against, from the client's settings ({"schema": PATH}
+        # as initialization options or under "quarl" in the workspace configuration); None for the
+        # schema each file's "#:schema" line names.
+        self.schema: Optional[str] = None
 
     def analyse(self, uri: str) -> Analysis:
         """Reads the buffer of ``uri`` again and publishes its diagnostics."""
@@ -27,7 +31,7 @@ class QuarlLanguageServer(LanguageServer):
         self.analyses[uri] = analysis
         self.text_document_publish_diagnostics(
             types.PublishDiagnosticsParams(
-                uri=uri, version=document.version, diagnostics=_diagnostics.diagnostics(analysis)
+                uri=uri, version=document.version, diagnostics=_diagnostics.diagnostics(analysis, self.schema)
             )
         )
         return analysis
@@ -39,6 +43,26 @@ class QuarlLanguageServer(LanguageServer):
 
 
 server = QuarlLanguageServer()
+
+
+def _schema_setting(settings: object) -> Optional[str]:
+    if isinstance(settings, dict):
+        inner = settings.get("quarl", settings)
+        schema = inner.get("schema") if isinstance(inner, dict) else None
+        return schema if isinstance(schema, str) and schema else None
+    return None
+
+
+@server.feature(types.INITIALIZE)
+def initialize(ls: QuarlLanguageServer, params: types.InitializeParams) -> None:
+    ls.schema = _schema_setting(params.initialization_options)
+
+
+@server.feature(types.WORKSPACE_DID_CHANGE_CONFIGURATION)
+def did_change_configuration(ls: QuarlLanguageServer, params: types.DidChangeConfigurationParams) -> None:
+    ls.schema = _schema_setting(params.settings)
+    for uri in list(ls.analyses):
+        ls.analyse(uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_OPEN)
