@@ -3,6 +3,8 @@
 usage: python use_quarl.py EXAMPLE_FILE
 """
 
+import importlib.metadata
+import importlib.resources
 import json
 import shutil
 import subprocess
@@ -42,6 +44,11 @@ def main(path: str) -> None:
     message = b'{"jsonrpc": "2.0", "method": "exit"}'
     framed = b"Content-Length: %d\r\n\r\n%s" % (len(message), message)
     subprocess.run([server], input=framed, capture_output=True, timeout=60)
+
+    # Editor support: the Pygments lexer is registered, the TextMate grammar is installed.
+    lexers = [entry.value for entry in importlib.metadata.entry_points(group="pygments.lexers") if entry.name == "qel"]
+    assert lexers == ["quarl.pygments_lexer:QelLexer"], lexers
+    assert (importlib.resources.files("quarl") / "editors" / "qel.tmLanguage.json").is_file()
 
     try:
         quarl.loads("x = 1\nx = 2\n")
