@@ -40,6 +40,12 @@ void bind_schema_functions(nb::module_& m) {
                     nb::sig("def from_text(json: str, name: str | os.PathLike[str] = '') -> Schema"),
                     "The schema in the JSON text `json`; `name` is the file shown in its errors.")
         .def_prop_ro("path", &quarl::Schema::path, "The file the schema was read from (empty when from text).")
+        .def("description", &quarl::Schema::description, "path"_a,
+             "The description the schema gives the parameter or section at `path` (through its "
+             "properties); an empty string when it gives none.")
+        .def("names_at", &quarl::Schema::names_at, "path"_a,
+             "The names the schema lists as properties of the section at `path` ('' for the top), "
+             "sorted; empty when it lists none.")
         .def("validate", &quarl::Schema::validate, "root"_a,
              "Every violation of this schema by the document `root`, in document order: Findings of "
              "severity \"error\" located at the field or section concerned.");

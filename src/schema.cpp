@@ -364,7 +364,8 @@ bool has_patterns(const json& schema) {
 
 struct Schema::Compiled {
     std::filesystem::path path;
-    json restated;
+    json written;   // as the file has it, annotations included
+    json restated;  // in the validator's terms
     bool patterns = false;
     valijson::Schema schema;
 };
@@ -418,6 +419,7 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
     compiled->path = name;
     compiled->restated = quarl_detail::to_validator_schema(document, name);
     compiled->patterns = has_patterns(compiled->restated);
+    compiled->written = std::move(document);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
         valijson::adapters::NlohmannJsonAdapter adapter(compiled->restated);
@@ -429,6 +431,42 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
 }
 
 const std::filesystem::path& Schema::path() const { return _compiled->path; }
+
+namespace {
+
+// The schema that the properties named by the components of `path` lead to, as subschema_at finds
+// it for a document holding that path; null where the schema decides by other keywords.
+const json* property_schema(const json& root, const std::string& path) {
+    std::vector<std::string> tokens;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) {
+            tokens.push_back(path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    json instance = json::object();
+    json* at = &instance;
+    for (const std::string& token : tokens) {
+        at = &((*at)[token] = json::object());
+    }
+    return subschema_at(root, instance, tokens);
+}
+
+}  // namespace
+
+std::string Schema::description(const std::string& path) const {
+    const json* schema = property_schema(_compiled->written, path);
+    if (schema == nullptr) {
+        return {};
+    }
+    auto found = schema->find("description");
+    return found != schema->end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::vector<std::string> Schema::names_at(const std::string& path) const {
+    return allowed_names(property_schema(_compiled->written, path));
+}
 
 std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::UntrackedReads untracked;

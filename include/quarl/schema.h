@@ -47,6 +47,14 @@ public:
     // The file the schema was read from (empty for from_text without a name).
     const std::filesystem::path& path() const;
 
+    // The "description" the schema gives the parameter or section at the slash-separated `path`,
+    // reached through "properties" (and plain "$ref"s); empty when it gives none there.
+    std::string description(const std::string& path) const;
+
+    // The names the schema lists under "properties" for the section at `path` (empty for the top),
+    // sorted; empty when it lists none there.
+    std::vector<std::string> names_at(const std::string& path) const;
+
 private:
     struct Compiled;
     explicit Schema(std::shared_ptr<const Compiled> compiled);

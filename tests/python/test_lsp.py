@@ -26,7 +26,8 @@ FILES = {
         "[]\n"
     ),
     "broken.i": "[A]\n  x = 1\n  y = ${A/x}\n[B\n  z = 2\n",
-    "schema.json": '{"type": "object", "properties": {"n": {"type": "integer"}}}',
+    "schema.json": '{"type": "object", "properties": {"n": {"type": "integer", "description": "steps per run"}, '
+    '"m": {"type": "integer"}}}',
     "strict.json": '{"type": "object", "properties": {"n": {}}, "additionalProperties": false}',
     "typed.i": "#:schema schema.json\nn = abc\nm = 1\n",
 }
@@ -248,3 +249,11 @@ async def test_schema_of_the_file_then_of_the_settings(client: LanguageClient):
                 break
             await asyncio.sleep(0.05)
         assert lines == [expected]
+
+
+async def test_hover_and_completion_take_the_schema(client: LanguageClient):
+    await opened(client, "typed.i", FILES["typed.i"])
+    found = await client.text_document_hover_async(types.HoverParams(**at(client, "typed.i", 1, 0)))
+    assert "**n**" in found.contents.value and "steps per run" in found.contents.value
+    listed = await client.text_document_completion_async(types.CompletionParams(**at(client, "typed.i", 3, 0)))
+    assert [(item.label, item.detail) for item in listed.items] == [("m", None), ("n", "steps per run")]

@@ -111,3 +111,19 @@ def test_the_tool_infers_and_checks_and_prints_each_warning_once(project):
     assert status == 1 and err.splitlines() == [f"run.i:{line}:{column}: {message}" for _, _, line, column, message in EXPECTED]
     status, out, err = run("check", "--schema", "missing.json", "a.i")
     assert status == 1 and "missing.json: cannot read the schema file" in err
+
+
+def test_descriptions_and_names_by_path():
+    schema = quarl.Schema.from_text(json.dumps({
+        "$schema": "https://json-schema.org/draft/2020-12/schema",
+        "type": "object",
+        "properties": {
+            "Mesh": {"type": "object", "description": "the mesh", "properties": {
+                "nx": {"type": "integer", "description": "cells along x"}, "ny": {"$ref": "#/$defs/count"}}},
+            "n": {"type": "integer"},
+        },
+        "$defs": {"count": {"type": "integer", "description": "a count"}},
+    }))
+    assert [schema.description(p) for p in ("Mesh", "Mesh/nx", "Mesh/ny", "n", "nope/x")] == [
+        "the mesh", "cells along x", "a count", "", ""]
+    assert (schema.names_at(""), schema.names_at("Mesh"), schema.names_at("n")) == (["Mesh", "n"], ["nx", "ny"], [])

@@ -47,20 +47,30 @@ def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.
 _schemas: Dict[str, Tuple[int, _quarl.Schema]] = {}
 
 
-def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Finding]:
+def schema_for(analysis: Analysis, schema: Optional[str]) -> Optional[_quarl.Schema]:
+    """The schema the buffer is checked against: the client's setting, else the one its "#:schema"
+    line names; None when there is none. Raises Error when it cannot be loaded."""
     tree = analysis.tree()
     if tree is None:
-        return []
+        return None
     path = schema if schema else _quarl.schema_reference(tree._node)
     if path is None:
-        return []
+        return None
     if analysis.path is not None:
         path = analysis.path.parent / path
     key = os.fspath(path)
     stamp = os.stat(key).st_mtime_ns if os.path.exists(key) else -1
     if key not in _schemas or _schemas[key][0] != stamp:
         _schemas[key] = (stamp, _quarl.Schema.load(key))
-    return list(_schemas[key][1].validate(tree._node))
+    return _schemas[key][1]
+
+
+def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Finding]:
+    loaded = schema_for(analysis, schema)
+    tree = analysis.tree()
+    if loaded is None or tree is None:
+        return []
+    return list(loaded.validate(tree._node))
 
 
 def _placed(analysis: Analysis, findings: List[_quarl.Finding]) -> List[types.Diagnostic]:

@@ -7,6 +7,7 @@ from typing import Dict, List, Optional
 from lsprotocol import types
 from pygls import uris
 
+import _quarl
 import quarl
 
 from ._analysis import Analysis
@@ -14,8 +15,11 @@ from ._analysis import Analysis
 _TYPES = {bool: "boolean", int: "integer", float: "number", str: "string"}
 
 
-def hover(analysis: Analysis, position: types.Position) -> Optional[types.Hover]:
-    """What the name under the cursor stands for: its value, type and where it is written."""
+def hover(
+    analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema] = None
+) -> Optional[types.Hover]:
+    """What the name under the cursor stands for: its value, type, where it is written and what the
+    schema says of it."""
     name = analysis.name_at(position)
     document = analysis.document
     if name is None or document is None:
@@ -37,6 +41,9 @@ def hover(analysis: Analysis, position: types.Position) -> Optional[types.Hover]
         line = analysis.positions(occurrence.file).position(occurrence.span[0]).line + 1
         label = {"field": "set at", "override": "overridden at", "section": "section at"}[occurrence.kind]
         lines.append(f"{label} {_shown(analysis, occurrence.file)}:{line}")
+    description = schema.description(name.path) if schema is not None else ""
+    if description:
+        lines.append(description)
     text = "\n\n".join(lines)
     return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=text), range=where.range)
 

@@ -1,10 +1,11 @@
 """The outline of a file (sections and fields as document symbols), its folding ranges, and completion
 of paths inside ${ and of names at the start of a line; all from the file's syntax items."""
 
-from typing import List, Set, Tuple
+from typing import List, Optional, Set, Tuple
 
 from lsprotocol import types
 
+import _quarl
 import quarl
 
 from ._analysis import Analysis
@@ -70,9 +71,15 @@ def folding_ranges(analysis: Analysis) -> List[types.FoldingRange]:
     return ranges
 
 
-def completion(analysis: Analysis, position: types.Position, others: List[Analysis]) -> List[types.CompletionItem]:
-    """Inside an open ${: the paths of the effective tree. At a name: the names written in the same
-    section in this document and in the other open ones."""
+def completion(
+    analysis: Analysis,
+    position: types.Position,
+    others: List[Analysis],
+    schema: Optional[_quarl.Schema] = None,
+) -> List[types.CompletionItem]:
+    """Inside an open ${: the paths of the effective tree. At a name: the names the schema allows in
+    the section, else the names written in the same section in this document and in the other open
+    ones."""
     if analysis.document is None:
         return []
     offset = analysis.offset(position)
@@ -87,6 +94,13 @@ def completion(analysis: Analysis, position: types.Position, others: List[Analys
     if before.strip(b" \t") != before.lstrip(b" \t") or b"=" in before:
         return []
     block = _block_at(analysis, line_start)
+    allowed = schema.names_at(block) if schema is not None else []
+    if allowed:
+        return [
+            types.CompletionItem(label=name, kind=types.CompletionItemKind.Field, detail=schema.description(
+                f"{block}/{name}" if block else name) or None)
+            for name in allowed
+        ]
     names: Set[str] = set()
     for source in [analysis] + others:
         tree = source.tree()

@@ -7,6 +7,7 @@ from typing import Dict, List, Optional
 from lsprotocol import types
 from pygls.lsp.server import LanguageServer
 
+import _quarl
 import quarl
 
 from . import _diagnostics, _editing, _navigation, _outline
@@ -88,9 +89,19 @@ def did_close(ls: QuarlLanguageServer, params: types.DidCloseTextDocumentParams)
     ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=params.text_document.uri, diagnostics=[]))
 
 
+def _schema_or_none(analysis: Analysis, setting: Optional[str]) -> Optional[_quarl.Schema]:
+    """The buffer's schema for hover and completion; a schema that cannot be loaded is reported among
+    the diagnostics, so here it is only left out."""
+    try:
+        return _diagnostics.schema_for(analysis, setting)
+    except _quarl.Error:
+        return None
+
+
 @server.feature(types.TEXT_DOCUMENT_HOVER)
 def hover(ls: QuarlLanguageServer, params: types.HoverParams) -> Optional[types.Hover]:
-    return _navigation.hover(ls.analysis(params.text_document.uri), params.position)
+    analysis = ls.analysis(params.text_document.uri)
+    return _navigation.hover(analysis, params.position, _schema_or_none(analysis, ls.schema))
 
 
 @server.feature(types.TEXT_DOCUMENT_DEFINITION)
@@ -129,7 +140,8 @@ def folding_range(ls: QuarlLanguageServer, params: types.FoldingRangeParams) -> 
 def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types.CompletionList:
     uri = params.text_document.uri
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
-    items = _outline.completion(ls.analysis(uri), params.position, others)
+    analysis = ls.analysis(uri)
+    items = _outline.completion(analysis, params.position, others, _schema_or_none(analysis, ls.schema))
     return types.CompletionList(is_incomplete=False, items=items)
 
 
