@@ -197,11 +197,9 @@ int run_check(const std::vector<std::string>& words) {
     }
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        for (std::size_t mine = next++; mine < files.size(); mine = next++) {
+        // One file of its own between prints: every file before `i` is taken, so this one is `i` or later.
+        if (std::size_t mine = next++; mine < files.size()) {
             check_at(mine);
-            if (mine >= i) {
-                break;
-            }
         }
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [&] { return done[i] != 0; });
