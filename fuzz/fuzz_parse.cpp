@@ -23,21 +23,31 @@ namespace {
     std::abort();
 }
 
-// The children of `node`, with each run of adjacent blank lines counted once: empty lines separated
-// only by carriage returns read as several Blank nodes, which render as one run of empty lines.
-std::vector<const quarl::Node*> folded_children(const quarl::Node& node) {
+// What two trees are compared by: everything a rendering writes, or only their sections and fields
+// with their raw values (comments and blank lines aside).
+enum class Compared { everything, values };
+
+// The children of `node` that are compared. For everything, each run of adjacent blank lines counts
+// once: empty lines separated only by carriage returns read as several Blank nodes, which render as
+// one run of empty lines.
+std::vector<const quarl::Node*> compared_children(const quarl::Node& node, Compared compared) {
     std::vector<const quarl::Node*> out;
     for (const quarl::Node* child : node.children()) {
-        bool blank = child->type() == quarl::NodeType::Blank;
-        if (!(blank && !out.empty() && out.back()->type() == quarl::NodeType::Blank)) {
+        const quarl::NodeType type = child->type();
+        const bool kept = compared == Compared::everything
+                              ? !(type == quarl::NodeType::Blank && !out.empty() &&
+                                  out.back()->type() == quarl::NodeType::Blank)
+                              : type == quarl::NodeType::Section || type == quarl::NodeType::Field;
+        if (kept) {
             out.push_back(child);
         }
     }
     return out;
 }
 
-// Node kinds, names, raw values, verbatim flags and quote characters and comment texts, in order.
-bool same_shape(const quarl::Node& a, const quarl::Node& b) {
+// The same node kinds, names and raw values in the same order; for everything also the same verbatim
+// flags, quote characters and comment texts.
+bool same_tree(const quarl::Node& a, const quarl::Node& b, Compared compared) {
     std::vector<std::pair<const quarl::Node*, const quarl::Node*>> pending{{&a, &b}};
     while (!pending.empty()) {
         auto [x, y] = pending.back();
@@ -48,52 +58,18 @@ bool same_shape(const quarl::Node& a, const quarl::Node& b) {
         if (x->type() == quarl::NodeType::Field) {
             auto* fx = static_cast<const quarl::Field*>(x);
             auto* fy = static_cast<const quarl::Field*>(y);
-            if (fx->raw_val() != fy->raw_val() || fx->is_verbatim() != fy->is_verbatim() ||
-                fx->quote() != fy->quote()) {
+            if (fx->raw_val() != fy->raw_val() ||
+                (compared == Compared::everything &&
+                 (fx->is_verbatim() != fy->is_verbatim() || fx->quote() != fy->quote()))) {
                 return false;
             }
         }
-        if (x->type() == quarl::NodeType::Comment &&
+        if (compared == Compared::everything && x->type() == quarl::NodeType::Comment &&
             static_cast<const quarl::Comment*>(x)->text() != static_cast<const quarl::Comment*>(y)->text()) {
             return false;
         }
-        auto cx = folded_children(*x);
-        auto cy = folded_children(*y);
-        if (cx.size() != cy.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < cx.size(); ++i) {
-            pending.emplace_back(cx[i], cy[i]);
-        }
-    }
-    return true;
-}
-
-// The sections and fields of `a` and `b` (comments and blank lines aside) have the same names and
-// values, in the same order.
-bool same_values(const quarl::Node& a, const quarl::Node& b) {
-    auto kept = [](const quarl::Node& node) {
-        std::vector<const quarl::Node*> out;
-        for (const quarl::Node* child : node.children()) {
-            if (child->type() == quarl::NodeType::Section || child->type() == quarl::NodeType::Field) {
-                out.push_back(child);
-            }
-        }
-        return out;
-    };
-    std::vector<std::pair<const quarl::Node*, const quarl::Node*>> pending{{&a, &b}};
-    while (!pending.empty()) {
-        auto [x, y] = pending.back();
-        pending.pop_back();
-        if (x->type() != y->type() || x->path() != y->path()) {
-            return false;
-        }
-        if (x->type() == quarl::NodeType::Field &&
-            static_cast<const quarl::Field*>(x)->raw_val() != static_cast<const quarl::Field*>(y)->raw_val()) {
-            return false;
-        }
-        auto cx = kept(*x);
-        auto cy = kept(*y);
+        auto cx = compared_children(*x, compared);
+        auto cy = compared_children(*y, compared);
         if (cx.size() != cy.size()) {
             return false;
         }
@@ -164,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (inline_includes(text.substr(0, split), text.substr(split + 1), reads, inline_text)) {
             inline_root = quarl_fuzz::parse_or_null(inline_text);
         }
-        if (inline_root && !same_values(*root, *inline_root)) {
+        if (inline_root && !same_tree(*root, *inline_root, Compared::values)) {
             fail("the included text gives other values than the same text written in place", inline_text);
         }
     }
@@ -175,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const quarl::Error& error) {
         fail(error.what(), rendered);
     }
-    if (!same_shape(*root, *again)) {
+    if (!same_tree(*root, *again, Compared::everything)) {
         fail("the reparsed tree has another shape", rendered);
     }
     if (again->render(0, "  ") != rendered) {

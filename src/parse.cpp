@@ -3,11 +3,9 @@
 #include "quarl/parse.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -21,6 +19,7 @@
 #include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
 #include "detail/parsed_document.h"
+#include "detail/read_descriptor.h"
 
 namespace quarl {
 
@@ -43,55 +42,21 @@ ReadResult read_file(const fs::path& path, std::string& text) {
     if (fd < 0) {
         return ReadResult::cannot_open;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        return ReadResult::cannot_read;
-    }
-    text.clear();
-    if (S_ISREG(info.st_mode)) {
-        const auto size = static_cast<std::uintmax_t>(info.st_size);
-        quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(size, SIZE_MAX)));
-        text.resize(static_cast<std::size_t>(size));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t got = ::read(fd, &text[done], text.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                return ReadResult::cannot_read;
-            }
-            if (got == 0) {
-                text.resize(done);  // the file shrank while it was read
-                return ReadResult::ok;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-    }
-    // A pipe or a device, or a regular file that grew while it was read: the rest, chunk by chunk.
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ReadResult::cannot_read;
-        }
-        if (got == 0) {
+    const quarl_detail::DescriptorRead read = quarl_detail::read_descriptor(fd, text);
+    ::close(fd);
+    switch (read.outcome) {
+        case quarl_detail::DescriptorRead::Outcome::ok:
             return ReadResult::ok;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > quarl_detail::kMaxInputSize) {
-            throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
-                        " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
-                        " bytes, just under 2 GiB)");
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
+        case quarl_detail::DescriptorRead::Outcome::failed:
+            return ReadResult::cannot_read;
+        case quarl_detail::DescriptorRead::Outcome::too_large:
+            break;
     }
+    // A regular file is refused with its size; a stream, once it has passed the limit.
+    quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(read.regular_size, SIZE_MAX)));
+    throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
+                " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
+                " bytes, just under 2 GiB)");
 }
 
 // The diagnostics of one call of an entry point. A call that keeps going goes on past duplicate
@@ -190,12 +155,18 @@ std::vector<IncludeHolder> find_include_holders(Node& top) {
 // list is spliced, in one pass however long a chain of files including files is.
 using PendingContent = std::unordered_map<const Node*, std::unique_ptr<Node>>;
 
-// Replaces each placeholder of `holder` by the children of the matching root in `included`, and each
-// placeholder those children hold that has pending content by that content, and so on down.
-void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
+// Keeps the content of the placeholders of an included file's top list for the splice of the list
+// it joins.
+void defer_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
     for (std::size_t i = 0; i < included.size(); ++i) {
         pending[holder.includes[i]] = std::move(included[i]);
     }
+}
+
+// Replaces each placeholder of `holder` by the children of the matching root in `included`, and each
+// placeholder those children hold that has pending content by that content, and so on down.
+void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
+    defer_includes(holder, included, pending);
     NodeList spliced;
     struct Open {
         NodeList list;
@@ -220,14 +191,6 @@ void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& 
         stack.push_back({std::move(children), 0});
     }
     holder.node->_adopt_children(std::move(spliced));
-}
-
-// Keeps the content of the placeholders of an included file's top list for the splice of the list
-// it joins.
-void defer_includes(IncludeHolder& holder, NodeList& included, PendingContent& pending) {
-    for (std::size_t i = 0; i < included.size(); ++i) {
-        pending[holder.includes[i]] = std::move(included[i]);
-    }
 }
 
 // The identity of a file for cycle detection.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
+#include "detail/lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/check.h"
@@ -66,8 +67,8 @@ private:
 // document without --schema parsed once more for its tree.
 bool names_schema(const Document& document, const std::vector<std::string>& pre) {
     std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
-    if (first.substr(0, 3) == "\xEF\xBB\xBF") {
-        first.remove_prefix(3);
+    if (quarl_detail::starts_with_byte_order_mark(first)) {
+        first.remove_prefix(quarl_detail::kByteOrderMark.size());
     }
     return first.substr(0, 8) == "#:schema";
 }

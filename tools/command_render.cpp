@@ -1,58 +1,25 @@
-#include <algorithm>
 #include <iostream>
-#include <limits>
 
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "document.h"
+#include "quarl/origin.h"
 
 namespace quarl_tool {
 
 namespace {
 
-// Where a node of the document was written. Lines of the main file count in the joined text of the
-// pre lines, the file and the post lines; a pre or post line is named as such, and a line of the file
-// by its own number.
-class Origins {
-public:
-    Origins(const Document& document, std::size_t pre_lines, bool has_post)
-        : _main(document.display_name == kStdinName ? std::string() : document.display_name),
-          _pre_lines(static_cast<long long>(pre_lines)),
-          _first_post_line(has_post ? _pre_lines + std::count(document.main_text.begin(), document.main_text.end(), '\n') + 2
-                                    : std::numeric_limits<long long>::max()) {}
-
-    std::string of(const quarl::Node& node) const {
-        const long long line = node.line();
-        std::string where;
-        if (node.filename().string() != _main) {
-            where = display_file(node.filename().string()) + ':' + std::to_string(line);
-        } else if (line <= _pre_lines) {
-            where = "<pre>:" + std::to_string(line);
-        } else if (line >= _first_post_line) {
-            where = "<post>:" + std::to_string(line - _first_post_line + 1);
-        } else {
-            where = display_file(_main) + ':' + std::to_string(line - _pre_lines);
-        }
-        return "  # " + where + ':' + std::to_string(node.column()) + '\n';
-    }
-
-private:
-    std::string _main;
-    long long _pre_lines;
-    long long _first_post_line;
-};
-
 // The rendering of the whole tree with each section header and field line followed by a comment
 // naming where it was written. The comments keep the output valid input text.
-std::string render_with_origin(const quarl::Node& root, const std::string& indent_text, const Origins& origins) {
+std::string render_with_origin(const quarl::LoadedDocument& document, const std::string& indent_text) {
     struct Open {
         const quarl::Node* section;
         std::vector<const quarl::Node*> children;
         std::size_t next;
         int depth;
     };
-    auto origin = [&](const quarl::Node& node) { return origins.of(node); };
+    auto origin = [&](const quarl::Node& node) { return "  # " + document.written_at(node).str() + '\n'; };
     auto prefix = [&](int depth) {
         std::string out;
         for (int i = 0; i < depth; ++i) {
@@ -61,7 +28,7 @@ std::string render_with_origin(const quarl::Node& root, const std::string& inden
         return out;
     };
     std::string out;
-    std::vector<Open> stack{{nullptr, root.children(), 0, 0}};
+    std::vector<Open> stack{{nullptr, document.tree().children(), 0, 0}};
     while (!stack.empty()) {
         Open& top = stack.back();
         if (top.next == top.children.size()) {
@@ -100,10 +67,14 @@ int run_render(const std::vector<std::string>& words) {
     if (int status = load_document(document, args.positional[0], args.list("--pre"), args.list("--post"))) {
         return status;
     }
-    std::cout << (args.has("--show-origin")
-                      ? render_with_origin(*document.root, indent_text,
-                                           Origins(document, args.list("--pre").size(), !args.list("--post").empty()))
-                      : document.root->render(0, indent_text));
+    if (args.has("--show-origin")) {
+        // Where-written places count each file's own lines and name pre and post lines as such.
+        std::cout << render_with_origin(quarl::LoadedDocument::from_content(document.display_name, document.main_text,
+                                                                            args.list("--pre"), args.list("--post")),
+                                        indent_text);
+    } else {
+        std::cout << document.root->render(0, indent_text);
+    }
     return 0;
 }
 

@@ -4,51 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <iostream>
 
+#include "detail/read_descriptor.h"
 #include "diagnostics.h"
 #include "quarl/parse.h"
 
 namespace quarl_tool {
 
 namespace {
-
-enum class ReadOutcome { ok, failed, too_large };
-
-// Every byte of the open descriptor `fd` up to its end, into `text`, with read(2): a stream that
-// fails (a closed descriptor, a directory, an I/O error) is told apart from an empty one, and an
-// endless one stops past the longest text the parser takes.
-ReadOutcome read_all(int fd, std::string& text) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        return ReadOutcome::failed;
-    }
-    if (S_ISREG(status.st_mode) && status.st_size > 0) {
-        if (static_cast<std::uintmax_t>(status.st_size) > quarl::kMaxTextSize) {
-            return ReadOutcome::too_large;
-        }
-        text.reserve(static_cast<std::size_t>(status.st_size));
-    }
-    char chunk[1 << 16];
-    for (;;) {
-        ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return ReadOutcome::failed;
-        }
-        if (count == 0) {
-            return ReadOutcome::ok;
-        }
-        if (text.size() + static_cast<std::size_t>(count) > quarl::kMaxTextSize) {
-            return ReadOutcome::too_large;
-        }
-        text.append(chunk, static_cast<std::size_t>(count));
-    }
-}
 
 // Closes a descriptor when it goes out of scope.
 struct OpenFile {
@@ -63,6 +27,8 @@ struct OpenFile {
     int fd;
 };
 
+using Outcome = quarl_detail::DescriptorRead::Outcome;
+
 std::string too_large(const std::string& what) {
     return what + " is too large to parse (more than " + std::to_string(quarl::kMaxTextSize) + " bytes)";
 }
@@ -75,12 +41,12 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
     std::string text;
     if (file == "-") {
         document.display_name = kStdinName;
-        switch (read_all(STDIN_FILENO, text)) {
-            case ReadOutcome::failed:
+        switch (quarl_detail::read_descriptor(STDIN_FILENO, text).outcome) {
+            case Outcome::failed:
                 throw CannotOpen("cannot read standard input");
-            case ReadOutcome::too_large:
+            case Outcome::too_large:
                 throw CannotOpen(too_large("standard input"));
-            case ReadOutcome::ok:
+            case Outcome::ok:
                 break;
         }
     } else {
@@ -90,12 +56,12 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
         if (in.fd < 0 || fstat(in.fd, &status) != 0 || S_ISDIR(status.st_mode)) {
             throw CannotOpen("cannot open file '" + file + "'");
         }
-        switch (read_all(in.fd, text)) {
-            case ReadOutcome::failed:
+        switch (quarl_detail::read_descriptor(in.fd, text).outcome) {
+            case Outcome::failed:
                 throw CannotOpen("cannot read file '" + file + "'");
-            case ReadOutcome::too_large:
+            case Outcome::too_large:
                 throw CannotOpen(too_large("file '" + file + "'"));
-            case ReadOutcome::ok:
+            case Outcome::ok:
                 break;
         }
     }
@@ -137,7 +103,7 @@ std::optional<std::string> read_regular_file(const std::string& path) {
         return std::nullopt;
     }
     std::string text;
-    if (read_all(in.fd, text) != ReadOutcome::ok) {
+    if (quarl_detail::read_descriptor(in.fd, text).outcome != Outcome::ok) {
         return std::nullopt;
     }
     return text;

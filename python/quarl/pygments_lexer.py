@@ -12,6 +12,22 @@ _NAME = r"[A-Za-z0-9_./*<>~+\-!]+"
 _NUMBER = r"[+-]?(?:(?:[0-9]+\.[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?|[0-9]+[eE][+-]?[0-9]+|[0-9]+)"
 
 
+def _verbatim(quote: str) -> List[Union[Tuple[object, ...], object]]:
+    """A triple-quoted value up to its closing triple quote; then the value state ends too."""
+    return [(quote * 3, String.Doc, "#pop:2"), (f"[^{quote}]+|{quote}", String.Doc)]
+
+
+def _array(quote: str, token: object) -> List[Union[Tuple[object, ...], object]]:
+    """A quoted array: elements, numbers, ';' between rows and ${...} expressions up to `quote`."""
+    return [
+        include("expression-start"),
+        (quote, token, "#pop:2"),
+        (r";", Punctuation),
+        (_NUMBER + rf"(?=[\s;{quote}]|$)", Number),
+        (rf"[^{quote}$;\s]+|\$|\s+", token),
+    ]
+
+
 class QelLexer(RegexLexer):
     """Sections, fields with their operators, quoted and triple-quoted values, ``${...}``
     expressions, include lines and comments of QEL input files."""
@@ -56,28 +72,10 @@ class QelLexer(RegexLexer):
             (r"[^${}]+", String.Interpol),
             (r"\$", String.Interpol),
         ],
-        "verbatim-single": [
-            (r"'''", String.Doc, "#pop:2"),
-            (r"[^']+|'", String.Doc),
-        ],
-        "verbatim-double": [
-            (r'"""', String.Doc, "#pop:2"),
-            (r'[^"]+|"', String.Doc),
-        ],
-        "array-single": [
-            include("expression-start"),
-            (r"'", String.Single, "#pop:2"),
-            (r";", Punctuation),
-            (_NUMBER + r"(?=[\s;']|$)", Number),
-            (r"[^'$;\s]+|\$|\s+", String.Single),
-        ],
-        "array-double": [
-            include("expression-start"),
-            (r'"', String.Double, "#pop:2"),
-            (r";", Punctuation),
-            (_NUMBER + r'(?=[\s;"]|$)', Number),
-            (r'[^"$;\s]+|\$|\s+', String.Double),
-        ],
+        "verbatim-single": _verbatim("'"),
+        "verbatim-double": _verbatim('"'),
+        "array-single": _array("'", String.Single),
+        "array-double": _array('"', String.Double),
     }
     flags = re.MULTILINE
 

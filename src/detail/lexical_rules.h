@@ -33,6 +33,40 @@ inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' |
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline bool starts_with_byte_order_mark(std::string_view text) { return text.substr(0, 3) == kByteOrderMark; }
 
+// True when the whole of [p, end) is an integer or floating-point number (INTEGER or FLOAT), which the
+// scanner then takes for a number rather than for the start of an unquoted string.
+inline bool is_number_text(const char* p, const char* end) {
+    auto digits = [&p, end] {
+        const char* start = p;
+        while (p < end && *p >= '0' && *p <= '9') {
+            ++p;
+        }
+        return p > start;
+    };
+    if (p < end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    bool integral = digits();
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digits() && !integral) {
+            return false;
+        }
+    } else if (!integral) {
+        return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return p == end;
+}
+
 // The length of the expression "${...}" that starts `text`, as the scanner's expression modes take
 // it (a '$' always takes the next character with it), or 0 when it is not closed.
 std::size_t expression_length(std::string_view text);

@@ -28,42 +28,6 @@ std::string_view plain_character_fault(char c) {
     }
 }
 
-// The number a plain value starts with is read as a value of its own when an expression follows
-// it directly ("1${n}"): the scanner takes a number before it takes a longer plain value.
-bool is_number(std::string_view text) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    auto digits = [&] {
-        std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - start;
-    };
-    std::size_t whole = digits();
-    std::size_t fraction = 0;
-    bool point = i < text.size() && text[i] == '.';
-    if (point) {
-        ++i;
-        fraction = digits();
-    }
-    if (whole + fraction == 0) {
-        return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == text.size();
-}
-
 std::string_view plain_value_fault(std::string_view raw) {
     std::size_t i = 0;
     while (i < raw.size()) {
@@ -72,7 +36,9 @@ std::string_view plain_value_fault(std::string_view raw) {
             if (length == 0) {
                 return "an unclosed \"${\"";
             }
-            if (i > 0 && is_number(raw.substr(0, i))) {
+            // The number a plain value starts with is read as a value of its own when an expression
+            // follows it directly ("1${n}"): the scanner takes a number before a longer plain value.
+            if (i > 0 && is_number_text(raw.data(), raw.data() + i)) {
                 return "a number directly before \"${\"";
             }
             i += length;
@@ -133,36 +99,31 @@ bool has_empty_component(std::string_view name) {
     return name.front() == '/' || name.back() == '/' || name.find("//") != std::string_view::npos;
 }
 
-}  // namespace
-
-std::string_view field_name_fault(std::string_view name) {
+// A field name or section path: `allowed` characters only, and no empty path component.
+std::string_view path_name_fault(std::string_view name, bool (*allowed)(char), std::string_view other_character) {
     if (name.empty()) {
         return "an empty name";
     }
     for (char c : name) {
-        if (!is_name_char(c)) {
-            return "a name holding characters other than letters, digits and _ . / * < > ~ + - !";
+        if (!allowed(c)) {
+            return other_character;
         }
     }
-    if (has_empty_component(name)) {
-        return "a path with an empty component";
-    }
-    return {};
+    return has_empty_component(name) ? std::string_view("a path with an empty component") : std::string_view();
+}
+
+}  // namespace
+
+std::string_view field_name_fault(std::string_view name) {
+    return path_name_fault(name, is_name_char,
+                           "a name holding characters other than letters, digits and _ . / * < > ~ + - !");
 }
 
 std::string_view section_name_fault(std::string_view name) {
     if (name.empty()) {
         return "an empty name (\"[]\" ends a section)";
     }
-    for (char c : name) {
-        if (!is_header_char(c)) {
-            return "a name holding a blank, a line break, '[' or ']'";
-        }
-    }
-    if (has_empty_component(name)) {
-        return "a path with an empty component";
-    }
-    return {};
+    return path_name_fault(name, is_header_char, "a name holding a blank, a line break, '[' or ']'");
 }
 
 std::string_view raw_value_fault(std::string_view raw) {

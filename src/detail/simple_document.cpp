@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
 
 namespace quarl_detail {
@@ -56,48 +57,8 @@ struct CharClasses {
 const CharClasses classes;
 
 bool is(char c, unsigned char kind) { return (classes.of[static_cast<unsigned char>(c)] & kind) != 0; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The blanks that may stand between the elements of an array row.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// True when the whole of [begin, end) is an integer or floating-point number, which the scanner then
-// takes for a number rather than for the start of an unquoted string.
-bool is_number(const char* p, const char* end) {
-    if (p < end && (*p == '+' || *p == '-')) {
-        ++p;
-    }
-    const char* digits = p;
-    while (p < end && is_digit(*p)) {
-        ++p;
-    }
-    bool integral = p > digits;
-    if (p < end && *p == '.') {
-        ++p;
-        const char* fraction = p;
-        while (p < end && is_digit(*p)) {
-            ++p;
-        }
-        if (!integral && p == fraction) {
-            return false;
-        }
-    } else if (!integral) {
-        return false;
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-')) {
-            ++p;
-        }
-        const char* exponent = p;
-        while (p < end && is_digit(*p)) {
-            ++p;
-        }
-        if (p == exponent) {
-            return false;
-        }
-    }
-    return p == end;
-}
 
 // Every item starts at least this many bytes before the end of the text held, unless the whole text
 // is held: the reader looks at most a few bytes past the end of an item to decide where it ends.
@@ -475,7 +436,7 @@ private:
     bool scalar(std::string& value) {
         const char* start = _p;
         _p = skip_to_stop(_p, kValueStops, kValueStop);
-        if (_p > start && is_number(start, _p)) {
+        if (_p > start && is_number_text(start, _p)) {
             value.assign(start, _p);
             return true;
         }
