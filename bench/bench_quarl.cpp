@@ -6,6 +6,7 @@
 // (bench/documents by default). Throughput is bytes of each library's own input text per second; the
 // memchr scan for line feeds over the QEL text is the bandwidth reference.
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <toml++/toml.h>
 #include <yaml-cpp/yaml.h>
 
@@ -107,6 +108,25 @@ void BM_YamlCppParse(benchmark::State& state) {
     count_bytes(state, text.size());
 }
 BENCHMARK(BM_YamlCppParse)->Unit(benchmark::kMillisecond);
+
+// simdjson's DOM parse of the JSON text, the fastest general parser of the same information: one
+// parser kept across iterations, as simdjson is meant to be used (it keeps its buffers), and the
+// padded copy of the text made once outside the timing, as the peers above are given their text.
+void BM_SimdjsonDomParse(benchmark::State& state) {
+    const std::string& text = document("doc_10m.json");
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson could not parse doc_10m.json");
+            break;
+        }
+        benchmark::DoNotOptimize(root.is_object());
+    }
+    count_bytes(state, text.size());
+}
+BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 
 // ---- quarl ----
 
