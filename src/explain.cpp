@@ -61,7 +61,7 @@ private:
             return;
         }
         std::string text = joined(lines);
-        FileReading reading = quarl_detail::read_items({}, text, "");
+        FileReading reading = quarl_detail::read_items({}, text, "", quarl_detail::ReadingKeeps::without_tree());
         for (std::size_t i = 0; i < reading.items.size(); ++i) {
             collect(reading, text, i, place, _document.path());
         }
@@ -77,7 +77,8 @@ private:
         };
         std::vector<Open> stack;
         stack.push_back({_document.path(), _document.content(),
-                         quarl_detail::read_items(_document.path(), _document.content(), ""), 0});
+                         quarl_detail::read_items(_document.path(), _document.content(), "",
+                                                   quarl_detail::ReadingKeeps::without_tree()), 0});
         while (!stack.empty()) {
             Open& top = stack.back();
             if (top.next == top.reading.items.size()) {
@@ -98,7 +99,7 @@ private:
                 throw Error("cannot read included file '" + resolved.string() + "'");
             }
             std::string context = top.reading.blocks[item.block];
-            FileReading reading = quarl_detail::read_items(resolved, text, context);
+            FileReading reading = quarl_detail::read_items(resolved, text, context, quarl_detail::ReadingKeeps::without_tree());
             stack.push_back({std::move(resolved), std::move(text), std::move(reading), 0});
         }
     }

@@ -108,19 +108,17 @@ struct SourceDocument::State {
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
 
-    void read(std::size_t index, std::unique_ptr<Node>* root_out = nullptr, bool* has_includes = nullptr) {
+    // Reads file `index` into items; true when it has include lines. The effective tree is made when
+    // first asked for: a reading that keeps no tree of its own takes a fraction of the memory.
+    bool read(std::size_t index) {
         SourceFile& file = files[index];
-        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path);
+        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path,
+                                                                     quarl_detail::ReadingKeeps::without_tree());
         file._items = std::move(reading.items);
         file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
         tree.reset();
-        if (root_out != nullptr && !reading.has_includes) {
-            *root_out = std::move(reading.root);
-        }
-        if (has_includes != nullptr) {
-            *has_includes = reading.has_includes;
-        }
+        return reading.has_includes;
     }
 
     std::size_t add_file(fs::path path, std::string text, std::string context) {
@@ -171,9 +169,7 @@ struct SourceDocument::State {
         auto state = std::make_unique<State>();
         state->has_file = from_file;
         state->add_file(std::move(path), std::move(text), {});
-        bool has_includes = false;
-        state->read(0, &state->tree, &has_includes);
-        if (has_includes) {
+        if (state->read(0)) {
             state->load_includes(0);
         }
         return state;
@@ -205,8 +201,11 @@ struct SourceDocument::State {
                 }
                 return false;
             };
+            // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
-            tree = quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts);
+            tree = quarl_detail::starts_with_byte_order_mark(main._text)
+                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts)
+                       : quarl_detail::parse_text_of_file(main._path, main._text, texts);
         }
         return *tree;
     }

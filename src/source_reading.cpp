@@ -3,6 +3,7 @@
 // and last token. Everything between them is blanks, line endings, or text the parse could not read;
 // cutting the text at line ends around those records gives items that cover every byte once.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "detail/lexical_rules.h"
@@ -82,11 +83,12 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 class LineTable {
 public:
     LineTable(const std::string& text, std::size_t first_line_offset) : _first(first_line_offset) {
+        _starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
         _starts.push_back(0);
         for (const char* p = text.data(), *end = p + text.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
             ++p;
-            _starts.push_back(static_cast<std::size_t>(p - text.data()));
+            _starts.push_back(static_cast<std::uint32_t>(p - text.data()));
         }
         _size = text.size();
     }
@@ -101,16 +103,19 @@ public:
         return std::min(_size, line_start + static_cast<std::size_t>(at.column - 1));
     }
 
+    std::size_t lines() const { return _starts.size(); }
+
 private:
-    std::vector<std::size_t> _starts;
+    std::vector<std::uint32_t> _starts;  // texts are under 2 GiB, as the spans say
     std::size_t _first;
     std::size_t _size = 0;
 };
 
+// An item the parse met, at byte offsets (32 bits, as in the spans: one is made for every item).
 struct Core {
     SyntaxEvent::Kind kind;
-    std::size_t begin;
-    std::size_t end;
+    std::uint32_t begin;
+    std::uint32_t end;
     position at;
 };
 
@@ -122,8 +127,22 @@ public:
     // The block paths the items index, the context path first.
     std::vector<std::string> take_blocks() { return std::move(_blocks); }
 
-    std::vector<SyntaxItem> cut(const std::vector<Core>& cores) {
-        _items.reserve(cores.size() + cores.size() / 4 + 1);
+    // How many items cut() makes of `cores`, without keeping them (a cutter of its own does this).
+    // The items are most of a reading's memory: allocated once at their size, they take no more.
+    std::size_t count(const std::vector<Core>& cores) {
+        _counting = true;
+        run(cores);
+        return _count;
+    }
+
+    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count) {
+        _items.reserve(expected_count);
+        run(cores);
+        return std::move(_items);
+    }
+
+private:
+    void run(const std::vector<Core>& cores) {
         std::size_t cursor = 0;
         for (std::size_t i = 0; i < cores.size(); ++i) {
             const Core& core = cores[i];
@@ -146,10 +165,8 @@ public:
             push(std::move(item));
         }
         gap(cursor, _text.size());
-        return std::move(_items);
     }
 
-private:
     // True when only blanks lie in [from, to) and no line ends there.
     bool same_line_blanks(std::size_t from, std::size_t to) const {
         for (std::size_t p = from; p < to; ++p) {
@@ -318,7 +335,13 @@ private:
         return item;
     }
 
-    void push(SyntaxItem item) { _items.push_back(std::move(item)); }
+    void push(SyntaxItem item) {
+        if (_counting) {
+            ++_count;
+        } else {
+            _items.push_back(std::move(item));
+        }
+    }
 
     const std::string& _text;
     std::vector<std::string> _blocks;
@@ -326,6 +349,8 @@ private:
     bool _with_block_paths;
     std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
+    bool _counting = false;
+    std::size_t _count = 0;
     std::size_t _counted = 0;
     int _line = 1;
 };
@@ -333,7 +358,7 @@ private:
 }  // namespace
 
 FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path, bool with_block_paths) {
+                       const std::string& context_path, ReadingKeeps keeps) {
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
@@ -341,7 +366,6 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     std::vector<SyntaxEvent> events;
     // About one item a line is usual: reserving for that spares the lists their copies as they grow.
     events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    bool parsed = false;
     {
         // The text is read in place; only a text behind a byte-order mark is copied without it.
         std::string unmarked;
@@ -350,6 +374,8 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         ParseDriver driver(filename, skipped > 0 ? unmarked : text);
         driver.syntax_events = &events;
+        driver.keep_texts = keeps.tree;
+        bool parsed = false;
         try {
             parsed = driver.parse();
         } catch (const quarl::Error& error) {
@@ -357,7 +383,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         reading.diagnostics = std::move(driver.errors);
         reading.has_includes = driver.include_count > 0;
-        if (parsed) {
+        if (parsed && keeps.tree) {
             reading.root = std::move(driver.root);
         }
         if (driver.syntax_error_at.line > 0) {
@@ -371,17 +397,20 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
                          events.end());
         }
     }
-    LineTable lines(text, skipped);
     std::vector<Core> cores;
     cores.reserve(events.size());
-    for (const SyntaxEvent& event : events) {
-        Core core{event.kind, lines.offset(event.begin), lines.offset(event.end), event.begin};
-        // A comment runs to the line feed; the carriage return before it is the line's ending.
-        if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
-            text[core.end] == '\n' && text[core.end - 1] == '\r') {
-            --core.end;
+    {
+        LineTable lines(text, skipped);
+        for (const SyntaxEvent& event : events) {
+            Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
+                      static_cast<std::uint32_t>(lines.offset(event.end)), event.begin};
+            // A comment runs to the line feed; the carriage return before it is the line's ending.
+            if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
+                text[core.end] == '\n' && text[core.end - 1] == '\r') {
+                --core.end;
+            }
+            cores.push_back(core);
         }
-        cores.push_back(core);
     }
     // The events are spent: their memory goes before the items take theirs.
     std::vector<SyntaxEvent>().swap(events);
@@ -390,8 +419,9 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    ItemCutter cutter(text, context_path, skipped, with_block_paths);
-    reading.items = cutter.cut(cores);
+    std::size_t item_count = ItemCutter(text, {}, skipped, false).count(cores);
+    ItemCutter cutter(text, context_path, skipped, keeps.block_paths);
+    reading.items = cutter.cut(cores, item_count);
     reading.blocks = cutter.take_blocks();
     return reading;
 }

@@ -310,7 +310,7 @@ void ParseDriver::report_error(const location& loc, const std::string& message) 
 }
 
 std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const location& loc) {
-    auto comment = std::make_unique<quarl::Comment>(std::move(text), false);
+    auto comment = std::make_unique<quarl::Comment>(keep_texts ? std::move(text) : std::string(), false);
     stamp(*comment, loc);
     note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
     return comment;
@@ -388,8 +388,8 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     if (nested) {
         pieces = split_path(path);
     }
-    auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path), std::move(value),
-                                         was_verbatim, quote_char);
+    auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path),
+                                         keep_texts ? std::move(value) : std::string(), was_verbatim, quote_char);
     stamp(*field, loc);
     // The parser's value token of a verbatim value ends at its closing quotes; the reader's starts at
     // its opening ones, which the scanner keeps.

@@ -63,6 +63,9 @@ public:
     bool parse();
     // False makes parse() take the scanner and parser for every text (tests compare the two ways).
     bool use_simple_reader = true;
+    // False drops each field's value and each comment's text as it is built: a reading that wants the
+    // tree only for its shape and its diagnostics (the source-preserving items) spares their memory.
+    bool keep_texts = true;
     // Builds the tree of the text that `source` hands out with the direct reader alone (see
     // read_simple_document); false, leaving state that reset_build_state() clears, where the text
     // must be parsed whole instead. The driver's own input is not used.

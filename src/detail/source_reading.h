@@ -14,18 +14,33 @@ struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<std::string> blocks;  // block paths; the first is the file's context path
     std::vector<quarl::ErrorMessage> diagnostics;
-    // The file's own tree when it parsed, its include lines left as placeholders (IncludeNode): the
-    // effective tree too when has_includes is false.
+    // The file's own tree when it parsed and the reading keeps it, its include lines left as
+    // placeholders (IncludeNode): the effective tree too when has_includes is false.
     std::unique_ptr<quarl::Node> root;
     bool has_includes = false;
 };
 
+// What a reading keeps besides the items and the diagnostics.
+struct ReadingKeeps {
+    // The path of every block (else every block but the first gets an empty path; items still tell
+    // their blocks apart). A path per block costs the square of the nesting depth.
+    bool block_paths = true;
+    // The file's own tree (else no root: the parse builds its nodes without values or comment texts,
+    // for the diagnostics alone, and frees them before the items are cut).
+    bool tree = true;
+
+    // The items, the block paths and the diagnostics: what a reader of the text as written needs.
+    static ReadingKeeps without_tree() {
+        ReadingKeeps keeps;
+        keeps.tree = false;
+        return keeps;
+    }
+};
+
 // Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
-// `context_path` is the path of the section the file's items land in. Without `with_block_paths`
-// every block but the first gets an empty path (items still tell their blocks apart). Never throws
-// for bad text.
+// `context_path` is the path of the section the file's items land in. Never throws for bad text.
 FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path, bool with_block_paths = true);
+                       const std::string& context_path, ReadingKeeps keeps = {});
 
 // `path` with `prefix` and the slash after it taken off; `path` itself when prefix is empty.
 std::string relative_path(const std::string& path, const std::string& prefix);
