@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "detail/lexical_rules.h"
 #include "detail/parse_driver.h"
@@ -76,6 +79,8 @@ bool within(const std::string& path, const std::string& prefix) {
 
 namespace {
 
+// A text whose tree takes enough memory to be worth giving back before the items are made.
+constexpr std::size_t kLargeText = std::size_t(1) << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -397,6 +402,13 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
                          events.end());
         }
     }
+#if defined(__GLIBC__)
+    // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones beside
+    // them: after a large text they go back first, so that the reading's peak is the parse's alone.
+    if (text.size() >= kLargeText) {
+        malloc_trim(0);
+    }
+#endif
     std::vector<Core> cores;
     cores.reserve(events.size());
     {
