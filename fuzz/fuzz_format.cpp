@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.align = (data[0] & 1) != 0;
     options.indent_text = kIndents[(data[0] >> 1) % 4];
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const quarl_detail::FileReading reading = quarl_detail::read_items({}, text, {});
+    const quarl_detail::FileReading reading = quarl_detail::read_items({}, text);
     const bool parses = reading.diagnostics.empty() && reading.root;
     std::string formatted;
     try {

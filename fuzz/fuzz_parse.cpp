@@ -83,7 +83,7 @@ bool same_tree(const quarl::Node& a, const quarl::Node& b, Compared compared) {
 // `text` with each include line replaced by the included text, in the order the parse expands them,
 // the same `reads` counting as in parse_with_include. False when a text does not read as items.
 bool inline_includes(const std::string& text, const std::string& included, int& reads, std::string& out) {
-    quarl_detail::FileReading reading = quarl_detail::read_items({}, text, {});
+    quarl_detail::FileReading reading = quarl_detail::read_items({}, text);
     if (!reading.diagnostics.empty()) {
         return false;
     }

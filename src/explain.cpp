@@ -43,14 +43,15 @@ public:
     }
 
 private:
-    void collect(const FileReading& reading, const std::string& text, std::size_t index, WrittenAt::Place place,
-                 const fs::path& file) {
+    // Item `index` of `reading` of `text`, whose items land under `context`, when it writes the path.
+    void collect(const FileReading& reading, const std::string& text, const std::string& context, std::size_t index,
+                 WrittenAt::Place place, const fs::path& file) {
         const SyntaxItem& item = reading.items[index];
         if (item.kind != ItemKind::Field) {
             return;
         }
         auto slice = [&](Span span) { return text.substr(span.begin, span.size()); };
-        if (quarl_detail::join_path(reading.blocks[item.block], slice(item.name)) != _path) {
+        if (quarl_detail::join_path(quarl_detail::block_path(reading.blocks, item.block, text, context), slice(item.name)) != _path) {
             return;
         }
         _writes.push_back({WrittenAt{place, file, item.line, item.column}, slice(item.op), slice(item.value)});
@@ -61,9 +62,9 @@ private:
             return;
         }
         std::string text = joined(lines);
-        FileReading reading = quarl_detail::read_items({}, text, "", quarl_detail::ReadingKeeps::without_tree());
+        FileReading reading = quarl_detail::read_items({}, text, quarl_detail::ReadingKeeps::without_tree());
         for (std::size_t i = 0; i < reading.items.size(); ++i) {
-            collect(reading, text, i, place, _document.path());
+            collect(reading, text, {}, i, place, _document.path());
         }
     }
 
@@ -72,13 +73,15 @@ private:
         struct Open {
             fs::path file;
             std::string text;
+            std::string context;
             FileReading reading;
             std::size_t next = 0;
         };
         std::vector<Open> stack;
-        stack.push_back({_document.path(), _document.content(),
-                         quarl_detail::read_items(_document.path(), _document.content(), "",
-                                                   quarl_detail::ReadingKeeps::without_tree()), 0});
+        stack.push_back({_document.path(), _document.content(), {},
+                         quarl_detail::read_items(_document.path(), _document.content(),
+                                                  quarl_detail::ReadingKeeps::without_tree()),
+                         0});
         while (!stack.empty()) {
             Open& top = stack.back();
             if (top.next == top.reading.items.size()) {
@@ -88,7 +91,7 @@ private:
             std::size_t index = top.next++;
             const SyntaxItem& item = top.reading.items[index];
             if (item.kind != ItemKind::Include) {
-                collect(top.reading, top.text, index, WrittenAt::Place::File, top.file);
+                collect(top.reading, top.text, top.context, index, WrittenAt::Place::File, top.file);
                 continue;
             }
             // The parse has read every include already, so the depth is bounded by its cycle check.
@@ -98,9 +101,9 @@ private:
             if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
                 throw Error("cannot read included file '" + resolved.string() + "'");
             }
-            std::string context = top.reading.blocks[item.block];
-            FileReading reading = quarl_detail::read_items(resolved, text, context, quarl_detail::ReadingKeeps::without_tree());
-            stack.push_back({std::move(resolved), std::move(text), std::move(reading), 0});
+            std::string context = quarl_detail::block_path(top.reading.blocks, item.block, top.text, top.context);
+            FileReading reading = quarl_detail::read_items(resolved, text, quarl_detail::ReadingKeeps::without_tree());
+            stack.push_back({std::move(resolved), std::move(text), std::move(context), std::move(reading), 0});
         }
     }
 

@@ -284,10 +284,7 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
     if (options.indent_text.find_first_not_of(" \t") != std::string::npos) {
         throw Error("the indentation text may hold only blanks and tabs");
     }
-    // The formatter tells blocks apart by index; it never needs their paths.
-    quarl_detail::ReadingKeeps keeps;
-    keeps.block_paths = false;
-    FileReading original = quarl_detail::read_items(filename, text, {}, keeps);
+    FileReading original = quarl_detail::read_items(filename, text);
     if (!original.diagnostics.empty()) {
         throw Error(original.diagnostics);
     }
@@ -295,7 +292,7 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
         throw Error(display_name(filename) + " does not parse");
     }
     std::string formatted = Formatter(text, original.items, options).run();
-    FileReading reread = quarl_detail::read_items(filename, formatted, {}, keeps);
+    FileReading reread = quarl_detail::read_items(filename, formatted);
     std::optional<ErrorMessage> difference;
     if (!reread.diagnostics.empty() || !reread.root) {
         difference = ErrorMessage{{}, 0, 0, "the formatted text would not parse"};

@@ -90,6 +90,10 @@ std::size_t SourceFile::item_at(std::size_t offset) const {
     return after == _items.begin() ? 0 : static_cast<std::size_t>(after - _items.begin()) - 1;
 }
 
+std::string SourceFile::block_path(const SyntaxItem& item) const {
+    return quarl_detail::block_path(_blocks, item.block, _text, _context_path);
+}
+
 std::string SourceFile::effective_path(const SyntaxItem& item) const {
     if (item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) {
         return {};
@@ -112,7 +116,7 @@ struct SourceDocument::State {
     // first asked for: a reading that keeps no tree of its own takes a fraction of the memory.
     bool read(std::size_t index) {
         SourceFile& file = files[index];
-        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, file._context_path,
+        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text,
                                                                      quarl_detail::ReadingKeeps::without_tree());
         file._items = std::move(reading.items);
         file._blocks = std::move(reading.blocks);

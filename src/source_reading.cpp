@@ -17,6 +17,7 @@ namespace quarl_detail {
 
 using quarl::ItemKind;
 using quarl::Span;
+using quarl::SyntaxBlock;
 using quarl::SyntaxItem;
 
 std::string normal_path(const std::string& path) {
@@ -77,6 +78,27 @@ bool within(const std::string& path, const std::string& prefix) {
                               path[prefix.size()] == '/');
 }
 
+std::string block_path(const std::vector<SyntaxBlock>& blocks, std::size_t block, std::string_view text,
+                       const std::string& context_path) {
+    // From the block out to the file's own, then each header path appended in its normal form: the
+    // same path as joining them one by one, in time proportional to its length.
+    std::vector<Span> headers;
+    for (std::size_t at = block; at != 0 && at < blocks.size(); at = blocks[at].parent) {
+        headers.push_back(blocks[at].header_path);
+    }
+    std::string path = context_path;
+    for (auto header = headers.rbegin(); header != headers.rend(); ++header) {
+        std::string part = normal_path(std::string(text.substr(header->begin, header->size())));
+        if (!part.empty()) {
+            if (!path.empty()) {
+                path += '/';
+            }
+            path += part;
+        }
+    }
+    return path;
+}
+
 namespace {
 
 // A text whose tree takes enough memory to be worth giving back before the items are made.
@@ -126,11 +148,10 @@ struct Core {
 
 class ItemCutter {
 public:
-    ItemCutter(const std::string& text, std::string context, std::size_t mark_end, bool with_block_paths)
-        : _text(text), _blocks{std::move(context)}, _mark_end(mark_end), _with_block_paths(with_block_paths) {}
+    ItemCutter(const std::string& text, std::size_t mark_end) : _text(text), _blocks(1), _mark_end(mark_end) {}
 
-    // The block paths the items index, the context path first.
-    std::vector<std::string> take_blocks() { return std::move(_blocks); }
+    // The blocks the items index, the file's own first.
+    std::vector<SyntaxBlock> take_blocks() { return std::move(_blocks); }
 
     // How many items cut() makes of `cores`, without keeping them (a cutter of its own does this).
     // The items are most of a reading's memory: allocated once at their size, they take no more.
@@ -311,10 +332,7 @@ private:
                     ++q;
                 }
                 item.name = {p, q};
-                // A path per block costs the square of the nesting depth; a reader that needs only
-                // the blocks apart (not their paths) is spared it.
-                _blocks.push_back(_with_block_paths ? join_path(_blocks[item.block], std::string(_text, p, q - p))
-                                                    : std::string());
+                _blocks.push_back({item.block, item.name});
                 _open.push_back(_blocks.size() - 1);
                 break;
             }
@@ -349,9 +367,8 @@ private:
     }
 
     const std::string& _text;
-    std::vector<std::string> _blocks;
+    std::vector<SyntaxBlock> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
-    bool _with_block_paths;
     std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
     bool _counting = false;
@@ -362,8 +379,7 @@ private:
 
 }  // namespace
 
-FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path, ReadingKeeps keeps) {
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps) {
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
@@ -431,8 +447,8 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    std::size_t item_count = ItemCutter(text, {}, skipped, false).count(cores);
-    ItemCutter cutter(text, context_path, skipped, keeps.block_paths);
+    std::size_t item_count = ItemCutter(text, skipped).count(cores);
+    ItemCutter cutter(text, skipped);
     reading.items = cutter.cut(cores, item_count);
     reading.blocks = cutter.take_blocks();
     return reading;

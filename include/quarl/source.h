@@ -69,8 +69,16 @@ struct SyntaxItem {
     Span line_end;   // "\n", "\r\n" or empty (last line without a line feed, or more on the line)
     // How many sections enclose the item (a header and its "[]" count the sections around them).
     int depth = 0;
-    // The block the item stands in: an index into its file's block paths (see SourceFile::block_path).
+    // The block the item stands in: an index into its file's blocks (see SourceFile::block_path).
     std::uint32_t block = 0;
+};
+
+// A block of items: the file's own (the first), or a section's, which stands in the block `parent`
+// and was opened by the header whose path is `header_path`. Paths are made from these when asked
+// for, so that reading a deeply nested file takes memory in proportion to its text.
+struct SyntaxBlock {
+    std::uint32_t parent = 0;
+    Span header_path;
 };
 
 // One file as written.
@@ -90,7 +98,7 @@ public:
     std::size_t item_at(std::size_t offset) const;
     // The slash-separated path of the sections enclosing `item` (with the path of the section an
     // included file is spliced into).
-    const std::string& block_path(const SyntaxItem& item) const { return _blocks[item.block]; }
+    std::string block_path(const SyntaxItem& item) const;
     // The effective path `item` writes: for a field its block path and written name, for a header its
     // block path and its path; empty for other items.
     std::string effective_path(const SyntaxItem& item) const;
@@ -104,7 +112,7 @@ private:
     // The text as read or last written, kept from the first edit on (an unedited file holds its text once).
     std::optional<std::string> _saved_text;
     std::vector<SyntaxItem> _items;
-    std::vector<std::string> _blocks;
+    std::vector<SyntaxBlock> _blocks;
     std::vector<ErrorMessage> _diagnostics;
     std::string _context_path;  // where an included file's items land in the effective tree
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quarl/source.h"
@@ -12,7 +13,7 @@ namespace quarl_detail {
 
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
-    std::vector<std::string> blocks;  // block paths; the first is the file's context path
+    std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
     std::vector<quarl::ErrorMessage> diagnostics;
     // The file's own tree when it parsed and the reading keeps it, its include lines left as
     // placeholders (IncludeNode): the effective tree too when has_includes is false.
@@ -22,14 +23,11 @@ struct FileReading {
 
 // What a reading keeps besides the items and the diagnostics.
 struct ReadingKeeps {
-    // The path of every block (else every block but the first gets an empty path; items still tell
-    // their blocks apart). A path per block costs the square of the nesting depth.
-    bool block_paths = true;
     // The file's own tree (else no root: the parse builds its nodes without values or comment texts,
     // for the diagnostics alone, and frees them before the items are cut).
     bool tree = true;
 
-    // The items, the block paths and the diagnostics: what a reader of the text as written needs.
+    // The items, the blocks and the diagnostics: what a reader of the text as written needs.
     static ReadingKeeps without_tree() {
         ReadingKeeps keeps;
         keeps.tree = false;
@@ -37,10 +35,13 @@ struct ReadingKeeps {
     }
 };
 
+// The path of block `block` of `blocks`, whose header paths are spans of `text`, under `context_path`.
+std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_t block, std::string_view text,
+                       const std::string& context_path);
+
 // Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
-// `context_path` is the path of the section the file's items land in. Never throws for bad text.
-FileReading read_items(const std::filesystem::path& filename, const std::string& text,
-                       const std::string& context_path, ReadingKeeps keeps = {});
+// Never throws for bad text.
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {});
 
 // `path` with `prefix` and the slash after it taken off; `path` itself when prefix is empty.
 std::string relative_path(const std::string& path, const std::string& prefix);

@@ -105,8 +105,8 @@ TEST_P(ReadBack, FindsEveryChangeOfMeaningAndNoLayoutChange) {
     const ReadBackCase& c = GetParam();
     const std::string original = c.original;
     const std::string candidate = c.candidate;
-    quarl_detail::FileReading a = quarl_detail::read_items({}, original, {});
-    quarl_detail::FileReading b = quarl_detail::read_items({}, candidate, {});
+    quarl_detail::FileReading a = quarl_detail::read_items({}, original);
+    quarl_detail::FileReading b = quarl_detail::read_items({}, candidate);
     ASSERT_TRUE(a.root && b.root);
     EXPECT_EQ(!quarl_detail::first_difference(original, a, candidate, b).has_value(), c.same)
         << c.original << " -> " << c.candidate;

@@ -32,6 +32,18 @@ CASES = {
         gc.collect()
         print("ok")
     """,
+    "a source document nested 30,000 deep": """
+        import resource
+        depth = 30_000
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        doc = _quarl.source_from_text("[s]\\n" * depth + "x = 1\\n" + "[]\\n" * depth)
+        doc.set("/".join(["s"] * depth) + "/x", 2)
+        assert doc.text().endswith(b"x = 2\\n" + b"[]\\n" * depth)
+        # A block path kept per section would take memory in the square of the depth (gigabytes here).
+        grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) / 1024
+        assert grown_mb < 300, grown_mb
+        print("ok")
+    """,
     "a chain of 10,000 references": """
         n = 10_000
         text = "".join(f"p{i} = ${{p{i + 1}}}\\n" for i in range(n)) + f"p{n} = 42\\n"
