@@ -130,8 +130,6 @@ public:
         return std::min(_size, line_start + static_cast<std::size_t>(at.column - 1));
     }
 
-    std::size_t lines() const { return _starts.size(); }
-
 private:
     std::vector<std::uint32_t> _starts;  // texts are under 2 GiB, as the spans say
     std::size_t _first;
