@@ -393,7 +393,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         }
         ParseDriver driver(filename, skipped > 0 ? unmarked : text);
         driver.syntax_events = &events;
-        driver.keep_texts = keeps.tree;
+        driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
         bool parsed = false;
         try {
             parsed = driver.parse();

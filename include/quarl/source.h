@@ -92,7 +92,8 @@ public:
     const std::vector<SyntaxItem>& items() const { return _items; }
     // The bytes of `span` in the current text.
     std::string_view slice(Span span) const { return std::string_view(_text).substr(span.begin, span.size()); }
-    // The diagnostics of reading this file alone (syntax errors, duplicates); empty when it parses.
+    // The syntax errors of reading this file alone; empty when it reads. Duplicate fields are a matter
+    // of the effective tree, which may join this file with others: tree() reports them.
     const std::vector<ErrorMessage>& diagnostics() const { return _diagnostics; }
     // The index of the item holding byte `offset` (the last item for an offset at the end).
     std::size_t item_at(std::size_t offset) const;

@@ -310,7 +310,8 @@ void ParseDriver::report_error(const location& loc, const std::string& message) 
 }
 
 std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const location& loc) {
-    auto comment = std::make_unique<quarl::Comment>(keep_texts ? std::move(text) : std::string(), false);
+    auto comment =
+        std::make_unique<quarl::Comment>(build == Build::tree ? std::move(text) : std::string(), false);
     stamp(*comment, loc);
     note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
     return comment;
@@ -322,7 +323,9 @@ void ParseDriver::stamp(Node& node, const location& loc) const {
 }
 
 void ParseDriver::set_root(NodeList items) {
-    settle(items, true);
+    if (build == Build::tree) {
+        settle(items, true);
+    }
     auto document = std::make_unique<quarl::Root>();
     document->_adopt_children(std::move(items));
     root = std::move(document);
@@ -361,7 +364,9 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
 }
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
-    settle(children, true);
+    if (build == Build::tree) {
+        settle(children, true);
+    }
     if (path.find('/') == std::string::npos) {
         // A plain name (the usual case) needs no splitting.
         auto section = std::make_unique<Section>(path);
@@ -389,7 +394,8 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
         pieces = split_path(path);
     }
     auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path),
-                                         keep_texts ? std::move(value) : std::string(), was_verbatim, quote_char);
+                                         build == Build::tree ? std::move(value) : std::string(), was_verbatim,
+                                         quote_char);
     stamp(*field, loc);
     // The parser's value token of a verbatim value ends at its closing quotes; the reader's starts at
     // its opening ones, which the scanner keeps.

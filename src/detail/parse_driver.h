@@ -63,9 +63,12 @@ public:
     bool parse();
     // False makes parse() take the scanner and parser for every text (tests compare the two ways).
     bool use_simple_reader = true;
-    // False drops each field's value and each comment's text as it is built: a reading that wants the
-    // tree only for its shape and its diagnostics (the source-preserving items) spares their memory.
-    bool keep_texts = true;
+    // What parse() builds: the tree, or only what the source-preserving items of the text need (the
+    // item records in syntax_events, include_count and the syntax diagnostics). For the items alone the
+    // direct reader builds no nodes, and the long way builds them without values or comment texts and
+    // settles no list, so that neither reports duplicate fields (a matter of the effective tree).
+    enum class Build { tree, items_only };
+    Build build = Build::tree;
     // Builds the tree of the text that `source` hands out with the direct reader alone (see
     // read_simple_document); false, leaving state that reset_build_state() clears, where the text
     // must be parsed whole instead. The driver's own input is not used.
@@ -103,6 +106,12 @@ public:
         if (syntax_events != nullptr) {
             syntax_events->push_back({kind, begin, end});
         }
+    }
+    // Records an item that a build for the items alone makes no node of (the record that building it
+    // would make, and the count of an include).
+    void note_unbuilt(SyntaxEvent::Kind kind, const location& loc) {
+        note_item(kind, loc.begin, loc.end);
+        include_count += kind == SyntaxEvent::Kind::include;
     }
     // Builds a comment node for the text `text` (with its '#') at `loc`.
     std::unique_ptr<quarl::Node> build_comment(std::string text, const location& loc);

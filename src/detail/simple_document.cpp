@@ -126,7 +126,7 @@ private:
             }
             _p = stop != nullptr ? stop : _end;
             loc.end = here().begin;
-            _items.push_back(_driver.build_comment(std::string(start, _p), loc));
+            add(SyntaxEvent::Kind::comment, loc, [&] { return _driver.build_comment(std::string(start, _p), loc); });
             return true;
         }
         if (c == '[') {
@@ -172,7 +172,7 @@ private:
         while (path_end[-1] == ' ' || path_end[-1] == '\t') {
             --path_end;
         }
-        _items.push_back(_driver.build_include(std::string(path, path_end), loc));
+        add(SyntaxEvent::Kind::include, loc, [&] { return _driver.build_include(std::string(path, path_end), loc); });
         return true;
     }
 
@@ -219,6 +219,17 @@ private:
     location here() const {
         position at{_line, static_cast<int>(_p - _line_start) + 1};
         return {at, at};
+    }
+
+    // Adds the node `build` makes for an item at `loc`, or only its record when the driver reads for
+    // the items alone.
+    template <class Build>
+    void add(SyntaxEvent::Kind kind, const location& loc, Build build) {
+        if (_driver.build == ParseDriver::Build::tree) {
+            _items.push_back(build());
+        } else {
+            _driver.note_unbuilt(kind, loc);
+        }
     }
 
     // The items from `first` on, in a list of their own and exactly their size; _items keeps the rest.
@@ -339,7 +350,9 @@ private:
             _line_start = _p + 1;
         } else {
             advance_to(last);
-            _items.push_back(std::make_unique<quarl::Blank>());
+            if (_driver.build == ParseDriver::Build::tree) {
+                _items.push_back(std::make_unique<quarl::Blank>());
+            }
         }
         _p = q;
         return true;
@@ -356,7 +369,9 @@ private:
             _driver.note_item(SyntaxEvent::Kind::section_end, loc.begin, here().begin);
             OpenSection done = std::move(_open.back());
             _open.pop_back();
-            _items.push_back(_driver.build_section(done.path, take_items(done.first), done.loc));
+            if (_driver.build == ParseDriver::Build::tree) {
+                _items.push_back(_driver.build_section(done.path, take_items(done.first), done.loc));
+            }
             return true;
         }
         ++_p;
@@ -425,10 +440,12 @@ private:
         if (too_near_the_end()) {
             return false;
         }
-        _driver.verbatim = verbatim;
-        _driver.quote = quote;
         loc.end = here().begin;
-        _items.push_back(_driver.build_field(std::move(name), is_override, std::move(value), loc, value_at));
+        add(SyntaxEvent::Kind::field, loc, [&] {
+            _driver.verbatim = verbatim;
+            _driver.quote = quote;
+            return _driver.build_field(std::move(name), is_override, std::move(value), loc, value_at);
+        });
         return true;
     }
 

@@ -23,8 +23,8 @@ struct FileReading {
 
 // What a reading keeps besides the items and the diagnostics.
 struct ReadingKeeps {
-    // The file's own tree (else no root: the parse builds its nodes without values or comment texts,
-    // for the diagnostics alone, and frees them before the items are cut).
+    // The file's own tree and the diagnostics of settling it (duplicate fields). Without it the parse
+    // reads for the items alone: no root, and only the syntax diagnostics.
     bool tree = true;
 
     // The items, the blocks and the diagnostics: what a reader of the text as written needs.
