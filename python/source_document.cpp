@@ -123,24 +123,40 @@ struct Edit {
     std::string text;
 };
 
+// An item with the parts that follow from its file's text, so that it stands on its own in Python.
+struct Item {
+    quarl::SyntaxItem item;
+    quarl::Span op;
+    quarl::Span line_end;
+};
+
+std::vector<Item> items_of(const quarl::SourceFile& file) {
+    std::vector<Item> items;
+    items.reserve(file.items().size());
+    for (const quarl::SyntaxItem& item : file.items()) {
+        items.push_back({item, file.op(item), file.line_end(item)});
+    }
+    return items;
+}
+
 void bind_syntax(nb::module_& m) {
-    using quarl::SyntaxItem;
-    nb::class_<SyntaxItem>(m, "SyntaxItem",
-                           "One syntax item of a file as written. Spans are (begin, end) byte offsets into the\n"
-                           "file's text, (n, n) when the part is absent.")
-        .def_prop_ro("kind", [](const SyntaxItem& item) { return item_kind_name(item.kind); },
+    nb::class_<Item>(m, "SyntaxItem",
+                     "One syntax item of a file as written. Spans are (begin, end) byte offsets into the\n"
+                     "file's text, (n, n) when the part is absent.")
+        .def_prop_ro("kind", [](const Item& item) { return item_kind_name(item.item.kind); },
                      "\"blank\", \"comment\", \"field\", \"section_header\", \"section_end\", \"include\" or \"broken\".")
-        .def_prop_ro("span", [](const SyntaxItem& item) { return bounds(item.span); }, "The whole item, line ending included.")
-        .def_ro("line", &SyntaxItem::line, "The line of its first token (from 1).")
-        .def_ro("column", &SyntaxItem::column, "The column of its first token (from 1, in bytes).")
-        .def_prop_ro("name", [](const SyntaxItem& item) { return bounds(item.name); },
+        .def_prop_ro("span", [](const Item& item) { return bounds(item.item.span); }, "The whole item, line ending included.")
+        .def_prop_ro("line", [](const Item& item) { return item.item.line; }, "The line of its first token (from 1).")
+        .def_prop_ro("column", [](const Item& item) { return item.item.column; },
+                     "The column of its first token (from 1, in bytes).")
+        .def_prop_ro("name", [](const Item& item) { return bounds(item.item.name); },
                      "A field's written name, a header's path, an include's path.")
-        .def_prop_ro("op", [](const SyntaxItem& item) { return bounds(item.op); }, "\"=\", \":=\" or \":override=\".")
-        .def_prop_ro("value", [](const SyntaxItem& item) { return bounds(item.value); },
+        .def_prop_ro("op", [](const Item& item) { return bounds(item.op); }, "\"=\", \":=\" or \":override=\".")
+        .def_prop_ro("value", [](const Item& item) { return bounds(item.item.value); },
                      "A field's value as written, quotes included.")
-        .def_prop_ro("comment", [](const SyntaxItem& item) { return bounds(item.comment); }, "The comment on its line.")
-        .def_prop_ro("line_end", [](const SyntaxItem& item) { return bounds(item.line_end); }, "Its line ending.")
-        .def_ro("depth", &SyntaxItem::depth, "How many sections enclose it.");
+        .def_prop_ro("comment", [](const Item& item) { return bounds(item.item.comment); }, "The comment on its line.")
+        .def_prop_ro("line_end", [](const Item& item) { return bounds(item.line_end); }, "Its line ending.")
+        .def_prop_ro("depth", [](const Item& item) { return item.item.depth; }, "How many sections enclose it.");
     nb::class_<Name>(m, "NameOccurrence",
                      "A name written in a file that names a field or section (one component of a written path).")
         .def_ro("kind", &Name::kind,
@@ -190,7 +206,7 @@ void bind_source_document(nb::module_& m) {
              "the texts do not parse.")
         .def("items",
              [](const SourceDocument& self, const std::optional<std::filesystem::path>& file) {
-                 return file_of(self, file).items();
+                 return items_of(file_of(self, file));
              },
              "file"_a = nb::none(),
              nb::sig("def items(self, file: str | os.PathLike[str] | None = None) -> list[SyntaxItem]"),

@@ -54,7 +54,7 @@ private:
         if (quarl_detail::join_path(quarl_detail::block_path(reading.blocks, item.block, text, context), slice(item.name)) != _path) {
             return;
         }
-        _writes.push_back({WrittenAt{place, file, item.line, item.column}, slice(item.op), slice(item.value)});
+        _writes.push_back({WrittenAt{place, file, item.line, item.column}, slice(quarl_detail::item_op(text, item)), slice(item.value)});
     }
 
     void collect_lines(const std::vector<std::string>& lines, WrittenAt::Place place) {

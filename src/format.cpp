@@ -107,8 +107,9 @@ private:
 
     static std::string_view line_end_of(const std::string& text, const std::vector<SyntaxItem>& items) {
         for (const SyntaxItem& item : items) {
-            if (!item.line_end.empty()) {
-                return std::string_view(text).substr(item.line_end.begin, item.line_end.size());
+            Span line_end = quarl_detail::item_line_end(text, item);
+            if (!line_end.empty()) {
+                return std::string_view(text).substr(line_end.begin, line_end.size());
             }
         }
         return "\n";
@@ -116,7 +117,9 @@ private:
 
     std::string_view part(Span span) const { return std::string_view(_text).substr(span.begin, span.size()); }
 
-    std::size_t head_columns(const SyntaxItem& field) const { return columns(part(field.name)) + part(field.op).size(); }
+    std::size_t head_columns(const SyntaxItem& field) const { return columns(part(field.name)) + part(op_of(field)).size(); }
+
+    Span op_of(const SyntaxItem& field) const { return quarl_detail::item_op(_text, field); }
 
     bool single_line(const SyntaxItem& field) const { return part(field.value).find('\n') == std::string_view::npos; }
 
@@ -216,7 +219,7 @@ private:
             case ItemKind::Blank:
             case ItemKind::Broken:
                 // A text with broken items never reaches the formatter; write it as it stands.
-                _out += trim_end(part({item.span.begin, item.line_end.begin}));
+                _out += trim_end(part({item.span.begin, quarl_detail::item_line_end(_text, item).begin}));
                 return;
         }
         write_comment(item, line_start, 0);
@@ -225,8 +228,8 @@ private:
     void write_field(const SyntaxItem& item, const Alignment& alignment) {
         const std::size_t line_start = _out.size();
         _out += part(item.name);
-        pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, part(item.op).size()));
-        _out += part(item.op);
+        pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, part(op_of(item)).size()));
+        _out += part(op_of(item));
         const std::string_view value = part(item.value);
         if (value.empty()) {
             write_comment(item, line_start, 0);

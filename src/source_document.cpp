@@ -90,6 +90,12 @@ std::size_t SourceFile::item_at(std::size_t offset) const {
     return after == _items.begin() ? 0 : static_cast<std::size_t>(after - _items.begin()) - 1;
 }
 
+Span SourceFile::indent(const SyntaxItem& item) const { return quarl_detail::item_indent(_text, item); }
+
+Span SourceFile::op(const SyntaxItem& item) const { return quarl_detail::item_op(_text, item); }
+
+Span SourceFile::line_end(const SyntaxItem& item) const { return quarl_detail::item_line_end(_text, item); }
+
 std::string SourceFile::block_path(const SyntaxItem& item) const {
     return quarl_detail::block_path(_blocks, item.block, _text, _context_path);
 }
@@ -253,7 +259,7 @@ struct SourceDocument::State {
         const std::string& text = file._text;
         std::size_t line_start = text.rfind('\n', item.comment.begin - 1);
         line_start = line_start == std::string::npos ? 0 : line_start + 1;
-        int comment_line = item.line + static_cast<int>(std::count(text.begin() + item.indent.end,
+        int comment_line = item.line + static_cast<int>(std::count(text.begin() + file.indent(item).end,
                                                                    text.begin() + item.comment.begin, '\n'));
         std::size_t mark = line_start == 0 && quarl_detail::starts_with_byte_order_mark(text) ? quarl_detail::kByteOrderMark.size() : 0;
         int comment_column = static_cast<int>(item.comment.begin - line_start - mark) + 1;
@@ -273,7 +279,7 @@ struct SourceDocument::State {
         SyntaxItem& item = file._items[item_index];
         std::string_view old_value = file.slice(item.value);
         auto& field = static_cast<Field&>(node);
-        if (!tree || !file._diagnostics.empty() || item.line_end.empty() || field.is_verbatim() != verbatim ||
+        if (!tree || !file._diagnostics.empty() || file.line_end(item).empty() || field.is_verbatim() != verbatim ||
             old_value.find('\n') != std::string_view::npos || value_text.find('\n') != std::string::npos ||
             (item_index + 1 < file._items.size() && file._items[item_index + 1].line == item.line)) {
             return false;
@@ -306,11 +312,9 @@ struct SourceDocument::State {
         item.value.end = moved(item.value.end);
         item.span.end = moved(item.span.end);
         shift(item.comment);
-        shift(item.line_end);
         for (std::size_t i = item_index + 1; i < file._items.size(); ++i) {
             SyntaxItem& later = file._items[i];
-            for (Span* span : {&later.span, &later.indent, &later.name, &later.op, &later.value, &later.comment,
-                               &later.line_end}) {
+            for (Span* span : {&later.span, &later.name, &later.value, &later.comment}) {
                 shift(*span);
             }
         }
@@ -398,12 +402,12 @@ struct Place {
 };
 
 std::string line_end_of(const SourceFile& file, const SyntaxItem* near) {
-    if (near != nullptr && !near->line_end.empty()) {
-        return std::string(file.slice(near->line_end));
+    if (near != nullptr && !file.line_end(*near).empty()) {
+        return std::string(file.slice(file.line_end(*near)));
     }
     for (const SyntaxItem& item : file.items()) {
-        if (!item.line_end.empty()) {
-            return std::string(file.slice(item.line_end));
+        if (!file.line_end(item).empty()) {
+            return std::string(file.slice(file.line_end(item)));
         }
     }
     return "\n";
@@ -412,7 +416,7 @@ std::string line_end_of(const SourceFile& file, const SyntaxItem* near) {
 // The indentation one level deeper than the header at `header`: what the file's own nesting shows,
 // else two spaces.
 std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
-    std::string base(file.slice(header.indent));
+    std::string base(file.slice(file.indent(header)));
     const auto& items = file.items();
     for (std::size_t i = 0; i + 1 < items.size(); ++i) {
         if (items[i].kind != ItemKind::SectionHeader) {
@@ -423,8 +427,8 @@ std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
             if (next.kind == ItemKind::Blank || next.kind == ItemKind::Broken) {
                 continue;
             }
-            std::string_view outer = file.slice(items[i].indent);
-            std::string_view inner = file.slice(next.indent);
+            std::string_view outer = file.slice(file.indent(items[i]));
+            std::string_view inner = file.slice(file.indent(next));
             if (next.kind != ItemKind::SectionEnd && inner.size() > outer.size() &&
                 inner.substr(0, outer.size()) == outer) {
                 return base + std::string(inner.substr(outer.size()));
@@ -467,8 +471,9 @@ std::string field_text(const std::string& name, const std::string& value, const 
     std::string before = " ";
     std::string after = " ";
     if (file != nullptr && like != nullptr) {
-        std::string_view gap_before = file->slice({like->name.end, like->op.begin});
-        std::string_view gap_after = file->slice({like->op.end, like->value.begin});
+        const Span op = file->op(*like);
+        std::string_view gap_before = file->slice({like->name.end, op.begin});
+        std::string_view gap_after = file->slice({op.end, like->value.begin});
         if (gap_before.size() <= 1) {
             before = std::string(gap_before);
         } else if (gap_before.find_first_not_of(' ') == std::string_view::npos) {
@@ -639,7 +644,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         const SyntaxItem& item = file.items()[where->item];
         place.file = index_of(where->file);
         place.block_path = file.block_path(item);
-        place.indent = starts_line(file, item) ? std::string(file.slice(item.indent)) : std::string();
+        place.indent = starts_line(file, item) ? std::string(file.slice(file.indent(item))) : std::string();
         if (!before.empty()) {
             place.offset = item.span.begin;
         } else {
@@ -674,7 +679,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         place.field_like = nearby_field(main, last, "");
         place.line_end = line_end_of(main, place.field_like);
         place.indent = place.field_like != nullptr && main.block_path(*place.field_like).empty() && starts_line(main, *place.field_like)
-                           ? std::string(main.slice(place.field_like->indent))
+                           ? std::string(main.slice(main.indent(*place.field_like)))
                            : std::string();
         place.field_file = 0;
         return place;
@@ -690,7 +695,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
             const SyntaxItem& item = items[i];
             if (item.depth == items[header].depth + 1 && item.kind != ItemKind::Blank &&
                 item.kind != ItemKind::Broken && starts_line(*header_file, item)) {
-                place.indent = std::string(header_file->slice(item.indent));
+                place.indent = std::string(header_file->slice(header_file->indent(item)));
                 break;
             }
         }
@@ -723,7 +728,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
             place.file = f;
             place.offset = items[last].span.end;
             place.block_path = block;
-            place.indent = starts_line(files[f], item) ? std::string(files[f].slice(item.indent)) : "";
+            place.indent = starts_line(files[f], item) ? std::string(files[f].slice(files[f].indent(item))) : "";
             place.field_like = nearby_field(files[f], i, block);
             place.line_end = line_end_of(files[f], &items[last]);
             place.field_file = f;

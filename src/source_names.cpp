@@ -37,7 +37,7 @@ NameOccurrence::Kind kind_of(const SourceFile& file, const SyntaxItem& item) {
     if (item.kind == ItemKind::SectionHeader) {
         return NameOccurrence::Kind::Section;
     }
-    return file.slice(item.op) == "=" ? NameOccurrence::Kind::Field : NameOccurrence::Kind::Override;
+    return file.slice(file.op(item)) == "=" ? NameOccurrence::Kind::Field : NameOccurrence::Kind::Override;
 }
 
 // The name component of `written` (standing at `base` in the file) that holds `offset`, the path up to

@@ -99,6 +99,46 @@ std::string block_path(const std::vector<SyntaxBlock>& blocks, std::size_t block
     return path;
 }
 
+Span item_indent(std::string_view text, const SyntaxItem& item) {
+    if (item.kind == ItemKind::Blank || item.kind == ItemKind::Broken) {
+        return {};
+    }
+    // Only blanks (and a byte-order mark, which is no part of the indentation) precede the first token.
+    std::size_t begin = std::max<std::size_t>(item.span.begin, starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0);
+    std::size_t end = begin;
+    while (end < item.span.end && (text[end] == ' ' || text[end] == '\t' || text[end] == '\r')) {
+        ++end;
+    }
+    return {begin, end};
+}
+
+Span item_op(std::string_view text, const SyntaxItem& item) {
+    if (item.kind != ItemKind::Field) {
+        return {};
+    }
+    // The operator follows the name after blanks; the value's end bounds it.
+    const std::size_t end = item.value.end;
+    std::size_t begin = item.name.end;
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r')) {
+        ++begin;
+    }
+    std::string_view rest = text.substr(begin);
+    std::size_t length = rest.substr(0, 10) == ":override=" ? 10 : rest.substr(0, 2) == ":=" ? 2 : 1;
+    return {begin, std::min(begin + length, end)};
+}
+
+Span item_line_end(std::string_view text, const SyntaxItem& item) {
+    if (item.span.empty() || text[item.span.end - 1] != '\n') {
+        // A blank or broken line's ending marks where its content ends, even when there is none.
+        bool line = item.kind == ItemKind::Blank || item.kind == ItemKind::Broken;
+        return line ? Span(item.span.end, item.span.end) : Span();
+    }
+    // No item's own text ends with a carriage return, so one before the line feed is the ending's.
+    std::size_t feed = item.span.end - 1;
+    std::size_t begin = feed > item.span.begin && text[feed - 1] == '\r' ? feed - 1 : feed;
+    return {begin, item.span.end};
+}
+
 namespace {
 
 // A text whose tree takes enough memory to be worth giving back before the items are made.
@@ -136,12 +176,12 @@ private:
     std::size_t _size = 0;
 };
 
-// An item the parse met, at byte offsets (32 bits, as in the spans: one is made for every item).
+// An item the parse met, at byte offsets (32 bits, as in the spans: one is made for every item). Its
+// line and column follow from the offsets, as the parse counted them.
 struct Core {
     SyntaxEvent::Kind kind;
     std::uint32_t begin;
     std::uint32_t end;
-    position at;
 };
 
 class ItemCutter {
@@ -208,8 +248,6 @@ private:
             ++p;
         }
         if (p < _text.size() && _text[p] == '\n' && p < next_begin) {
-            std::size_t feed_start = (p > cursor && _text[p - 1] == '\r') ? p - 1 : p;
-            item.line_end = {feed_start, p + 1};
             item.span.end = p + 1;
             return p + 1;
         }
@@ -237,9 +275,9 @@ private:
                     return p;
                 }
                 if (blank && p < to) {
-                    push(line_item(ItemKind::Blank, p, to, to));
+                    push(line_item(ItemKind::Blank, p, to));
                 } else if (!blank) {
-                    push(line_item(ItemKind::Broken, p, to, to));
+                    push(line_item(ItemKind::Broken, p, to));
                 }
                 return to;
             }
@@ -247,18 +285,16 @@ private:
             for (std::size_t q = p; q < feed; ++q) {
                 blank = blank && (is_blank(_text[q]) || q < _mark_end);
             }
-            std::size_t feed_start = (feed > p && _text[feed - 1] == '\r') ? feed - 1 : feed;
-            push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed_start, feed + 1));
+            push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed + 1));
             p = feed + 1;
         }
         return to;
     }
 
-    SyntaxItem line_item(ItemKind kind, std::size_t begin, std::size_t content_end, std::size_t end) {
+    SyntaxItem line_item(ItemKind kind, std::size_t begin, std::size_t end) {
         SyntaxItem item;
         item.kind = kind;
         item.span = {begin, end};
-        item.line_end = {content_end, end};
         item.line = line_of(begin);
         std::size_t line_start = _text.rfind('\n', begin == 0 ? 0 : begin - 1);
         line_start = begin == 0 || line_start == std::string::npos ? 0 : line_start + 1;
@@ -271,9 +307,19 @@ private:
     int line_of(std::size_t offset) {
         // Items are made in order, so the count of line feeds moves forward only.
         for (; _counted < offset; ++_counted) {
-            _line += _text[_counted] == '\n';
+            if (_text[_counted] == '\n') {
+                ++_line;
+                _line_begin = _counted + 1;
+            }
         }
         return _line;
+    }
+
+    // The column of `offset` as the parse counts it: in bytes from 1, on the first line from after a
+    // byte-order mark (the parse reads the text behind it). Call line_of(offset) first.
+    int column_of(std::size_t offset) const {
+        std::size_t line_begin = _line == 1 ? _mark_end : _line_begin;
+        return static_cast<int>(offset - line_begin) + 1;
     }
 
     std::size_t block() const { return _open.empty() ? 0 : _open.back(); }
@@ -288,10 +334,8 @@ private:
     SyntaxItem make_item(const Core& core, std::size_t lead) {
         SyntaxItem item;
         item.span.begin = lead;
-        item.indent = {std::max(lead, _mark_end), core.begin};
-        item.line = core.at.line;
-        item.column = core.at.column;
-        line_of(core.begin);
+        item.line = line_of(core.begin);
+        item.column = column_of(core.begin);
         item.block = block();
         item.depth = static_cast<int>(_open.size());
         const std::size_t b = core.begin;
@@ -309,17 +353,8 @@ private:
                 }
                 // ':' may belong to the name only if no operator follows; names have no ':' here.
                 item.name = {b, p};
-                p = skip_blanks(p, e);
-                std::size_t op = p;
-                if (_text.compare(p, 10, ":override=") == 0) {
-                    p += 10;
-                } else if (_text.compare(p, 2, ":=") == 0) {
-                    p += 2;
-                } else {
-                    p += 1;
-                }
-                item.op = {op, std::min(p, e)};
-                item.value = {skip_blanks(std::min(p, e), e), e};
+                item.value = {e, e};  // bounds the operator, which the value follows after blanks
+                item.value = {skip_blanks(item_op(_text, item).end, e), e};
                 break;
             }
             case SyntaxEvent::Kind::section_header: {
@@ -373,6 +408,7 @@ private:
     std::size_t _count = 0;
     std::size_t _counted = 0;
     int _line = 1;
+    std::size_t _line_begin = 0;
 };
 
 }  // namespace
@@ -429,7 +465,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
         LineTable lines(text, skipped);
         for (const SyntaxEvent& event : events) {
             Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
-                      static_cast<std::uint32_t>(lines.offset(event.end)), event.begin};
+                      static_cast<std::uint32_t>(lines.offset(event.end))};
             // A comment runs to the line feed; the carriage return before it is the line's ending.
             if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
                 text[core.end] == '\n' && text[core.end - 1] == '\r') {

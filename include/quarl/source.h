@@ -54,19 +54,18 @@ enum class ItemKind {
 };
 
 // One item of a file. Its span runs from the first byte of its line (or just after the item before it
-// on the same line) through its line ending; the parts are spans inside it, empty when absent.
+// on the same line) through its line ending; the parts are spans inside it, empty when absent. The
+// parts that follow from the text (indentation, operator, line ending) are had from its SourceFile,
+// so that an item takes little more memory than the text it covers.
 struct SyntaxItem {
     ItemKind kind = ItemKind::Blank;
     Span span;
     // Line and column (from 1, columns in bytes) of the item's first token; of the span for a blank.
     int line = 0;
     int column = 0;
-    Span indent;     // the blanks before the first token
     Span name;       // a field's written name, a header's path, an include's path
-    Span op;         // "=", ":=" or ":override="
     Span value;      // a field's value as written (quotes included)
     Span comment;    // a comment on the item's line (a Comment item: the comment itself)
-    Span line_end;   // "\n", "\r\n" or empty (last line without a line feed, or more on the line)
     // How many sections enclose the item (a header and its "[]" count the sections around them).
     int depth = 0;
     // The block the item stands in: an index into its file's blocks (see SourceFile::block_path).
@@ -90,6 +89,13 @@ public:
     const std::string& text() const { return _text; }
     // The items, in order; their spans cover the text exactly.
     const std::vector<SyntaxItem>& items() const { return _items; }
+    // The blanks before `item`'s first token (empty for a blank or broken line).
+    Span indent(const SyntaxItem& item) const;
+    // A field's operator: "=", ":=" or ":override=" (empty for other items).
+    Span op(const SyntaxItem& item) const;
+    // `item`'s line ending, "\n" or "\r\n"; empty when more follows on its line or the text ends
+    // without one.
+    Span line_end(const SyntaxItem& item) const;
     // The bytes of `span` in the current text.
     std::string_view slice(Span span) const { return std::string_view(_text).substr(span.begin, span.size()); }
     // The syntax errors of reading this file alone; empty when it reads. Duplicate fields are a matter

@@ -58,7 +58,7 @@ std::optional<quarl::ErrorMessage> compare_items(const std::string& a_text, cons
         if (a.kind != other.kind || a.depth != other.depth) {
             return at_item(a, "the item here would read as another kind of item or at another depth");
         }
-        if (slice(a_text, a.name) != slice(b_text, other.name) || slice(a_text, a.op) != slice(b_text, other.op)) {
+        if (slice(a_text, a.name) != slice(b_text, other.name) || slice(a_text, item_op(a_text, a)) != slice(b_text, item_op(b_text, other))) {
             return at_item(a, "the name or operator here would change");
         }
         if (!same_value_text(slice(a_text, a.value), slice(b_text, other.value))) {

@@ -35,6 +35,15 @@ struct ReadingKeeps {
     }
 };
 
+// The parts of `item` of `text` that follow from the text and the item's other parts: the blanks
+// before its first token (none for a blank or broken line), a field's operator, and its line ending
+// ("\n" or "\r\n"; none when more follows on its line or the text ends without one). Absent parts
+// are the empty span (0, 0), except a missing line ending of a blank or broken line, which is empty
+// at the item's end.
+quarl::Span item_indent(std::string_view text, const quarl::SyntaxItem& item);
+quarl::Span item_op(std::string_view text, const quarl::SyntaxItem& item);
+quarl::Span item_line_end(std::string_view text, const quarl::SyntaxItem& item);
+
 // The path of block `block` of `blocks`, whose header paths are spans of `text`, under `context_path`.
 std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_t block, std::string_view text,
                        const std::string& context_path);

@@ -54,12 +54,12 @@ TEST(SourceItems, PartsOfAFieldLine) {
     ASSERT_EQ(file.items().size(), 3u);
     const quarl::SyntaxItem& field = file.items()[1];
     EXPECT_EQ(field.kind, quarl::ItemKind::Field);
-    EXPECT_EQ(file.slice(field.indent), "  ");
+    EXPECT_EQ(file.slice(file.indent(field)), "  ");
     EXPECT_EQ(file.slice(field.name), "b");
-    EXPECT_EQ(file.slice(field.op), ":=");
+    EXPECT_EQ(file.slice(file.op(field)), ":=");
     EXPECT_EQ(file.slice(field.value), "'x y'");
     EXPECT_EQ(file.slice(field.comment), "# note");
-    EXPECT_EQ(file.slice(field.line_end), "\r\n");
+    EXPECT_EQ(file.slice(file.line_end(field)), "\r\n");
     EXPECT_EQ(field.depth, 1);
     EXPECT_EQ(file.effective_path(field), "a/b");
     EXPECT_EQ(file.block_path(field), "a");
