@@ -103,6 +103,10 @@ NodeArena::Scope::Scope(NodeArena& arena) : _previous(current_arena) { current_a
 
 NodeArena::Scope::~Scope() { current_arena = _previous; }
 
+NodeArena::Outside::Outside() : _previous(current_arena) { current_arena = nullptr; }
+
+NodeArena::Outside::~Outside() { current_arena = _previous; }
+
 void NodeArena::leave_block() {
     if (_block != nullptr) {
         release(_block, kBias - _handed_out);

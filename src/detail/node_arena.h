@@ -27,6 +27,19 @@ public:
         NodeArena* _previous;
     };
 
+    // While an Outside lives, node memory on this thread comes from the heap, whatever arena is in
+    // scope: for nodes that live briefly among many that stay, whose blocks they would keep alive.
+    class Outside {
+    public:
+        Outside();
+        Outside(const Outside&) = delete;
+        Outside& operator=(const Outside&) = delete;
+        ~Outside();
+
+    private:
+        NodeArena* _previous;
+    };
+
     struct Block;
 
 private:

@@ -424,14 +424,18 @@ std::unique_ptr<Node> ParseDriver::build_include(std::string path, const locatio
     return placeholder;
 }
 
+// The carriers of array elements live only until their array's value is joined: made in the arena,
+// they would keep its blocks, and the memory of every array read, until the tree is freed.
 NodeList ParseDriver::begin_array_row(std::string element) {
     NodeList row;
+    NodeArena::Outside carrier_memory;
     row.push_back(std::make_unique<Field>(std::string(), std::move(element), false, '\''));
     array_ws.clear();
     return row;
 }
 
 void ParseDriver::append_array_element(NodeList& row, std::string element) {
+    NodeArena::Outside carrier_memory;
     row.push_back(std::make_unique<Field>(std::move(array_ws), std::move(element), false, '\''));
     array_ws.clear();
 }
