@@ -44,6 +44,18 @@ CASES = {
         assert grown_mb < 300, grown_mb
         print("ok")
     """,
+    "arrays in a text that does not parse": """
+        import resource
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        text = "".join(f"a{i} = 'x y z w v'\\n" for i in range(200_000)) + "broken =\\n"
+        doc = _quarl.source_from_text(text)
+        assert doc.text() == text.encode()
+        # Each element's carrier kept its block of the parse's memory alive: 120 MB more than now.
+        # (The address sanitizer keeps freed memory a while, so the figure means nothing there.)
+        grown_mb = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) / 1024
+        assert grown_mb < 100 or "libasan" in os.environ.get("LD_PRELOAD", ""), grown_mb
+        print("ok")
+    """,
     "a chain of 10,000 references": """
         n = 10_000
         text = "".join(f"p{i} = ${{p{i + 1}}}\\n" for i in range(n)) + f"p{n} = 42\\n"
