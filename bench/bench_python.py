@@ -1,6 +1,6 @@
 """Times _quarl against the parsers Python users would otherwise pick, on the same information.
 
-  python3 bench/bench_python.py [--docs DIR] [--runs 5] [--size 10m] [--slow-size 1m]
+  python3 bench/bench_python.py [--docs DIR] [--runs 5] [--size 10m] [--slow-size 1m] [--only-reads]
 
 Makes the documents with generate_documents.py when DIR lacks them, installs orjson, PyYAML and
 tomlkit into its own virtual environment (bench/.venv) on first use, and runs every measurement in
@@ -65,6 +65,29 @@ op = lambda: doc.set(path, next(values))
     "tomlkit parse+dumps": ("toml", "import tomlkit\nop = lambda: tomlkit.dumps(tomlkit.parse(text))"),
 }
 
+# Typed reads of one parameter, each timed over READS reads in a loop of its own, against the nested
+# dict lookup a user would otherwise write: _quarl's method, the quarl package's, and the dict.
+READS = 200_000
+READ_WORKERS = {
+    "_quarl param_int": """import _quarl
+root = _quarl.parse_text("[Mesh]\\n  nx = 40\\n  ny = 20\\n[]\\n")
+def op():
+    for _ in repeat(None, READS):
+        root.param_int("Mesh/nx")
+""",
+    "quarl param_int": """import quarl
+root = quarl.loads("[Mesh]\\n  nx = 40\\n  ny = 20\\n[]\\n")
+def op():
+    for _ in repeat(None, READS):
+        root.param_int("Mesh/nx")
+""",
+    "dict d['Mesh']['nx']": """d = {"Mesh": {"nx": 40, "ny": 20}}
+def op():
+    for _ in repeat(None, READS):
+        d["Mesh"]["nx"]
+""",
+}
+
 WORKER_MAIN = """
 import sys, time, json
 text = open(sys.argv[1], encoding="utf-8").read()
@@ -109,25 +132,41 @@ def measure_once(python, name, document):
     return min(json.loads(result.stdout))
 
 
+def measure_reads(python, name):
+    """Nanoseconds per read of the fastest of a few timings of READ_WORKERS[name], in a fresh process."""
+    setup = f"from itertools import repeat\nREADS = {READS}\n" + READ_WORKERS[name]
+    env = dict(os.environ, PYTHONPATH=str(ROOT / "build" / "python"))
+    result = subprocess.run([str(python), "-c", WORKER_MAIN.format(setup=setup), os.devnull, str(REPEATS_PER_PROCESS)],
+                            env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"{name} failed:\n{result.stderr}")
+    return min(json.loads(result.stdout)) / READS * 1e9
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--docs", type=pathlib.Path, default=HERE / "documents")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--size", default="10m")
     parser.add_argument("--slow-size", default="1m")
+    parser.add_argument("--only-reads", action="store_true", help="time the typed reads and the dict lookup alone")
     args = parser.parse_args()
     python = ensure_environment()
-    ensure_documents(args.docs, {args.size, args.slow_size})
+    if not args.only_reads:
+        ensure_documents(args.docs, {args.size, args.slow_size})
 
     slow = {"tomllib.loads", "yaml CLoader", "tomlkit parse+dumps"}
     plan = [(size, name, args.docs / f"doc_{size}.{extension}")
             for size in (args.size, args.slow_size)
             for name, (extension, _) in WORKERS.items()
-            if (name in slow) == (size == args.slow_size) or name.startswith("quarl")]
+            if ((name in slow) == (size == args.slow_size) or name.startswith("quarl")) and not args.only_reads]
     timings = {(size, name): [] for size, name, _ in plan}
+    read_timings = {name: [] for name in READ_WORKERS}
     for _ in range(args.runs):
         for size, name, document in plan:
             timings[(size, name)].append(measure_once(python, name, document))
+        for name in READ_WORKERS:
+            read_timings[name].append(measure_reads(python, name))
     rows = []
     baseline = {}
     for size, name, document in plan:
@@ -151,6 +190,11 @@ def main():
                 quarl_mb_per_s, quarl_seconds = baseline[(size, quarl_name)]
                 shown = f"{quarl_mb_per_s / mb_per_s:8.1f} {seconds / quarl_seconds:8.1f}  {quarl_name}"
             print(f"doc_{size:5} {name:24} {size_bytes:11d} {seconds:9.4f} {mb_per_s:9.2f} {shown}")
+    # Typed reads against the dict lookup.
+    dict_ns = statistics.median(read_timings["dict d['Mesh']['nx']"])
+    for name, values in read_timings.items():
+        ns = statistics.median(values)
+        print(f"{'read':9} {name:24} {ns:9.1f} ns/read {ns / dict_ns:6.2f}x the dict lookup")
     # One edit against reading the whole document as written.
     for size in (args.size, args.slow_size):
         if (size, "quarl source one set") in baseline:

@@ -1,4 +1,5 @@
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/string_view.h>
 #include <nanobind/stl/vector.h>
 
 #include <cstring>
@@ -19,6 +20,31 @@ std::string fill(std::string pattern, std::initializer_list<const char*> words) 
         at += std::strlen(word);
     }
     return pattern;
+}
+
+// The node a param_* method is called on. These methods are read in tight loops, so they take
+// `self` as a handle and check it here: a Node argument would have nanobind compare type names and
+// look the class up on every call, since every node is of a class derived from Node. Anything that
+// is not a ready node goes on to the usual complaint about the arguments.
+const quarl::Node& node_of(nb::handle self) {
+    static PyTypeObject* const node_class = reinterpret_cast<PyTypeObject*>(nb::type<quarl::Node>().ptr());
+    if (!PyType_IsSubtype(Py_TYPE(self.ptr()), node_class) || !nb::inst_ready(self)) {
+        throw nb::next_overload();
+    }
+    return *nb::inst_ptr<quarl::Node>(self);
+}
+
+// A method of Node reading the value at a path, bound with `self` taken as above.
+template <class Result>
+auto read_at_path(Result (quarl::Node::*read)(std::string_view) const) {
+    return [read](nb::handle self, std::string_view relpath) { return (node_of(self).*read)(relpath); };
+}
+
+template <class Result, class Default>
+auto read_at_path(Result (quarl::Node::*read)(std::string_view, const Default&) const) {
+    return [read](nb::handle self, std::string_view relpath, const Default& default_val) {
+        return (node_of(self).*read)(relpath, default_val);
+    };
 }
 
 }  // namespace
@@ -59,21 +85,21 @@ void bind_param_methods(nb::class_<quarl::Node>& node) {
         fill(optional_doc, {"float"}),
         fill(optional_doc, {"str"}),
     };
-    node.def("param_bool", &Node::param<bool>, "relpath"_a = "", docs[0].c_str())
-        .def("param_int", &Node::param<long long>, "relpath"_a = "", docs[1].c_str())
-        .def("param_float", &Node::param<double>, "relpath"_a = "", docs[2].c_str())
-        .def("param_str", &Node::param<std::string>, "relpath"_a = "", docs[3].c_str())
-        .def("param_list_bool", &Node::param_list<bool>, "relpath"_a = "", docs[4].c_str())
-        .def("param_list_int", &Node::param_list<long long>, "relpath"_a = "", docs[5].c_str())
-        .def("param_list_float", &Node::param_list<double>, "relpath"_a = "", docs[6].c_str())
-        .def("param_list_str", &Node::param_list<std::string>, "relpath"_a = "", docs[7].c_str())
-        .def("param_list_list_int", &Node::param_rows<long long>, "relpath"_a = "", docs[8].c_str())
-        .def("param_list_list_float", &Node::param_rows<double>, "relpath"_a = "", docs[9].c_str())
-        .def("param_list_list_str", &Node::param_rows<std::string>, "relpath"_a = "", docs[10].c_str())
-        .def("param_optional_bool", &Node::param_optional<bool>, "relpath"_a, "default_val"_a, docs[11].c_str())
-        .def("param_optional_int", &Node::param_optional<long long>, "relpath"_a, "default_val"_a, docs[12].c_str())
-        .def("param_optional_float", &Node::param_optional<double>, "relpath"_a, "default_val"_a, docs[13].c_str())
-        .def("param_optional_str", &Node::param_optional<std::string>, "relpath"_a, "default_val"_a,
+    node.def("param_bool", read_at_path(&Node::param<bool>), "relpath"_a = "", docs[0].c_str())
+        .def("param_int", read_at_path(&Node::param<long long>), "relpath"_a = "", docs[1].c_str())
+        .def("param_float", read_at_path(&Node::param<double>), "relpath"_a = "", docs[2].c_str())
+        .def("param_str", read_at_path(&Node::param<std::string>), "relpath"_a = "", docs[3].c_str())
+        .def("param_list_bool", read_at_path(&Node::param_list<bool>), "relpath"_a = "", docs[4].c_str())
+        .def("param_list_int", read_at_path(&Node::param_list<long long>), "relpath"_a = "", docs[5].c_str())
+        .def("param_list_float", read_at_path(&Node::param_list<double>), "relpath"_a = "", docs[6].c_str())
+        .def("param_list_str", read_at_path(&Node::param_list<std::string>), "relpath"_a = "", docs[7].c_str())
+        .def("param_list_list_int", read_at_path(&Node::param_rows<long long>), "relpath"_a = "", docs[8].c_str())
+        .def("param_list_list_float", read_at_path(&Node::param_rows<double>), "relpath"_a = "", docs[9].c_str())
+        .def("param_list_list_str", read_at_path(&Node::param_rows<std::string>), "relpath"_a = "", docs[10].c_str())
+        .def("param_optional_bool", read_at_path(&Node::param_optional<bool>), "relpath"_a, "default_val"_a, docs[11].c_str())
+        .def("param_optional_int", read_at_path(&Node::param_optional<long long>), "relpath"_a, "default_val"_a, docs[12].c_str())
+        .def("param_optional_float", read_at_path(&Node::param_optional<double>), "relpath"_a, "default_val"_a, docs[13].c_str())
+        .def("param_optional_str", read_at_path(&Node::param_optional<std::string>), "relpath"_a, "default_val"_a,
              docs[14].c_str());
 }
 

@@ -154,8 +154,9 @@ class Resolution {
 public:
     // `text`, a reading of the value of `field`, with all references followed.
     static std::string resolve(const Field& field, const std::string& text);
-    // The read in progress on this thread, or null.
-    static Resolution* active() { return _active; }
+    // The read in progress on this thread, or null. Every typed read asks, so the count of reads in
+    // progress on any thread is asked before the thread-local (see UntrackedReads::active).
+    static Resolution* active() { return _living.load(std::memory_order_relaxed) != 0 ? _active : nullptr; }
     // True while the read in progress has put off a reference: what is evaluated meanwhile is discarded.
     static bool deferring() { return _active != nullptr && !_active->_needed.empty(); }
 
@@ -202,6 +203,7 @@ private:
     [[noreturn]] void throw_cycle(const Field& field) const;
 
     static thread_local Resolution* _active;
+    static inline std::atomic<int> _living{0};
 
     std::unordered_map<const Field*, std::string> _own_values;
     std::unordered_map<const Field*, std::string>& _values;
@@ -246,8 +248,14 @@ std::string expand_in_field(const Field& field, const std::string& text) {
 std::string Resolution::resolve(const Field& field, const std::string& text) {
     Resolution resolution;
     struct Activation {
-        explicit Activation(Resolution* r) { _active = r; }
-        ~Activation() { _active = nullptr; }
+        explicit Activation(Resolution* r) {
+            _active = r;
+            _living.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~Activation() {
+            _active = nullptr;
+            _living.fetch_sub(1, std::memory_order_relaxed);
+        }
     } activation(&resolution);
 
     resolution.push(&field);
@@ -391,6 +399,26 @@ std::string field_value(const Field& field) {
         return resolution->value_of(field);
     }
     return expand_field_text(field, prepared_text(field));
+}
+
+bool plain_field_value(const Field& field, std::string_view& text) {
+    if (Resolution::active() != nullptr) {
+        return false;
+    }
+    const std::string_view value = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
+    // Most values are a few bytes long, for which a plain scan is quicker than a call to memchr.
+    constexpr std::size_t kShortValue = 64;
+    if (value.size() < kShortValue) {
+        for (std::size_t i = 1; i < value.size(); ++i) {
+            if (value[i] == '{' && value[i - 1] == '$') {
+                return false;
+            }
+        }
+    } else if (value.find("${") != std::string_view::npos) {
+        return false;
+    }
+    text = value;
+    return true;
 }
 
 std::string expand_field_text(const Field& field, const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "quarl/brace.h"
 #include "quarl/node.h"
@@ -18,6 +19,11 @@ std::size_t parse_brace_at(const std::string& s, std::size_t pos, quarl::BraceNo
 // quotes (verbatim text as it is), with its expressions expanded with the field as context.
 // Throws Error for a failing expression or a reference cycle.
 std::string field_value(const quarl::Field& field);
+
+// True, with the text in `text`, when field_value(field) is a part of the field's raw value as it
+// stands: no expression to expand and no read of references under way on this thread. The typed
+// reads take it without a copy.
+bool plain_field_value(const quarl::Field& field, std::string_view& text);
 
 // `text`, a reading of the value of `field`, with its expressions expanded with the field as
 // context. Throws as field_value.

@@ -36,6 +36,35 @@ std::string_view name_of(const Node& node) {
     }
 }
 
+// True when `a` and `b` hold the same bytes. Names are short, and comparing a few bytes in place is
+// quicker than a call to memcmp.
+bool same_name(std::string_view a, std::string_view b) {
+    constexpr std::size_t kShortName = 16;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.size() > kShortName) {
+        return a == b;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The position of the first '/' of `path` at or after `start`, or npos. Paths are short, and a plain
+// scan of a few bytes is quicker than a call to memchr.
+std::size_t slash_at_or_after(std::string_view path, std::size_t start) {
+    for (std::size_t i = start; i < path.size(); ++i) {
+        if (path[i] == '/') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 // The first child of each name, in one flat open-addressing table of 8-byte slots (a hash tag and the
@@ -100,7 +129,7 @@ struct Node::ChildIndex {
             }
             if (slot.tag == tag) {
                 const Node* child = children[slot.position - 1].get();
-                if (name_of(*child) == name) {
+                if (same_name(name_of(*child), name)) {
                     return child;
                 }
             }
@@ -281,7 +310,9 @@ Node* Node::find(const std::string& relpath) {
     return const_cast<Node*>(static_cast<const Node*>(this)->find(relpath));
 }
 
-const Node* Node::find(const std::string& relpath) const {
+const Node* Node::find(const std::string& relpath) const { return _find(relpath); }
+
+const Node* Node::_find(std::string_view relpath) const {
     const Node* node = this;
     std::size_t start = 0;
     if (relpath.empty()) {
@@ -292,17 +323,17 @@ const Node* Node::find(const std::string& relpath) const {
     }
     // Each step takes the component up to the next slash; a trailing slash ends the walk.
     while (start < relpath.size()) {
-        std::size_t slash = relpath.find('/', start);
-        std::size_t end = slash == std::string::npos ? relpath.size() : slash;
-        const Node* child = node->_find_child(std::string_view(relpath).substr(start, end - start));
+        std::size_t slash = slash_at_or_after(relpath, start);
+        std::size_t end = slash == std::string_view::npos ? relpath.size() : slash;
+        const Node* child = node->_find_child(relpath.substr(start, end - start));
         if (child == nullptr) {
             if (!quarl_detail::UntrackedReads::active()) {
-                _note_missed(*node, relpath.substr(start));
+                _note_missed(*node, std::string(relpath.substr(start)));
             }
             return nullptr;
         }
         node = child;
-        if (slash == std::string::npos) {
+        if (slash == std::string_view::npos) {
             break;
         }
         start = slash + 1;
@@ -326,7 +357,7 @@ const Node* Node::_find_child(std::string_view name) const {
     const auto& siblings = _child_nodes();
     if (siblings.size() < kIndexThreshold) {
         for (const auto& child : siblings) {
-            if (name_of(*child) == name) {
+            if (same_name(name_of(*child), name)) {
                 return child.get();
             }
         }

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "brace_detail.h"
+#include "detail/number_reading.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
@@ -44,11 +45,12 @@ void append_tokens(const std::string& text, std::size_t begin, std::size_t end, 
 
 }  // namespace
 
-const Node* Node::_param_target(const std::string& relpath) const {
-    const Node* node = find(relpath);
+const Node* Node::_param_target(std::string_view relpath) const {
+    const Node* node = _find(relpath);
     if (node == nullptr) {
-        Error missing("no parameter '" + relpath + "'", this);
-        std::string suggestion = quarl_detail::suggest_path(*this, relpath);
+        const std::string path(relpath);
+        Error missing("no parameter '" + path + "'", this);
+        std::string suggestion = quarl_detail::suggest_path(*this, path);
         if (suggestion.empty()) {
             throw missing;
         }
@@ -61,6 +63,61 @@ const Node* Node::_param_target(const std::string& relpath) const {
 }
 
 std::string Node::_raw_string(const Node* node) { return quarl_detail::field_value(as_field(node)); }
+
+namespace {
+
+// The value text of `node` without a copy where there is nothing to expand (see plain_field_value);
+// with `verbatim_too` false, a verbatim field never has one.
+bool plain_value(const Node* node, bool verbatim_too, std::string_view& text) {
+    if (node == nullptr || node->type() != NodeType::Field) {
+        return false;
+    }
+    const Field& field = static_cast<const Field&>(*node);
+    return (verbatim_too || !field.is_verbatim()) && quarl_detail::plain_field_value(field, text);
+}
+
+}  // namespace
+
+// Each reads in place where it can, and otherwise, or for text that does not convert, goes the way
+// of every other type, which makes the same value or the same error (a verbatim field refused
+// first).
+bool Node::_bool_value(const Node* node) {
+    std::string_view text;
+    bool value = false;
+    if (plain_value(node, false, text) && quarl_detail::read_bool(text, value)) {
+        return value;
+    }
+    _assert_not_verbatim(node);
+    return parse_bool(_raw_string(node), node);
+}
+
+long long Node::_int_value(const Node* node) {
+    std::string_view text;
+    long long value = 0;
+    if (plain_value(node, false, text) && quarl_detail::read_int(text, value)) {
+        return value;
+    }
+    _assert_not_verbatim(node);
+    return parse_int(_raw_string(node), node);
+}
+
+double Node::_double_value(const Node* node) {
+    std::string_view text;
+    double value = 0;
+    if (plain_value(node, false, text) && quarl_detail::read_double(text, value)) {
+        return value;
+    }
+    _assert_not_verbatim(node);
+    return parse_double(_raw_string(node), node);
+}
+
+std::string Node::_string_value(const Node* node) {
+    std::string_view text;
+    if (plain_value(node, true, text)) {
+        return std::string(text);
+    }
+    return _raw_string(node);
+}
 
 void Node::_assert_not_verbatim(const Node* node) {
     if (node != nullptr && node->type() == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {

@@ -162,19 +162,19 @@ public:
     // when nothing is at `relpath`, when the node is not a field, when a non-string is read from a
     // verbatim field, when T has no parser, and when the text does not convert.
     template <class T>
-    T param(const std::string& relpath = "") const;
+    T param(std::string_view relpath = {}) const;
     // The value at `relpath` split at blanks, each piece converted to T. Throws as param, and for a
     // verbatim field whatever T is.
     template <class T>
-    std::vector<T> param_list(const std::string& relpath = "") const;
+    std::vector<T> param_list(std::string_view relpath = {}) const;
     // The value at `relpath` cut into rows at ';' (rows without pieces are dropped), each row split at
     // blanks and each piece converted to T. Throws as param_list.
     template <class T>
-    std::vector<std::vector<T>> param_rows(const std::string& relpath = "") const;
+    std::vector<std::vector<T>> param_rows(std::string_view relpath = {}) const;
     // param<T>(relpath), or `default_val` when nothing is at `relpath`. Throws as param for a node
     // that exists: a value that does not convert is an error, not a reason for the default.
     template <class T>
-    T param_optional(const std::string& relpath, const T& default_val) const;
+    T param_optional(std::string_view relpath, const T& default_val) const;
 
     // The value text of field `node`: one pair of outer quotes removed (not from a verbatim value),
     // expressions expanded with the field as context. Throws Error when `node` is null or not a field,
@@ -206,11 +206,18 @@ protected:
 private:
     struct ChildIndex;
     struct ChildList;
+    // find, for a path that need not be a std::string.
+    const Node* _find(std::string_view relpath) const;
     // The node at `relpath` for a typed read; throws Error located at this node when there is none.
-    const Node* _param_target(const std::string& relpath) const;
+    const Node* _param_target(std::string_view relpath) const;
     // The value of the found node `node` converted to T.
     template <class T>
     static T _param_value(const Node* node);
+    // _param_value of the built-in types, which read a value text without expressions in place.
+    static bool _bool_value(const Node* node);
+    static long long _int_value(const Node* node);
+    static double _double_value(const Node* node);
+    static std::string _string_value(const Node* node);
     const Node* _find_child(std::string_view name) const;
     // Throws Error, naming `operation`, when `child` cannot become a child of this node (see add_child).
     void _check_new_child(std::unique_ptr<Node>& child, const char* operation) const;
@@ -359,19 +366,27 @@ public:
 
 template <class T>
 T Node::_param_value(const Node* node) {
-    if constexpr (!std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return _bool_value(node);
+    } else if constexpr (std::is_same_v<T, long long>) {
+        return _int_value(node);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return _double_value(node);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return _string_value(node);
+    } else {
         _assert_not_verbatim(node);
+        return TypeRegistry::convert<T>(_raw_string(node), node);
     }
-    return TypeRegistry::convert<T>(_raw_string(node), node);
 }
 
 template <class T>
-T Node::param(const std::string& relpath) const {
+T Node::param(std::string_view relpath) const {
     return _param_value<T>(_param_target(relpath));
 }
 
 template <class T>
-std::vector<T> Node::param_list(const std::string& relpath) const {
+std::vector<T> Node::param_list(std::string_view relpath) const {
     const Node* node = _param_target(relpath);
     _assert_not_verbatim(node);
     std::vector<T> values;
@@ -382,7 +397,7 @@ std::vector<T> Node::param_list(const std::string& relpath) const {
 }
 
 template <class T>
-std::vector<std::vector<T>> Node::param_rows(const std::string& relpath) const {
+std::vector<std::vector<T>> Node::param_rows(std::string_view relpath) const {
     const Node* node = _param_target(relpath);
     _assert_not_verbatim(node);
     std::vector<std::vector<T>> rows;
@@ -396,8 +411,8 @@ std::vector<std::vector<T>> Node::param_rows(const std::string& relpath) const {
 }
 
 template <class T>
-T Node::param_optional(const std::string& relpath, const T& default_val) const {
-    const Node* node = find(relpath);
+T Node::param_optional(std::string_view relpath, const T& default_val) const {
+    const Node* node = _find(relpath);
     if (node == nullptr) {
         return default_val;
     }

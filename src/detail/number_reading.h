@@ -2,13 +2,15 @@
 // parse_double accept, for callers that try many texts most of which are not numbers (the typed view).
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace quarl_detail {
 
 // True, with the value in `out`, when parse_int(s) would return it.
-bool read_int(const std::string& s, long long& out);
+bool read_int(std::string_view s, long long& out);
 // True, with the value in `out`, when parse_double(s) would return it.
-bool read_double(const std::string& s, double& out);
+bool read_double(std::string_view s, double& out);
+// True, with the value in `out`, when parse_bool(s) would return it.
+bool read_bool(std::string_view s, bool& out);
 
 }  // namespace quarl_detail

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quarl/node.h"
@@ -169,6 +170,57 @@ TEST(Param, ErrorsAndTheirLocations) {
     for (const auto& [got, expected] : cases) {
         EXPECT_EQ(got, expected);
     }
+}
+
+// The built-in types read a value without expressions in place; whatever the raw value, a typed
+// read gives what converting the expanded text gives, value or message.
+TEST(Param, TypedReadsAgreeWithConvertingTheExpandedText) {
+    const std::string long_digits(40, '7');
+    const std::string raws[] = {
+        "42", "'42'", "\"'42'\"", "+7", "-0", "007", "999999999999999999", "-999999999999999999",
+        "9223372036854775807", "9223372036854775808", "-9223372036854775809", "'  5'", "'5 '", "4.25",
+        "'1e3'", "0x1p3", "nan", "'-inf'", "1e999", "true", "'false'", "\"'true'\"", "True", "''", "'",
+        "x", "${n}", "'${n}0'", "'$ {n}'", "'$'", long_digits, "'" + long_digits + ".5'",
+        std::string("4\0" "2", 3),
+    };
+    auto same = [](auto read, auto convert) {
+        std::string got, expected;
+        try {
+            got = "value " + std::to_string(read());
+        } catch (const Error& e) {
+            got = e.what();
+        }
+        try {
+            expected = "value " + std::to_string(convert());
+        } catch (const Error& e) {
+            expected = e.what();
+        }
+        return got == expected ? testing::AssertionSuccess() : testing::AssertionFailure() << got << " != " << expected;
+    };
+    for (const std::string& raw : raws) {
+        Root root;
+        add_field(root, "n", "3");
+        const Field* field = add_field(root, "f", raw, false, 2);
+        const std::string text = Node::_raw_string(field);
+        EXPECT_TRUE(same([&] { return root.param<long long>("f"); }, [&] { return parse_int(text, field); })) << raw;
+        EXPECT_TRUE(same([&] { return root.param<double>("f"); }, [&] { return parse_double(text, field); })) << raw;
+        EXPECT_TRUE(same([&] { return root.param<bool>("f"); }, [&] { return parse_bool(text, field); })) << raw;
+        EXPECT_EQ(root.param<std::string>("f"), text) << raw;
+        // A verbatim field is refused by every read but the string one, which keeps its quotes.
+        const Field* verbatim = add_field(root, "v", raw, true, 3);
+        EXPECT_EQ(error_of([&] { root.param<long long>("v"); }),
+                  "in.i:3:3: verbatim (triple-quoted) field 'v' can only be read as a string via param_str()");
+        EXPECT_EQ(root.param<std::string>("v"), Node::_raw_string(verbatim)) << raw;
+    }
+}
+
+// A path need not be a std::string, nor end where its text does.
+TEST(Param, PathAsAView) {
+    Doc doc;
+    const std::string text = "s/i/and more";
+    EXPECT_EQ(doc.root.param<long long>(std::string_view(text).substr(0, 3)), 42);
+    EXPECT_EQ(doc.root.param_optional<long long>(std::string_view("s/iz").substr(0, 3), 5), 42);
+    EXPECT_EQ(doc.root.param_optional<long long>(std::string_view("s/iz"), 5), 5);
 }
 
 TEST(Param, UnderscoreHelpers) {

@@ -77,6 +77,12 @@ def test_optional_forms(values):
         lambda r: r.param_int(1),
         lambda r: r.param_str(b"n"),
         lambda r: r.param_optional_float("n", "1"),
+        # What the methods are called on is checked too: something that is no node, or a node made
+        # without its constructor, is refused rather than read.
+        lambda r: _quarl.Node.param_int(42, "n"),
+        lambda r: _quarl.Node.param_list_int(None, "n"),
+        lambda r: _quarl.Node.param_optional_str("n", "n", "d"),
+        lambda r: _quarl.Node.param_str(Field.__new__(Field)),
     ],
 )
 def test_argument_type_errors(values, call):
