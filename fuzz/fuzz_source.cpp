@@ -82,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_cover(main);
         // The tree counts positions as if a byte-order mark were not there; so does this parse.
         const std::string& edited = main.text();
+        if (quarl_fuzz::may_include_outside(edited)) {
+            return 0;  // text this target does not parse; an edit is no fault for making it
+        }
         std::unique_ptr<quarl::Node> reread =
             quarl_fuzz::parse_or_null(edited.compare(0, 3, "\xEF\xBB\xBF") == 0 ? edited.substr(3) : edited);
         if (reread == nullptr || reread->render(0, "  ") != doc.tree().render(0, "  ")) {

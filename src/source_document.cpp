@@ -882,20 +882,30 @@ void SourceDocument::remove(const std::string& path) {
     require(tree(), target);
     SourceEdit edit(*_state);
     for (std::size_t f = 0; f < _state->files.size(); ++f) {
-        const auto& items = _state->files[f].items();
+        const SourceFile& file = _state->files[f];
+        const auto& items = file.items();
+        // Items `first` to `last` go; when something stays before them on their line, so does the
+        // line ending, or the next line would join that one.
+        auto remove_items = [&](std::size_t first, std::size_t last) {
+            Span span(items[first].span.begin, items[last].span.end);
+            if (span.begin > 0 && file.text()[span.begin - 1] != '\n' && !file.line_end(items[last]).empty()) {
+                span.end = file.line_end(items[last]).begin;
+            }
+            edit.replace(f, span, {});
+        };
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SyntaxItem& item = items[i];
             if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
-                !within(_state->files[f].effective_path(item), target)) {
+                !within(file.effective_path(item), target)) {
                 continue;
             }
             if (item.kind == ItemKind::SectionHeader) {
                 std::size_t end = _state->block_end(f, i);
                 std::size_t last = end == npos ? items.size() - 1 : end;
-                edit.replace(f, {item.span.begin, items[last].span.end}, {});
+                remove_items(i, last);
                 i = last;
-            } else if (item.kind == ItemKind::Field) {
-                edit.replace(f, item.span, {});
+            } else {
+                remove_items(i, i);
             }
         }
     }

@@ -28,6 +28,7 @@ LAYOUTS = {
     "sections opened twice": "x = 1\n[a]\n  y = 2\n[]\n[a]\n  z = 3\n[]\n",
     "no final line feed": "x = 1\n[a]\n  y = 2\n[]",
     "leading blank line": "\n\nx = 1\n[a]\n  y = 2\n[]\n",
+    "two items on a line": "w = 0 x = 1\n[a]\n  y = 2\n[]\n",
 }
 
 EDITS = {
