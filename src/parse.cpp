@@ -93,10 +93,15 @@ struct ParsedText {
 // `simple_reader` the direct reader is not tried (it has already given up on this text). The
 // diagnostics go to `diagnostics`; a tree that only has duplicate fields is still returned when
 // the call keeps going.
+// Whether a parse settles its text's top list, or leaves it to the list it joins (an included file's).
+enum class TopList { settled, joins_includer };
+
 ParsedText parse_one(const fs::path& filename, const std::string& text, Diagnostics& diagnostics,
-                     bool simple_reader = true, int first_post_line = std::numeric_limits<int>::max()) {
+                     bool simple_reader = true, int first_post_line = std::numeric_limits<int>::max(),
+                     TopList top_list = TopList::settled) {
     ParseDriver driver(filename, text);
     driver.use_simple_reader = simple_reader;
+    driver.settles_top_list = top_list == TopList::settled;
     driver.first_post_line = first_post_line;
     if (!driver.parse() && driver.errors.empty()) {
         driver.errors.push_back(ErrorMessage{{}, 0, 0, "parse failed (unknown error)"});
@@ -310,7 +315,8 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         if (quarl_detail::starts_with_byte_order_mark(text)) {
             text.erase(0, quarl_detail::kByteOrderMark.size());
         }
-        ParsedText parsed = parse_one(resolved, text, diagnostics);
+        ParsedText parsed =
+            parse_one(resolved, text, diagnostics, true, std::numeric_limits<int>::max(), TopList::joins_includer);
         settler.add_overrides(parsed.override_fields);
         std::vector<IncludeHolder> holders;
         if (parsed.has_includes) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "detail/include_node.h"
 #include "detail/parse_driver.h"
 
 namespace quarl_detail {
@@ -147,6 +148,13 @@ void ParseDriver::locate_kinds(const NodeList& nodes) {
 // Phases 1 (sections) and 2 (fields) over one list; returns, in list order, the sections whose
 // children must be settled next: those that received merged children, or all of them.
 std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_lists_settled) {
+    // A list holding an include line waits for the included content: settled before, it would merge
+    // sections across the include line, where the content's own sections belong in between.
+    if (include_count > 0 && std::any_of(nodes.begin(), nodes.end(), [](const std::unique_ptr<Node>& node) {
+            return node->type() == NodeType::Blank && dynamic_cast<const IncludeNode*>(node.get()) != nullptr;
+        })) {
+        return {};
+    }
     locate_kinds(nodes);
     std::vector<Section*> next;
     if (_section_positions.size() == 1 && !nested_lists_settled) {

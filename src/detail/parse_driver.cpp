@@ -323,7 +323,7 @@ void ParseDriver::stamp(Node& node, const location& loc) const {
 }
 
 void ParseDriver::set_root(NodeList items) {
-    if (build == Build::tree) {
+    if (build == Build::tree && settles_top_list) {
         settle(items, true);
     }
     auto document = std::make_unique<quarl::Root>();

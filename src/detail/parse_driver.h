@@ -69,6 +69,10 @@ public:
     // settles no list, so that neither reports duplicate fields (a matter of the effective tree).
     enum class Build { tree, items_only };
     Build build = Build::tree;
+    // False for an included file: its top list is settled as part of the list it joins, as if its
+    // text stood in place of the include line (settled alone, its sections would merge among
+    // themselves before they meet the includer's).
+    bool settles_top_list = true;
     // Builds the tree of the text that `source` hands out with the direct reader alone (see
     // read_simple_document); false, leaving state that reset_build_state() clears, where the text
     // must be parsed whole instead. The driver's own input is not used.
