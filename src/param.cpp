@@ -76,39 +76,30 @@ bool plain_value(const Node* node, bool verbatim_too, std::string_view& text) {
     return (verbatim_too || !field.is_verbatim()) && quarl_detail::plain_field_value(field, text);
 }
 
-}  // namespace
-
-// Each reads in place where it can, and otherwise, or for text that does not convert, goes the way
-// of every other type, which makes the same value or the same error (a verbatim field refused
-// first).
-bool Node::_bool_value(const Node* node) {
+// A number or truth value read in place where it can be, and otherwise, or for text that does not
+// convert, the way of every other type, which makes the same value or the same error (a verbatim
+// field refused first).
+template <class T, bool (*read)(std::string_view, T&), T (*parse)(const std::string&, const Node*)>
+T scalar_value(const Node* node) {
     std::string_view text;
-    bool value = false;
-    if (plain_value(node, false, text) && quarl_detail::read_bool(text, value)) {
+    T value{};
+    if (plain_value(node, false, text) && read(text, value)) {
         return value;
     }
-    _assert_not_verbatim(node);
-    return parse_bool(_raw_string(node), node);
+    Node::_assert_not_verbatim(node);
+    return parse(Node::_raw_string(node), node);
 }
 
+}  // namespace
+
+bool Node::_bool_value(const Node* node) { return scalar_value<bool, quarl_detail::read_bool, parse_bool>(node); }
+
 long long Node::_int_value(const Node* node) {
-    std::string_view text;
-    long long value = 0;
-    if (plain_value(node, false, text) && quarl_detail::read_int(text, value)) {
-        return value;
-    }
-    _assert_not_verbatim(node);
-    return parse_int(_raw_string(node), node);
+    return scalar_value<long long, quarl_detail::read_int, parse_int>(node);
 }
 
 double Node::_double_value(const Node* node) {
-    std::string_view text;
-    double value = 0;
-    if (plain_value(node, false, text) && quarl_detail::read_double(text, value)) {
-        return value;
-    }
-    _assert_not_verbatim(node);
-    return parse_double(_raw_string(node), node);
+    return scalar_value<double, quarl_detail::read_double, parse_double>(node);
 }
 
 std::string Node::_string_value(const Node* node) {

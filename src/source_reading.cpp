@@ -78,6 +78,23 @@ bool within(const std::string& path, const std::string& prefix) {
                               path[prefix.size()] == '/');
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Past the blanks of `text` from `p`, up to `end`.
+std::size_t skip_blanks(std::string_view text, std::size_t p, std::size_t end) {
+    while (p < end && is_blank(text[p])) {
+        ++p;
+    }
+    return p;
+}
+
+// A blank or broken line: an item without tokens.
+bool is_line_kind(ItemKind kind) { return kind == ItemKind::Blank || kind == ItemKind::Broken; }
+
+}  // namespace
+
 std::string block_path(const std::vector<SyntaxBlock>& blocks, std::size_t block, std::string_view text,
                        const std::string& context_path) {
     // From the block out to the file's own, then each header path appended in its normal form: the
@@ -100,16 +117,12 @@ std::string block_path(const std::vector<SyntaxBlock>& blocks, std::size_t block
 }
 
 Span item_indent(std::string_view text, const SyntaxItem& item) {
-    if (item.kind == ItemKind::Blank || item.kind == ItemKind::Broken) {
+    if (is_line_kind(item.kind)) {
         return {};
     }
     // Only blanks (and a byte-order mark, which is no part of the indentation) precede the first token.
     std::size_t begin = std::max<std::size_t>(item.span.begin, starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0);
-    std::size_t end = begin;
-    while (end < item.span.end && (text[end] == ' ' || text[end] == '\t' || text[end] == '\r')) {
-        ++end;
-    }
-    return {begin, end};
+    return {begin, skip_blanks(text, begin, item.span.end)};
 }
 
 Span item_op(std::string_view text, const SyntaxItem& item) {
@@ -118,10 +131,7 @@ Span item_op(std::string_view text, const SyntaxItem& item) {
     }
     // The operator follows the name after blanks; the value's end bounds it.
     const std::size_t end = item.value.end;
-    std::size_t begin = item.name.end;
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r')) {
-        ++begin;
-    }
+    const std::size_t begin = skip_blanks(text, item.name.end, end);
     std::string_view rest = text.substr(begin);
     std::size_t length = rest.substr(0, 10) == ":override=" ? 10 : rest.substr(0, 2) == ":=" ? 2 : 1;
     return {begin, std::min(begin + length, end)};
@@ -130,8 +140,7 @@ Span item_op(std::string_view text, const SyntaxItem& item) {
 Span item_line_end(std::string_view text, const SyntaxItem& item) {
     if (item.span.empty() || text[item.span.end - 1] != '\n') {
         // A blank or broken line's ending marks where its content ends, even when there is none.
-        bool line = item.kind == ItemKind::Blank || item.kind == ItemKind::Broken;
-        return line ? Span(item.span.end, item.span.end) : Span();
+        return is_line_kind(item.kind) ? Span(item.span.end, item.span.end) : Span();
     }
     // No item's own text ends with a carriage return, so one before the line feed is the ending's.
     std::size_t feed = item.span.end - 1;
@@ -143,8 +152,6 @@ namespace {
 
 // A text whose tree takes enough memory to be worth giving back before the items are made.
 constexpr std::size_t kLargeText = std::size_t(1) << 20;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Offsets of line starts, so that positions (line, column) of the parse become byte offsets.
 class LineTable {
@@ -159,6 +166,7 @@ public:
         }
         _size = text.size();
     }
+    std::size_t lines() const { return _starts.size(); }
     std::size_t offset(const position& at) const {
         if (at.line < 1 || static_cast<std::size_t>(at.line) > _starts.size()) {
             return _size;
@@ -296,9 +304,7 @@ private:
         item.kind = kind;
         item.span = {begin, end};
         item.line = line_of(begin);
-        std::size_t line_start = _text.rfind('\n', begin == 0 ? 0 : begin - 1);
-        line_start = begin == 0 || line_start == std::string::npos ? 0 : line_start + 1;
-        item.column = static_cast<int>(begin - line_start) + 1;
+        item.column = static_cast<int>(begin - _line_begin) + 1;  // a byte-order mark counts here
         item.depth = static_cast<int>(_open.size());
         item.block = block();
         return item;
@@ -324,13 +330,6 @@ private:
 
     std::size_t block() const { return _open.empty() ? 0 : _open.back(); }
 
-    std::size_t skip_blanks(std::size_t p, std::size_t end) const {
-        while (p < end && is_blank(_text[p])) {
-            ++p;
-        }
-        return p;
-    }
-
     SyntaxItem make_item(const Core& core, std::size_t lead) {
         SyntaxItem item;
         item.span.begin = lead;
@@ -354,12 +353,12 @@ private:
                 // ':' may belong to the name only if no operator follows; names have no ':' here.
                 item.name = {b, p};
                 item.value = {e, e};  // bounds the operator, which the value follows after blanks
-                item.value = {skip_blanks(item_op(_text, item).end, e), e};
+                item.value = {skip_blanks(_text, item_op(_text, item).end, e), e};
                 break;
             }
             case SyntaxEvent::Kind::section_header: {
                 item.kind = ItemKind::SectionHeader;
-                std::size_t p = skip_blanks(b + 1, e);
+                std::size_t p = skip_blanks(_text, b + 1, e);
                 std::size_t q = p;
                 while (q < e && !is_blank(_text[q]) && _text[q] != ']') {
                     ++q;
@@ -379,7 +378,7 @@ private:
                 break;
             case SyntaxEvent::Kind::include: {
                 item.kind = ItemKind::Include;
-                std::size_t p = skip_blanks(b + std::strlen("!include"), e);
+                std::size_t p = skip_blanks(_text, b + std::strlen("!include"), e);
                 std::size_t q = e;
                 while (q > p && (_text[q - 1] == ' ' || _text[q - 1] == '\t')) {
                     --q;
@@ -418,51 +417,52 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
     std::size_t skipped = starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0;
-    std::vector<SyntaxEvent> events;
-    // About one item a line is usual: reserving for that spares the lists their copies as they grow.
-    events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    {
-        // The text is read in place; only a text behind a byte-order mark is copied without it.
-        std::string unmarked;
-        if (skipped > 0) {
-            unmarked.assign(text, skipped);
-        }
-        ParseDriver driver(filename, skipped > 0 ? unmarked : text);
-        driver.syntax_events = &events;
-        driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
-        bool parsed = false;
-        try {
-            parsed = driver.parse();
-        } catch (const quarl::Error& error) {
-            driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
-        }
-        reading.diagnostics = std::move(driver.errors);
-        reading.has_includes = driver.include_count > 0;
-        if (parsed && keeps.tree) {
-            reading.root = std::move(driver.root);
-        }
-        if (driver.syntax_error_at.line > 0) {
-            // Past a syntax error the parse read nothing as items: that text stays broken lines.
-            const position stop = driver.syntax_error_at;
-            events.erase(std::remove_if(events.begin(), events.end(),
-                                        [&](const SyntaxEvent& event) {
-                                            return event.end.line > stop.line ||
-                                                   (event.end.line == stop.line && event.end.column > stop.column);
-                                        }),
-                         events.end());
-        }
-    }
-#if defined(__GLIBC__)
-    // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones beside
-    // them: after a large text they go back first, so that the reading's peak is the parse's alone.
-    if (text.size() >= kLargeText) {
-        malloc_trim(0);
-    }
-#endif
     std::vector<Core> cores;
-    cores.reserve(events.size());
     {
+        // The line table and the parse's records go before the items take their memory.
         LineTable lines(text, skipped);
+        std::vector<SyntaxEvent> events;
+        // About one item a line is usual: reserving for that spares the list its copies as it grows.
+        events.reserve(lines.lines());
+        {
+            // The text is read in place; only a text behind a byte-order mark is copied without it.
+            std::string unmarked;
+            if (skipped > 0) {
+                unmarked.assign(text, skipped);
+            }
+            ParseDriver driver(filename, skipped > 0 ? unmarked : text);
+            driver.syntax_events = &events;
+            driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
+            bool parsed = false;
+            try {
+                parsed = driver.parse();
+            } catch (const quarl::Error& error) {
+                driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
+            }
+            reading.diagnostics = std::move(driver.errors);
+            reading.has_includes = driver.include_count > 0;
+            if (parsed && keeps.tree) {
+                reading.root = std::move(driver.root);
+            }
+            if (driver.syntax_error_at.line > 0) {
+                // Past a syntax error the parse read nothing as items: that text stays broken lines.
+                const position stop = driver.syntax_error_at;
+                events.erase(std::remove_if(events.begin(), events.end(),
+                                            [&](const SyntaxEvent& event) {
+                                                return event.end.line > stop.line ||
+                                                       (event.end.line == stop.line && event.end.column > stop.column);
+                                            }),
+                             events.end());
+            }
+        }
+#if defined(__GLIBC__)
+        // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones
+        // beside them: after a large text they go back first, so that the reading's peak is the parse's.
+        if (text.size() >= kLargeText) {
+            malloc_trim(0);
+        }
+#endif
+        cores.reserve(events.size());
         for (const SyntaxEvent& event : events) {
             Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
                       static_cast<std::uint32_t>(lines.offset(event.end))};
@@ -474,8 +474,6 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             cores.push_back(core);
         }
     }
-    // The events are spent: their memory goes before the items take theirs.
-    std::vector<SyntaxEvent>().swap(events);
     // Headers and section ends are met before the items inside them are built; all else comes in order.
     auto by_begin = [](const Core& a, const Core& b) { return a.begin < b.begin; };
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {

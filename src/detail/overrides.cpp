@@ -95,6 +95,9 @@ private:
 void ParseDriver::apply_overrides(NodeList& nodes) { settle(nodes, false); }
 
 void ParseDriver::settle(NodeList& nodes, bool nested_lists_settled) {
+    if (build == Build::items_only) {
+        return;  // duplicate fields are the effective tree's to report
+    }
     std::vector<Section*> pending = settle_siblings(nodes, nested_lists_settled);
     std::reverse(pending.begin(), pending.end());
     while (!pending.empty()) {

@@ -323,7 +323,7 @@ void ParseDriver::stamp(Node& node, const location& loc) const {
 }
 
 void ParseDriver::set_root(NodeList items) {
-    if (build == Build::tree && settles_top_list) {
+    if (settles_top_list) {
         settle(items, true);
     }
     auto document = std::make_unique<quarl::Root>();
@@ -364,9 +364,7 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
 }
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
-    if (build == Build::tree) {
-        settle(children, true);
-    }
+    settle(children, true);
     if (path.find('/') == std::string::npos) {
         // A plain name (the usual case) needs no splitting.
         auto section = std::make_unique<Section>(path);
