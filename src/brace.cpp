@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brace_detail.h"
+#include "detail/number_reading.h"
 #include "path_suggestion.h"
 #include "quarl/node.h"
 #include "unquote.h"
@@ -419,6 +420,10 @@ bool plain_field_value(const Field& field, std::string_view& text) {
     }
     text = value;
     return true;
+}
+
+bool plain_field_int(const Field& field, long long& out) {
+    return Resolution::active() == nullptr && !field.is_verbatim() && read_plain_int(field.raw_val(), out);
 }
 
 std::string expand_field_text(const Field& field, const std::string& text) {

@@ -24,6 +24,9 @@ std::string field_value(const quarl::Field& field);
 // stands: no expression to expand and no read of references under way on this thread. The typed
 // reads take it without a copy.
 bool plain_field_value(const quarl::Field& field, std::string_view& text);
+// True, with the value in `out`, for a field that is not verbatim whose raw value is a plain integer
+// (see read_plain_int) and no read of references under way: what the integer read of its value gives.
+bool plain_field_int(const quarl::Field& field, long long& out);
 
 // `text`, a reading of the value of `field`, with its expressions expanded with the field as
 // context. Throws as field_value.

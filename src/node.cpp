@@ -26,7 +26,7 @@ const std::vector<std::unique_ptr<Node>>& no_children() {
 
 // The name a child is found by: what path() returns, without a copy.
 std::string_view name_of(const Node& node) {
-    switch (node.type()) {
+    switch (node._kind()) {
         case NodeType::Section:
             return static_cast<const Section&>(node).name();
         case NodeType::Field:
@@ -56,6 +56,16 @@ bool same_name(std::string_view a, std::string_view b) {
 
 // The position of the first '/' of `path` at or after `start`, or npos. Paths are short, and a plain
 // scan of a few bytes is quicker than a call to memchr.
+// The first of a short list of `siblings` named `name`, or null: a plain scan, inlined into the walk.
+inline const Node* first_named(const std::vector<std::unique_ptr<Node>>& siblings, std::string_view name) {
+    for (const auto& child : siblings) {
+        if (same_name(name_of(*child), name)) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
 std::size_t slash_at_or_after(std::string_view path, std::size_t start) {
     for (std::size_t i = start; i < path.size(); ++i) {
         if (path[i] == '/') {
@@ -163,6 +173,18 @@ struct Node::ChildList {
     ChildList(const ChildList&) = delete;
     ChildList& operator=(const ChildList&) = delete;
     ~ChildList() { delete index.load(std::memory_order_relaxed); }
+
+    // The first of `nodes` named `name`, through the index, which is built on first use.
+    const Node* find_indexed(std::string_view name) const {
+        ChildIndex* found_index = index.load(std::memory_order_acquire);
+        if (found_index == nullptr) {
+            auto built = std::make_unique<ChildIndex>(nodes);
+            if (index.compare_exchange_strong(found_index, built.get(), std::memory_order_acq_rel)) {
+                found_index = built.release();
+            }
+        }
+        return found_index->find(name, ChildIndex::hash_of(name));
+    }
 };
 
 static_assert(alignof(Field) <= sizeof(void*) && alignof(Section) <= sizeof(void*) &&
@@ -174,6 +196,14 @@ void* Node::operator new(std::size_t size) { return quarl_detail::allocate_node(
 void Node::operator delete(void* memory, std::size_t size) noexcept { quarl_detail::free_node(memory, size); }
 
 Node::Node() = default;
+
+Node::Node(NodeType kind) : _made_as(static_cast<unsigned char>(kind)) {}
+
+#if defined(__LP64__) && !defined(_MSC_VER)
+// The kind byte lies in what was padding: a node of any kind is as large as without it, but a Blank.
+static_assert(sizeof(Field) == 112 && sizeof(Section) == 80 && sizeof(Comment) == 80,
+              "the small members of a node fill the padding after Node's kind");
+#endif
 
 // Children are destroyed from an explicit work list, so that a tree of any depth is torn down
 // without one stack frame per level. Leaves go with the list that holds them; only nodes that have
@@ -275,7 +305,7 @@ std::vector<Node*> Node::children(NodeType filter) {
     std::vector<Node*> out;
     out.reserve(_child_nodes().size());
     for (const auto& child : _child_nodes()) {
-        if (filter == NodeType::All || child->type() == filter) {
+        if (filter == NodeType::All || child->_kind() == filter) {
             out.push_back(child.get());
         }
     }
@@ -286,7 +316,7 @@ std::vector<const Node*> Node::children(NodeType filter) const {
     std::vector<const Node*> out;
     out.reserve(_child_nodes().size());
     for (const auto& child : _child_nodes()) {
-        if (filter == NodeType::All || child->type() == filter) {
+        if (filter == NodeType::All || child->_kind() == filter) {
             out.push_back(child.get());
         }
     }
@@ -316,7 +346,7 @@ const Node* Node::_find(std::string_view relpath) const {
     const Node* node = this;
     std::size_t start = 0;
     if (relpath.empty()) {
-        if (node->type() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+        if (node->_kind() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
             static_cast<const Field*>(node)->_mark_read();
         }
         return node;
@@ -338,7 +368,7 @@ const Node* Node::_find(std::string_view relpath) const {
         }
         start = slash + 1;
     }
-    if (node->type() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+    if (node->_kind() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
         static_cast<const Field*>(node)->_mark_read();
     }
     return node;
@@ -354,23 +384,11 @@ void Node::_note_missed(const Node& last_found, const std::string& rest) {
 }
 
 const Node* Node::_find_child(std::string_view name) const {
-    const auto& siblings = _child_nodes();
-    if (siblings.size() < kIndexThreshold) {
-        for (const auto& child : siblings) {
-            if (same_name(name_of(*child), name)) {
-                return child.get();
-            }
-        }
+    if (_kids == nullptr) {
         return nullptr;
     }
-    ChildIndex* index = _kids->index.load(std::memory_order_acquire);
-    if (index == nullptr) {
-        auto built = std::make_unique<ChildIndex>(siblings);
-        if (_kids->index.compare_exchange_strong(index, built.get(), std::memory_order_acq_rel)) {
-            index = built.release();
-        }
-    }
-    return index->find(name, ChildIndex::hash_of(name));
+    const auto& siblings = _kids->nodes;
+    return siblings.size() < kIndexThreshold ? first_named(siblings, name) : _kids->find_indexed(name);
 }
 
 // Most nodes never get an index: a plain load spares them the exchange.

@@ -12,7 +12,7 @@ namespace quarl {
 namespace {
 
 const Field& as_field(const Node* node) {
-    if (node == nullptr || node->type() != NodeType::Field) {
+    if (node == nullptr || node->_kind() != NodeType::Field) {
         throw Error("node has no value", node);
     }
     return static_cast<const Field&>(*node);
@@ -69,7 +69,7 @@ namespace {
 // The value text of `node` without a copy where there is nothing to expand (see plain_field_value);
 // with `verbatim_too` false, a verbatim field never has one.
 bool plain_value(const Node* node, bool verbatim_too, std::string_view& text) {
-    if (node == nullptr || node->type() != NodeType::Field) {
+    if (node == nullptr || node->_kind() != NodeType::Field) {
         return false;
     }
     const Field& field = static_cast<const Field&>(*node);
@@ -95,6 +95,11 @@ T scalar_value(const Node* node) {
 bool Node::_bool_value(const Node* node) { return scalar_value<bool, quarl_detail::read_bool, parse_bool>(node); }
 
 long long Node::_int_value(const Node* node) {
+    long long value = 0;
+    if (node != nullptr && node->_kind() == NodeType::Field &&
+        quarl_detail::plain_field_int(static_cast<const Field&>(*node), value)) {
+        return value;
+    }
     return scalar_value<long long, quarl_detail::read_int, parse_int>(node);
 }
 
@@ -111,7 +116,7 @@ std::string Node::_string_value(const Node* node) {
 }
 
 void Node::_assert_not_verbatim(const Node* node) {
-    if (node != nullptr && node->type() == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {
+    if (node != nullptr && node->_kind() == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {
         throw Error("verbatim (triple-quoted) field '" + node->fullpath() +
                         "' can only be read as a string via param_str()",
                     node);

@@ -44,25 +44,6 @@ private:
     const char* _text;
 };
 
-// Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
-// here without strtoll, whose value it always equals (18 digits cannot overflow).
-bool read_plain_int(std::string_view s, long long& out) {
-    std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (s.size() == i || s.size() - i > 18) {
-        return false;
-    }
-    long long value = 0;
-    for (std::size_t k = i; k < s.size(); ++k) {
-        const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
-        if (digit > 9) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    out = s[0] == '-' ? -value : value;
-    return true;
-}
-
 }  // namespace
 
 // strtoll and strtod stop at the first character they cannot use; a value must use up the whole

@@ -103,6 +103,9 @@ public:
 
     // The node's kind.
     virtual NodeType type() const = 0;
+    // type(), read from the node itself for the kinds of this header: walks ask it of every node they
+    // pass, where a virtual call would cost more than the rest of the step.
+    NodeType _kind() const { return _made_as != 0 ? static_cast<NodeType>(_made_as) : type(); }
     // The node's own path component: the name of a Section or Field, empty for the other kinds.
     virtual std::string path() const;
     // The node's text form, with `indent` levels of `indent_text` before each line it writes (by
@@ -193,7 +196,10 @@ public:
     void _adopt_children(std::vector<std::unique_ptr<Node>> nodes);
 
 protected:
+    // A node of a kind that only type() tells.
     Node();
+    // A node of one of the kinds of this header.
+    explicit Node(NodeType kind);
     // A copy of this node alone, without children; Root and Section override it.
     virtual std::unique_ptr<Node> _clone_node() const;
     // _clone_node() of this node with copies of the whole subtree below it.
@@ -236,12 +242,15 @@ private:
     SharedFileName _filename;
     int _line = 0;
     int _column = 0;
+    // The NodeType a node of this header was made as, 0 for any other. One byte, so that the members
+    // of a derived class begin in the padding after it and no node grows (see the order of their members).
+    unsigned char _made_as = 0;
 };
 
 // The document root. Renders its children at its own depth and nothing of its own.
 class Root : public Node {
 public:
-    Root() = default;
+    Root() : Node(NodeType::Root) {}
     ~Root() override;
     NodeType type() const override { return NodeType::Root; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
@@ -264,7 +273,7 @@ private:
 // A named section "[name] ... []".
 class Section : public Node {
 public:
-    explicit Section(std::string name) : _name(std::move(name)) {}
+    explicit Section(std::string name) : Node(NodeType::Section), _name(std::move(name)) {}
     NodeType type() const override { return NodeType::Section; }
     std::string path() const override { return _name; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
@@ -280,8 +289,9 @@ protected:
     std::unique_ptr<Node> _clone_node() const override;
 
 private:
-    std::string _name;
+    // Small members first: they fill the padding at the end of Node.
     bool _implicit = false;
+    std::string _name;
 };
 
 // A parameter "name = value". The raw value is stored as written (quotes of a quoted array
@@ -289,7 +299,12 @@ private:
 class Field : public Node {
 public:
     Field(std::string name, std::string raw_value, bool verbatim, char quote)
-        : _name(std::move(name)), _val(std::move(raw_value)), _verbatim(verbatim), _quote(quote) {}
+        : Node(NodeType::Field),
+          _verbatim(verbatim),
+          _created_by_override_flag(false),
+          _quote(quote),
+          _name(std::move(name)),
+          _val(std::move(raw_value)) {}
     // A field written "name = raw_value", as Python's Field(name, raw_value) makes it.
     Field(std::string name, std::string raw_value) : Field(std::move(name), std::move(raw_value), false, '\'') {}
     NodeType type() const override { return NodeType::Field; }
@@ -328,20 +343,22 @@ public:
     void _set_created_by_override(bool created) { _created_by_override_flag = created; }
 
 private:
-    std::string _name;
-    std::string _val;
-    bool _verbatim;
+    // Small members first: they fill the padding at the end of Node. The two flags share a byte; both
+    // are set only while the field is made, before another thread can see it.
+    bool _verbatim : 1;
+    bool _created_by_override_flag : 1;
     char _quote;
     mutable std::atomic<bool> _read{false};
-    bool _created_by_override_flag = false;
     int _value_column = 0;
+    std::string _name;
+    std::string _val;
 };
 
 // A comment. Parsed comments carry their leading '#'. An inline comment renders after a single
 // space instead of the indentation.
 class Comment : public Node {
 public:
-    Comment(std::string text, bool is_inline) : _text(std::move(text)), _inline(is_inline) {}
+    Comment(std::string text, bool is_inline) : Node(NodeType::Comment), _inline(is_inline), _text(std::move(text)) {}
     NodeType type() const override { return NodeType::Comment; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
@@ -351,14 +368,15 @@ public:
     void set_inline(bool v) { _inline = v; }
 
 private:
-    std::string _text;
+    // The flag first: it fills the padding at the end of Node.
     bool _inline;
+    std::string _text;
 };
 
 // One empty line (a run of empty lines in the input is one Blank).
 class Blank : public Node {
 public:
-    Blank() = default;
+    Blank() : Node(NodeType::Blank) {}
     NodeType type() const override { return NodeType::Blank; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
