@@ -40,6 +40,10 @@ void bind_study_functions(nb::module_& m);
 // Raises TypeError for anything else.
 quarl::Value to_value(nb::handle value);
 
+// Sets the pending Python exception to the _quarl.Error that `error` becomes, as for any call that
+// throws it through nanobind.
+void set_python_error(const quarl::Error& error);
+
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.
 nb::str decode_message(const std::string& text);

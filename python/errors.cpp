@@ -22,24 +22,28 @@ void translate_error(const std::exception_ptr& pending, void*) {
     try {
         std::rethrow_exception(pending);
     } catch (const quarl::Error& error) {
-        nb::object instance = nb::steal(PyObject_CallOneArg(error_class, decode_message(error.what()).ptr()));
-        if (!instance.is_valid()) {
-            return;  // the failure of the call is what propagates
-        }
-        try {
-            nb::list messages;
-            for (const quarl::ErrorMessage& entry : error.messages()) {
-                messages.append(nb::cast(entry));
-            }
-            instance.attr("messages") = messages;
-        } catch (const nb::python_error&) {
-            PyErr_Clear();
-        }
-        PyErr_SetObject(error_class, instance.ptr());
+        set_python_error(error);
     }
 }
 
 }  // namespace
+
+void set_python_error(const quarl::Error& error) {
+    nb::object instance = nb::steal(PyObject_CallOneArg(error_class, decode_message(error.what()).ptr()));
+    if (!instance.is_valid()) {
+        return;  // the failure of the call is what propagates
+    }
+    try {
+        nb::list messages;
+        for (const quarl::ErrorMessage& entry : error.messages()) {
+            messages.append(nb::cast(entry));
+        }
+        instance.attr("messages") = messages;
+    } catch (const nb::python_error&) {
+        PyErr_Clear();
+    }
+    PyErr_SetObject(error_class, instance.ptr());
+}
 
 void bind_errors(nb::module_& m) {
     nb::class_<quarl::ErrorMessage>(m, "ErrorMessage",

@@ -2,7 +2,10 @@
 #include <nanobind/stl/string_view.h>
 #include <nanobind/stl/vector.h>
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 #include <initializer_list>
 
 #include "bindings.h"
@@ -46,6 +49,78 @@ auto read_at_path(Result (quarl::Node::*read)(std::string_view, const Default&) 
         return (node_of(self).*read)(relpath, default_val);
     };
 }
+
+// The scalar reads are what study scripts call most, often in tight loops. Each is also a method of
+// Python's own kind (a method descriptor, which the interpreter calls without making a bound method
+// or going through a general dispatcher) for the usual call, `node.param_*(relpath)`. Every other
+// form of call goes to the nanobind binding, which stays the reference for what arguments are
+// taken and how a wrong one is refused.
+template <class Result, Result (quarl::Node::*read)(std::string_view) const>
+class ScalarRead {
+public:
+    // Puts the fast method in place of the binding `name` of `node`, keeping the binding for the rest.
+    static void install(nb::class_<quarl::Node>& node, const char* name, const char* doc) {
+        _general = nb::object(node.attr(name)).release().ptr();
+        _doc = std::string(name) + "($self, /, relpath='')\n--\n\n" + doc;
+        _method = {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
+                   METH_FASTCALL | METH_KEYWORDS, _doc.c_str()};
+        nb::object descriptor = nb::steal(PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(node.ptr()), &_method));
+        if (!descriptor.is_valid()) {
+            throw nb::python_error();
+        }
+        node.attr(name) = descriptor;
+    }
+
+private:
+    // The interpreter has checked that `self` is a Node; whether it was ever initialised is checked here.
+    static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+        if (kwnames != nullptr || nargs > 1 || !nb::inst_ready(self) || (nargs == 1 && !PyUnicode_Check(args[0]))) {
+            return call_general(self, args, nargs, kwnames);
+        }
+        Py_ssize_t size = 0;
+        const char* path = nargs == 0 ? "" : PyUnicode_AsUTF8AndSize(args[0], &size);
+        if (path == nullptr) {
+            PyErr_Clear();  // a str that is not UTF-8, which the binding refuses in its own words
+            return call_general(self, args, nargs, kwnames);
+        }
+        try {
+            return to_python((nb::inst_ptr<quarl::Node>(self)->*read)(std::string_view(path, static_cast<std::size_t>(size))));
+        } catch (const quarl::Error& error) {
+            set_python_error(error);
+            return nullptr;
+        } catch (...) {
+            // Anything else (memory, for one) is for nanobind to translate, as for every other call.
+            PyErr_Clear();
+            return call_general(self, args, nargs, kwnames);
+        }
+    }
+
+    static PyObject* to_python(const Result& value) {
+        if constexpr (std::is_same_v<Result, long long>) {
+            return PyLong_FromLongLong(value);
+        } else if constexpr (std::is_same_v<Result, double>) {
+            return PyFloat_FromDouble(value);
+        } else if constexpr (std::is_same_v<Result, bool>) {
+            return PyBool_FromLong(value);
+        } else {
+            // As nanobind makes a str: a value that is not UTF-8 raises UnicodeDecodeError.
+            return PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()));
+        }
+    }
+
+    // The same call through the binding, with `self` as its first argument.
+    static PyObject* call_general(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+        const Py_ssize_t count = nargs + (kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0);
+        std::vector<PyObject*> with_self(static_cast<std::size_t>(count) + 1);
+        with_self[0] = self;
+        std::copy(args, args + count, with_self.begin() + 1);
+        return PyObject_Vectorcall(_general, with_self.data(), static_cast<std::size_t>(nargs) + 1, kwnames);
+    }
+
+    static inline PyObject* _general = nullptr;
+    static inline std::string _doc;
+    static inline PyMethodDef _method{};
+};
 
 }  // namespace
 
@@ -101,6 +176,10 @@ void bind_param_methods(nb::class_<quarl::Node>& node) {
         .def("param_optional_float", read_at_path(&Node::param_optional<double>), "relpath"_a, "default_val"_a, docs[13].c_str())
         .def("param_optional_str", read_at_path(&Node::param_optional<std::string>), "relpath"_a, "default_val"_a,
              docs[14].c_str());
+    ScalarRead<bool, &Node::param<bool>>::install(node, "param_bool", docs[0].c_str());
+    ScalarRead<long long, &Node::param<long long>>::install(node, "param_int", docs[1].c_str());
+    ScalarRead<double, &Node::param<double>>::install(node, "param_float", docs[2].c_str());
+    ScalarRead<std::string, &Node::param<std::string>>::install(node, "param_str", docs[3].c_str());
 }
 
 }  // namespace quarl_python

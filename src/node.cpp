@@ -56,7 +56,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 // The position of the first '/' of `path` at or after `start`, or npos. Paths are short, and a plain
 // scan of a few bytes is quicker than a call to memchr.
-// The first of a short list of `siblings` named `name`, or null: a plain scan, inlined into the walk.
+// The first of a short list of `siblings` named `name`, or null. Inlined, it keeps find's steps free of calls.
 inline const Node* first_named(const std::vector<std::unique_ptr<Node>>& siblings, std::string_view name) {
     for (const auto& child : siblings) {
         if (same_name(name_of(*child), name)) {
@@ -355,7 +355,12 @@ const Node* Node::_find(std::string_view relpath) const {
     while (start < relpath.size()) {
         std::size_t slash = slash_at_or_after(relpath, start);
         std::size_t end = slash == std::string_view::npos ? relpath.size() : slash;
-        const Node* child = node->_find_child(relpath.substr(start, end - start));
+        const std::string_view name = relpath.substr(start, end - start);
+        const ChildList* kids = node->_kids;
+        const Node* child = nullptr;
+        if (kids != nullptr) {
+            child = kids->nodes.size() < kIndexThreshold ? first_named(kids->nodes, name) : kids->find_indexed(name);
+        }
         if (child == nullptr) {
             if (!quarl_detail::UntrackedReads::active()) {
                 _note_missed(*node, std::string(relpath.substr(start)));
@@ -381,14 +386,6 @@ void Node::_note_missed(const Node& last_found, const std::string& rest) {
     }
     std::string prefix = last_found.fullpath();
     static_cast<const Root*>(top)->_note_missed(prefix.empty() ? rest : prefix + '/' + rest);
-}
-
-const Node* Node::_find_child(std::string_view name) const {
-    if (_kids == nullptr) {
-        return nullptr;
-    }
-    const auto& siblings = _kids->nodes;
-    return siblings.size() < kIndexThreshold ? first_named(siblings, name) : _kids->find_indexed(name);
 }
 
 // Most nodes never get an index: a plain load spares them the exchange.
@@ -513,7 +510,7 @@ std::unique_ptr<Node> Node::_clone_tree() const {
             std::unique_ptr<Node> child_copy = child->_clone_node();
             Node* placed = child_copy.get();
             copy->add_child(std::move(child_copy));
-            NodeType kind = child->type();
+            NodeType kind = child->_kind();
             if ((kind == NodeType::Section || kind == NodeType::Root) && !child->_child_nodes().empty()) {
                 pending.emplace_back(child.get(), placed);
             }

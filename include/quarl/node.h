@@ -224,7 +224,6 @@ private:
     static long long _int_value(const Node* node);
     static double _double_value(const Node* node);
     static std::string _string_value(const Node* node);
-    const Node* _find_child(std::string_view name) const;
     // Throws Error, naming `operation`, when `child` cannot become a child of this node (see add_child).
     void _check_new_child(std::unique_ptr<Node>& child, const char* operation) const;
     // Tells the Root above `last_found`, if there is one, that find did not find `rest` below it.

@@ -134,12 +134,12 @@ void ParseDriver::forget_field(const Node* field) {
     _reported_duplicates.erase(field);
 }
 
-// Where the sections and the fields of `nodes` stand, in order (one pass, one type() call per node).
+// Where the sections and the fields of `nodes` stand, in order (one pass, one kind read per node).
 void ParseDriver::locate_kinds(const NodeList& nodes) {
     _section_positions.clear();
     _field_positions.clear();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        NodeType kind = nodes[i]->type();
+        NodeType kind = nodes[i]->_kind();
         if (kind == NodeType::Section) {
             _section_positions.push_back(i);
         } else if (kind == NodeType::Field) {

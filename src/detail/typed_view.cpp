@@ -153,7 +153,7 @@ std::vector<NamedGroup> group_children(const quarl::Node& container) {
     std::vector<NamedGroup> groups;
     std::unordered_map<std::string, std::size_t> index;
     for (const quarl::Node* child : container.children()) {
-        quarl::NodeType kind = child->type();
+        quarl::NodeType kind = child->_kind();
         if (kind != quarl::NodeType::Section && kind != quarl::NodeType::Field) {
             continue;
         }

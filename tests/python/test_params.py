@@ -56,6 +56,18 @@ def test_empty_relpath_reads_the_node_itself(values):
     assert values.find("s/f").param_list_float() == [1.5, 2.0]
 
 
+def test_every_form_of_call_reads_the_same(values):
+    for read, path, expected in [("param_bool", "s/b", True), ("param_int", "n", 3), ("param_float", "n", 3.0),
+                                 ("param_str", "s/t", "3 4")]:
+        unbound = getattr(_quarl.Node, read)
+        field = values.find(path)
+        assert getattr(values, read)(path) == expected
+        assert getattr(values, read)(relpath=path) == expected
+        assert unbound(values, path) == expected
+        assert getattr(field, read)() == getattr(field, read)("") == expected
+        assert unbound.__doc__ and unbound.__name__ == read
+
+
 def test_optional_forms(values):
     assert values.param_optional_int("missing", 5) == 5
     assert values.param_optional_bool("missing", False) is False
@@ -75,6 +87,9 @@ def test_optional_forms(values):
         lambda r: r.param_optional_str("n", 5),
         lambda r: r.param_optional_int("n"),
         lambda r: r.param_int(1),
+        lambda r: r.param_int("n", "n"),
+        lambda r: r.param_int(path="n"),
+        lambda r: r.param_float("\ud800"),
         lambda r: r.param_str(b"n"),
         lambda r: r.param_optional_float("n", "1"),
         # What the methods are called on is checked too: something that is no node, or a node made
