@@ -4,6 +4,7 @@
 #include <nanobind/nanobind.h>
 
 #include <string>
+#include <vector>
 
 #include "owned_nodes.h"
 #include "quarl/node.h"
@@ -19,6 +20,9 @@ void bind_errors(nb::module_& m);
 void bind_nodes(nb::module_& m);
 // The param_* methods of Node.
 void bind_param_methods(nb::class_<quarl::Node>& node);
+// Makes param_bool, param_int, param_float and param_str of Node and of each node class in
+// `node_classes` (Node first) methods that the interpreter calls directly (see params.cpp).
+void install_direct_scalar_reads(const std::vector<nb::handle>& node_classes);
 // parse_file and parse_text.
 void bind_parse_functions(nb::module_& m);
 // Finding, check_file, check_text and check_tree.

@@ -177,6 +177,9 @@ void bind_nodes(nb::module_& m) {
     nb::class_<quarl::Blank, Node>(m, "Blank", "One empty line (a run of empty lines in the input is one Blank).")
         .def(nb::init<>(), "An empty line.")
         .def("__repr__", [](const quarl::Blank&) { return "<Blank>"; });
+
+    install_direct_scalar_reads({node, m.attr("Root"), m.attr("Section"), m.attr("Field"), m.attr("Comment"),
+                                 m.attr("Blank")});
 }
 
 }  // namespace quarl_python

@@ -58,21 +58,26 @@ auto read_at_path(Result (quarl::Node::*read)(std::string_view, const Default&) 
 template <class Result, Result (quarl::Node::*read)(std::string_view) const>
 class ScalarRead {
 public:
-    // Puts the fast method in place of the binding `name` of `node`, keeping the binding for the rest.
-    static void install(nb::class_<quarl::Node>& node, const char* name, const char* doc) {
-        _general = nb::object(node.attr(name)).release().ptr();
+    // Puts the direct method in place of the binding `name` of Node, the first of `classes`, and in
+    // each of the node classes after it: the interpreter calls a method descriptor its quickest way
+    // only on an object of exactly the descriptor's class.
+    static void install(const std::vector<nb::handle>& classes, const char* name, const std::string& doc) {
+        _general = nb::object(classes.front().attr(name)).release().ptr();
         _doc = std::string(name) + "($self, /, relpath='')\n--\n\n" + doc;
         _method = {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
                    METH_FASTCALL | METH_KEYWORDS, _doc.c_str()};
-        nb::object descriptor = nb::steal(PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(node.ptr()), &_method));
-        if (!descriptor.is_valid()) {
-            throw nb::python_error();
+        for (nb::handle node_class : classes) {
+            nb::object descriptor =
+                nb::steal(PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(node_class.ptr()), &_method));
+            if (!descriptor.is_valid()) {
+                throw nb::python_error();
+            }
+            node_class.attr(name) = descriptor;
         }
-        node.attr(name) = descriptor;
     }
 
 private:
-    // The interpreter has checked that `self` is a Node; whether it was ever initialised is checked here.
+    // The interpreter has checked that `self` is a node; whether it was ever initialised is checked here.
     static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         if (kwnames != nullptr || nargs > 1 || !nb::inst_ready(self) || (nargs == 1 && !PyUnicode_Check(args[0]))) {
             return call_general(self, args, nargs, kwnames);
@@ -122,12 +127,8 @@ private:
     static inline PyMethodDef _method{};
 };
 
-}  // namespace
-
-void bind_param_methods(nb::class_<quarl::Node>& node) {
-    using namespace nb::literals;
-    using quarl::Node;
-
+// The docstrings of the param_* methods, in the order they are bound.
+const std::string* param_docs() {
     // Python's float methods read double; only parse_float narrows to single precision.
     constexpr const char* scalar_doc =
         "The value of the field at `relpath` (this node for an empty path): one pair of outer quotes "
@@ -160,6 +161,15 @@ void bind_param_methods(nb::class_<quarl::Node>& node) {
         fill(optional_doc, {"float"}),
         fill(optional_doc, {"str"}),
     };
+    return docs;
+}
+
+}  // namespace
+
+void bind_param_methods(nb::class_<quarl::Node>& node) {
+    using namespace nb::literals;
+    using quarl::Node;
+    const std::string* docs = param_docs();
     node.def("param_bool", read_at_path(&Node::param<bool>), "relpath"_a = "", docs[0].c_str())
         .def("param_int", read_at_path(&Node::param<long long>), "relpath"_a = "", docs[1].c_str())
         .def("param_float", read_at_path(&Node::param<double>), "relpath"_a = "", docs[2].c_str())
@@ -176,10 +186,15 @@ void bind_param_methods(nb::class_<quarl::Node>& node) {
         .def("param_optional_float", read_at_path(&Node::param_optional<double>), "relpath"_a, "default_val"_a, docs[13].c_str())
         .def("param_optional_str", read_at_path(&Node::param_optional<std::string>), "relpath"_a, "default_val"_a,
              docs[14].c_str());
-    ScalarRead<bool, &Node::param<bool>>::install(node, "param_bool", docs[0].c_str());
-    ScalarRead<long long, &Node::param<long long>>::install(node, "param_int", docs[1].c_str());
-    ScalarRead<double, &Node::param<double>>::install(node, "param_float", docs[2].c_str());
-    ScalarRead<std::string, &Node::param<std::string>>::install(node, "param_str", docs[3].c_str());
+}
+
+void install_direct_scalar_reads(const std::vector<nb::handle>& node_classes) {
+    using quarl::Node;
+    const std::string* docs = param_docs();
+    ScalarRead<bool, &Node::param<bool>>::install(node_classes, "param_bool", docs[0]);
+    ScalarRead<long long, &Node::param<long long>>::install(node_classes, "param_int", docs[1]);
+    ScalarRead<double, &Node::param<double>>::install(node_classes, "param_float", docs[2]);
+    ScalarRead<std::string, &Node::param<std::string>>::install(node_classes, "param_str", docs[3]);
 }
 
 }  // namespace quarl_python
