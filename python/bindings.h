@@ -23,6 +23,8 @@ void bind_param_methods(nb::class_<quarl::Node>& node);
 // Makes param_bool, param_int, param_float and param_str of Node and of each node class in
 // `node_classes` (Node first) methods that the interpreter calls directly (see params.cpp).
 void install_direct_scalar_reads(const std::vector<nb::handle>& node_classes);
+// _install_direct_scalar_reads, which does the same for the quarl package's node classes.
+void bind_wrapper_scalar_reads(nb::module_& m);
 // parse_file and parse_text.
 void bind_parse_functions(nb::module_& m);
 // Finding, check_file, check_text and check_tree.

@@ -180,6 +180,7 @@ void bind_nodes(nb::module_& m) {
 
     install_direct_scalar_reads({node, m.attr("Root"), m.attr("Section"), m.attr("Field"), m.attr("Comment"),
                                  m.attr("Blank")});
+    bind_wrapper_scalar_reads(m);
 }
 
 }  // namespace quarl_python

@@ -1,6 +1,7 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/string_view.h>
 #include <nanobind/stl/vector.h>
+#include <structmember.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,22 +51,35 @@ auto read_at_path(Result (quarl::Node::*read)(std::string_view, const Default&) 
     };
 }
 
+// Where a direct read finds its node: the object it is called on (the module's node classes), or
+// that object's `_node` (the quarl package's node classes, which wrap the module's nodes).
+enum class Holder { self, wrapper };
+
 // The scalar reads are what study scripts call most, often in tight loops. Each is also a method of
-// Python's own kind (a method descriptor, which the interpreter calls without making a bound method
-// or going through a general dispatcher) for the usual call, `node.param_*(relpath)`. Every other
-// form of call goes to the nanobind binding, which stays the reference for what arguments are
-// taken and how a wrong one is refused.
-template <class Result, Result (quarl::Node::*read)(std::string_view) const>
+// Python's own kind (a method descriptor, which the interpreter calls without making a bound method,
+// a Python frame or a pass through a general dispatcher) for the usual call, `node.param_*(relpath)`.
+// Every other form of call goes to the method it replaces (nanobind's binding, or the package's
+// Python method), which stays the reference for what arguments are taken and how a wrong one is
+// refused.
+template <class Result, Result (quarl::Node::*read)(std::string_view) const, Holder holder>
 class ScalarRead {
 public:
-    // Puts the direct method in place of the binding `name` of Node, the first of `classes`, and in
-    // each of the node classes after it: the interpreter calls a method descriptor its quickest way
-    // only on an object of exactly the descriptor's class.
-    static void install(const std::vector<nb::handle>& classes, const char* name, const std::string& doc) {
-        _general = nb::object(classes.front().attr(name)).release().ptr();
-        _doc = std::string(name) + "($self, /, relpath='')\n--\n\n" + doc;
+    // Puts the direct method in place of the method `name` of the first of `classes`, and in each of
+    // the classes after it (its subclasses): the interpreter calls a method descriptor its quickest
+    // way only on an object of exactly the descriptor's class.
+    static void install(const std::vector<nb::handle>& classes, const char* name) {
+        nb::object replaced = classes.front().attr(name);
+        if (Py_IS_TYPE(replaced.ptr(), &PyMethodDescr_Type)) {
+            // Replaced already: this method would then call itself for every other form of call.
+            throw nb::type_error((std::string(name) + " is a direct method already").c_str());
+        }
+        _doc = std::string(name) + "($self, /, relpath='')\n--\n\n" + doc_text(replaced);
+        _general = replaced.release().ptr();
         _method = {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call)),
                    METH_FASTCALL | METH_KEYWORDS, _doc.c_str()};
+        if constexpr (holder == Holder::wrapper) {
+            _node_offset = node_slot_offset(classes.front());
+        }
         for (nb::handle node_class : classes) {
             nb::object descriptor =
                 nb::steal(PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(node_class.ptr()), &_method));
@@ -77,9 +91,43 @@ public:
     }
 
 private:
-    // The interpreter has checked that `self` is a node; whether it was ever initialised is checked here.
+    // Where the objects of `wrapper_class` keep `_node`: a slot, read in place rather than looked up.
+    static Py_ssize_t node_slot_offset(nb::handle wrapper_class) {
+        PyObject* slot = PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(wrapper_class.ptr())->tp_dict, "_node");
+        if (slot == nullptr || !Py_IS_TYPE(slot, &PyMemberDescr_Type) ||
+            reinterpret_cast<PyMemberDescrObject*>(slot)->d_member->type != T_OBJECT_EX) {
+            throw nb::type_error("the class must keep its node in a slot named _node");
+        }
+        return reinterpret_cast<PyMemberDescrObject*>(slot)->d_member->offset;
+    }
+
+    // The docstring of the replaced method, without the signature line nanobind puts first.
+    static std::string doc_text(nb::handle method) {
+        nb::object doc = method.attr("__doc__");
+        std::string text = doc.is_none() ? std::string() : nb::cast<std::string>(doc);
+        if (std::size_t body = text.find("\n\n"); holder == Holder::self && body != std::string::npos) {
+            text.erase(0, body + 2);
+        }
+        return text;
+    }
+
+    // The interpreter has checked the class of `self`; whether its node was ever made is checked here.
     static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        if (kwnames != nullptr || nargs > 1 || !nb::inst_ready(self) || (nargs == 1 && !PyUnicode_Check(args[0]))) {
+        if (kwnames != nullptr || nargs > 1 || (nargs == 1 && !PyUnicode_Check(args[0]))) {
+            return call_general(self, args, nargs, kwnames);
+        }
+        PyObject* node = self;
+        if constexpr (holder == Holder::wrapper) {
+            // The interpreter has checked that `self` is of the wrapper class or below it, so the slot
+            // is where the class put it.
+            static PyTypeObject* const node_class = reinterpret_cast<PyTypeObject*>(nb::type<quarl::Node>().ptr());
+            node = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + _node_offset);
+            if (node == nullptr || !PyObject_TypeCheck(node, node_class)) {
+                return call_general(self, args, nargs, kwnames);
+            }
+        }
+        const nb::object kept = nb::borrow(node);
+        if (!nb::inst_ready(node)) {
             return call_general(self, args, nargs, kwnames);
         }
         Py_ssize_t size = 0;
@@ -89,7 +137,7 @@ private:
             return call_general(self, args, nargs, kwnames);
         }
         try {
-            return to_python((nb::inst_ptr<quarl::Node>(self)->*read)(std::string_view(path, static_cast<std::size_t>(size))));
+            return to_python((nb::inst_ptr<quarl::Node>(node)->*read)(std::string_view(path, static_cast<std::size_t>(size))));
         } catch (const quarl::Error& error) {
             set_python_error(error);
             return nullptr;
@@ -113,7 +161,7 @@ private:
         }
     }
 
-    // The same call through the binding, with `self` as its first argument.
+    // The same call through the replaced method, with `self` as its first argument.
     static PyObject* call_general(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         const Py_ssize_t count = nargs + (kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0);
         std::vector<PyObject*> with_self(static_cast<std::size_t>(count) + 1);
@@ -123,9 +171,19 @@ private:
     }
 
     static inline PyObject* _general = nullptr;
+    static inline Py_ssize_t _node_offset = 0;
     static inline std::string _doc;
     static inline PyMethodDef _method{};
 };
+
+template <Holder holder>
+void install_scalar_reads(const std::vector<nb::handle>& classes) {
+    using quarl::Node;
+    ScalarRead<bool, &Node::param<bool>, holder>::install(classes, "param_bool");
+    ScalarRead<long long, &Node::param<long long>, holder>::install(classes, "param_int");
+    ScalarRead<double, &Node::param<double>, holder>::install(classes, "param_float");
+    ScalarRead<std::string, &Node::param<std::string>, holder>::install(classes, "param_str");
+}
 
 // The docstrings of the param_* methods, in the order they are bound.
 const std::string* param_docs() {
@@ -189,12 +247,16 @@ void bind_param_methods(nb::class_<quarl::Node>& node) {
 }
 
 void install_direct_scalar_reads(const std::vector<nb::handle>& node_classes) {
-    using quarl::Node;
-    const std::string* docs = param_docs();
-    ScalarRead<bool, &Node::param<bool>>::install(node_classes, "param_bool", docs[0]);
-    ScalarRead<long long, &Node::param<long long>>::install(node_classes, "param_int", docs[1]);
-    ScalarRead<double, &Node::param<double>>::install(node_classes, "param_float", docs[2]);
-    ScalarRead<std::string, &Node::param<std::string>>::install(node_classes, "param_str", docs[3]);
+    install_scalar_reads<Holder::self>(node_classes);
+}
+
+void bind_wrapper_scalar_reads(nb::module_& m) {
+    m.def("_install_direct_scalar_reads", &install_scalar_reads<Holder::wrapper>, nb::arg("classes"),
+          nb::sig("def _install_direct_scalar_reads(classes: list[type]) -> None"),
+          "For the quarl package: makes param_bool, param_int, param_float and param_str of `classes` (a "
+          "node class first, then its subclasses), whose objects hold a Node in `_node`, methods that the "
+          "interpreter calls directly. Every other form of call goes to the classes' own methods. Call it "
+          "once per class.");
 }
 
 }  // namespace quarl_python

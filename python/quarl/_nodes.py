@@ -307,6 +307,11 @@ _CLASSES: Dict[type, Type[Node]] = {
 }
 
 
+# Scripts read values in tight loops: the scalar reads above become methods that the interpreter
+# calls without a Python frame; any other form of call still runs them as written.
+_quarl._install_direct_scalar_reads([Node, Root, Section, Field, Comment, Blank])
+
+
 def wrap(node: _quarl.Node) -> Node:
     """The node of this package that stands for ``node``."""
     cls = _CLASSES[type(node)]

@@ -46,6 +46,23 @@ def test_load_and_loads(tmp_path):
         quarl.loads(TEXT, post="n := 5")  # one line, not a list of lines
 
 
+def test_typed_reads_in_every_form(doc):
+    for read, path, expected in [("param_int", "Mesh/nx", 4), ("param_float", "n", 4.0), ("param_str", "ids", "1 2 3")]:
+        assert getattr(doc, read)(path) == getattr(doc, read)(relpath=path) == expected
+        assert getattr(quarl.Node, read)(doc, path) == getattr(doc[path], read)() == expected
+    with pytest.raises(quarl.Error, match="^no parameter 'Mesh/ny'"):
+        doc.param_int("Mesh/ny")
+    with pytest.raises(TypeError):
+        doc.param_bool(1)
+    # A node that holds something else than a node of the module reads it the way the method is written.
+    odd = quarl.Root.__new__(quarl.Root)
+    odd._node = "n"
+    with pytest.raises(AttributeError):
+        odd.param_int("n")
+    with pytest.raises(TypeError, match="direct method already"):
+        _quarl._install_direct_scalar_reads([quarl.Node])
+
+
 def test_mapping_access(doc):
     assert quarl.__version__ == _quarl.__version__
     assert isinstance(doc["Mesh"], quarl.Section) and isinstance(doc["Mesh/nx"], quarl.Field)
