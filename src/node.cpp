@@ -54,8 +54,6 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The position of the first '/' of `path` at or after `start`, or npos. Paths are short, and a plain
-// scan of a few bytes is quicker than a call to memchr.
 // The first of a short list of `siblings` named `name`, or null. Inlined, it keeps find's steps free of calls.
 inline const Node* first_named(const std::vector<std::unique_ptr<Node>>& siblings, std::string_view name) {
     for (const auto& child : siblings) {
@@ -66,6 +64,8 @@ inline const Node* first_named(const std::vector<std::unique_ptr<Node>>& sibling
     return nullptr;
 }
 
+// The position of the first '/' of `path` at or after `start`, or npos. Paths are short, and a plain
+// scan of a few bytes is quicker than a call to memchr.
 std::size_t slash_at_or_after(std::string_view path, std::size_t start) {
     for (std::size_t i = start; i < path.size(); ++i) {
         if (path[i] == '/') {
