@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
-#include <initializer_list>
 
 #include "bindings.h"
 
@@ -26,16 +26,26 @@ std::string fill(std::string pattern, std::initializer_list<const char*> words) 
     return pattern;
 }
 
-// The node a param_* method is called on. These methods are read in tight loops, so they take
-// `self` as a handle and check it here: a Node argument would have nanobind compare type names and
-// look the class up on every call, since every node is of a class derived from Node. Anything that
-// is not a ready node goes on to the usual complaint about the arguments.
-const quarl::Node& node_of(nb::handle self) {
+// The node `object` stands for, or null when it is not a node, or one never initialised. One test
+// of the class, where nanobind's own check of a Node argument compares type names and looks the
+// class up on every call, since every node is of a class derived from Node.
+const quarl::Node* ready_node(PyObject* object) {
     static PyTypeObject* const node_class = reinterpret_cast<PyTypeObject*>(nb::type<quarl::Node>().ptr());
-    if (!PyType_IsSubtype(Py_TYPE(self.ptr()), node_class) || !nb::inst_ready(self)) {
+    if (!PyObject_TypeCheck(object, node_class) || !nb::inst_ready(object)) {
+        return nullptr;
+    }
+    return nb::inst_ptr<quarl::Node>(object);
+}
+
+// The node a param_* method is called on. These methods are read in tight loops, so they take
+// `self` as a handle and check it here. Anything that is not a ready node goes on to the usual
+// complaint about the arguments.
+const quarl::Node& node_of(nb::handle self) {
+    const quarl::Node* node = ready_node(self.ptr());
+    if (node == nullptr) {
         throw nb::next_overload();
     }
-    return *nb::inst_ptr<quarl::Node>(self);
+    return *node;
 }
 
 // A method of Node reading the value at a path, bound with `self` taken as above.
@@ -116,18 +126,18 @@ private:
         if (kwnames != nullptr || nargs > 1 || (nargs == 1 && !PyUnicode_Check(args[0]))) {
             return call_general(self, args, nargs, kwnames);
         }
-        PyObject* node = self;
+        const quarl::Node* node = nullptr;
+        nb::object kept;  // the wrapper's node, held while it is read
         if constexpr (holder == Holder::wrapper) {
             // The interpreter has checked that `self` is of the wrapper class or below it, so the slot
             // is where the class put it.
-            static PyTypeObject* const node_class = reinterpret_cast<PyTypeObject*>(nb::type<quarl::Node>().ptr());
-            node = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + _node_offset);
-            if (node == nullptr || !PyObject_TypeCheck(node, node_class)) {
-                return call_general(self, args, nargs, kwnames);
-            }
+            PyObject* held = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(self) + _node_offset);
+            node = held == nullptr ? nullptr : ready_node(held);
+            kept = nb::borrow(held);
+        } else {
+            node = nb::inst_ready(self) ? nb::inst_ptr<quarl::Node>(self) : nullptr;
         }
-        const nb::object kept = nb::borrow(node);
-        if (!nb::inst_ready(node)) {
+        if (node == nullptr) {
             return call_general(self, args, nargs, kwnames);
         }
         Py_ssize_t size = 0;
@@ -137,7 +147,7 @@ private:
             return call_general(self, args, nargs, kwnames);
         }
         try {
-            return to_python((nb::inst_ptr<quarl::Node>(node)->*read)(std::string_view(path, static_cast<std::size_t>(size))));
+            return to_python((node->*read)(std::string_view(path, static_cast<std::size_t>(size))));
         } catch (const quarl::Error& error) {
             set_python_error(error);
             return nullptr;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "brace_detail.h"
-#include "detail/number_reading.h"
 #include "path_suggestion.h"
 #include "quarl/node.h"
 #include "unquote.h"
@@ -402,8 +401,10 @@ std::string field_value(const Field& field) {
     return expand_field_text(field, prepared_text(field));
 }
 
+bool references_being_read() { return Resolution::active() != nullptr; }
+
 bool plain_field_value(const Field& field, std::string_view& text) {
-    if (Resolution::active() != nullptr) {
+    if (references_being_read()) {
         return false;
     }
     const std::string_view value = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
@@ -420,10 +421,6 @@ bool plain_field_value(const Field& field, std::string_view& text) {
     }
     text = value;
     return true;
-}
-
-bool plain_field_int(const Field& field, long long& out) {
-    return Resolution::active() == nullptr && !field.is_verbatim() && read_plain_int(field.raw_val(), out);
 }
 
 std::string expand_field_text(const Field& field, const std::string& text) {

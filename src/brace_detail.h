@@ -20,13 +20,13 @@ std::size_t parse_brace_at(const std::string& s, std::size_t pos, quarl::BraceNo
 // Throws Error for a failing expression or a reference cycle.
 std::string field_value(const quarl::Field& field);
 
+// True while a read of references is under way on this thread: field_value then gives the values
+// that read settled on, not what the fields' own texts say.
+bool references_being_read();
 // True, with the text in `text`, when field_value(field) is a part of the field's raw value as it
 // stands: no expression to expand and no read of references under way on this thread. The typed
 // reads take it without a copy.
 bool plain_field_value(const quarl::Field& field, std::string_view& text);
-// True, with the value in `out`, for a field that is not verbatim whose raw value is a plain integer
-// (see read_plain_int) and no read of references under way: what the integer read of its value gives.
-bool plain_field_int(const quarl::Field& field, long long& out);
 
 // `text`, a reading of the value of `field`, with its expressions expanded with the field as
 // context. Throws as field_value.

@@ -66,25 +66,18 @@ std::string Node::_raw_string(const Node* node) { return quarl_detail::field_val
 
 namespace {
 
-// The value text of `node` without a copy where there is nothing to expand (see plain_field_value);
-// with `verbatim_too` false, a verbatim field never has one.
-bool plain_value(const Node* node, bool verbatim_too, std::string_view& text) {
-    if (node == nullptr || node->_kind() != NodeType::Field) {
-        return false;
-    }
-    const Field& field = static_cast<const Field&>(*node);
-    return (verbatim_too || !field.is_verbatim()) && quarl_detail::plain_field_value(field, text);
-}
-
-// A number or truth value read in place where it can be, and otherwise, or for text that does not
-// convert, the way of every other type, which makes the same value or the same error (a verbatim
-// field refused first).
+// A number or truth value read from the raw value where it stands, and otherwise, or for text that
+// does not convert, the way of every other type, which makes the same value or the same error (a
+// verbatim field refused first). A text that `read` takes holds no "${", so it is its own expansion;
+// `read` drops one pair of outer quotes, as the expansion does.
 template <class T, bool (*read)(std::string_view, T&), T (*parse)(const std::string&, const Node*)>
 T scalar_value(const Node* node) {
-    std::string_view text;
     T value{};
-    if (plain_value(node, false, text) && read(text, value)) {
-        return value;
+    if (node != nullptr && node->_kind() == NodeType::Field) {
+        const Field& field = static_cast<const Field&>(*node);
+        if (!field.is_verbatim() && !quarl_detail::references_being_read() && read(field.raw_val(), value)) {
+            return value;
+        }
     }
     Node::_assert_not_verbatim(node);
     return parse(Node::_raw_string(node), node);
@@ -95,11 +88,6 @@ T scalar_value(const Node* node) {
 bool Node::_bool_value(const Node* node) { return scalar_value<bool, quarl_detail::read_bool, parse_bool>(node); }
 
 long long Node::_int_value(const Node* node) {
-    long long value = 0;
-    if (node != nullptr && node->_kind() == NodeType::Field &&
-        quarl_detail::plain_field_int(static_cast<const Field&>(*node), value)) {
-        return value;
-    }
     return scalar_value<long long, quarl_detail::read_int, parse_int>(node);
 }
 
@@ -109,7 +97,8 @@ double Node::_double_value(const Node* node) {
 
 std::string Node::_string_value(const Node* node) {
     std::string_view text;
-    if (plain_value(node, true, text)) {
+    if (node != nullptr && node->_kind() == NodeType::Field &&
+        quarl_detail::plain_field_value(static_cast<const Field&>(*node), text)) {
         return std::string(text);
     }
     return _raw_string(node);

@@ -44,21 +44,42 @@ private:
     const char* _text;
 };
 
-}  // namespace
+// Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
+// here without strtoll, whose value it always equals (18 digits cannot overflow).
+bool read_plain_int(std::string_view s, long long& out) {
+    std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (s.size() == i || s.size() - i > 18) {
+        return false;
+    }
+    long long value = 0;
+    for (std::size_t k = i; k < s.size(); ++k) {
+        const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
+        if (digit > 9) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    out = s[0] == '-' ? -value : value;
+    return true;
+}
 
 // strtoll and strtod stop at the first character they cannot use; a value must use up the whole
-// text, so a byte left over (a blank, a NUL, anything) makes it invalid.
-bool read_int(std::string_view s, long long& out) {
-    const std::string_view t = unquoted(s);
-    if (read_plain_int(t, out)) {
-        return true;
-    }
+// text, so a byte left over (a blank, a NUL, anything) makes it invalid. Kept apart from read_int,
+// whose usual case then needs no room for a copy of the text.
+[[gnu::noinline]] bool read_int_with_strtoll(std::string_view t, long long& out) {
     const TerminatedText text(t);
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     out = std::strtoll(begin, &end, 10);
     return end != begin && errno != ERANGE && end == begin + t.size();
+}
+
+}  // namespace
+
+bool read_int(std::string_view s, long long& out) {
+    const std::string_view t = unquoted(s);
+    return read_plain_int(t, out) || read_int_with_strtoll(t, out);
 }
 
 bool read_double(std::string_view s, double& out) {
