@@ -59,6 +59,24 @@ std::string valid_utf8(const std::string& bytes) {
     return out;
 }
 
+char* shortest_number(char* out, double value, bool as_float) {
+    char* end = std::to_chars(out, out + kNumberRoom, value).ptr;
+    char* exponent = std::find(out, end, 'e');
+    if (exponent != end) {
+        char* digits = exponent + 1 + (exponent[1] == '-' || exponent[1] == '+');
+        char* first = digits;
+        while (first + 1 < end && *first == '0') {
+            ++first;
+        }
+        return std::copy(first, end, digits);
+    }
+    if (as_float && std::find_if(out, end, [](char c) { return c == '.' || c == 'n'; }) == end) {
+        *end++ = '.';  // n: inf and nan
+        *end++ = '0';
+    }
+    return end;
+}
+
 }  // namespace quarl_detail
 
 namespace quarl {
@@ -101,19 +119,8 @@ std::string json_string(const std::string& bytes) {
 }
 
 std::string json_number(double value) {
-    char buffer[64];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    // The exponent is written without the zeros that pad it to two digits: 1.2e-5, not 1.2e-05.
-    char* exponent = std::find(buffer, end, 'e');
-    if (exponent != end) {
-        char* digits = exponent + 1 + (exponent[1] == '-' || exponent[1] == '+');
-        char* first = digits;
-        while (first + 1 < end && *first == '0') {
-            ++first;
-        }
-        end = std::copy(first, end, digits);
-    }
-    return std::string(buffer, end);
+    char buffer[quarl_detail::kNumberRoom];
+    return std::string(buffer, quarl_detail::shortest_number(buffer, value, false));
 }
 
 }  // namespace quarl

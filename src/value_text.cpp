@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "detail/json_text.h"
 #include "detail/lexical_rules.h"
 #include "quarl/json.h"
 #include "quarl/node.h"
@@ -250,9 +251,8 @@ std::string describe(const Value& value) {
 }  // namespace
 
 std::string float_text(double value) {
-    std::string text = json_number(value);
-    bool has_point = text.find_first_of(".eEn") != std::string::npos;  // n: inf and nan
-    return has_point ? text : text + ".0";
+    char buffer[quarl_detail::kNumberRoom];
+    return std::string(buffer, quarl_detail::shortest_number(buffer, value, true));
 }
 
 std::string to_qel_text(const Value& value) {

@@ -108,6 +108,31 @@ def test_to_dict_is_the_json_of_the_tool(doc, tmp_path):
         quarl.loads("a = ${missing}\n").to_dict()
 
 
+@pytest.mark.parametrize(
+    "text",
+    [
+        b"[a]\nx = 1\n[]\n[a]\n[]\na = 5\n[a]\nx = 2.0\n[]\n",  # a name used by sections and a field
+        b"v = '1 2.5'\nm = '1 2; 3 4e1'\nw = '1 x'\nb = true\nq = \"\"\"7\"\"\"\nr = ${v}\n",
+        b"c = \"\"\"\xff\xe2\x82 ok\t\"\"\"\n[\xc3\xa9t\xc3\xa9]\n  t = 1e-5\n[]\n",  # bytes that are not UTF-8
+    ],
+)
+def test_to_dict_builds_what_to_json_writes(text, tmp_path):
+    (tmp_path / "doc.i").write_bytes(text)
+    root = quarl.load(tmp_path / "doc.i")
+    for typed in (False, True):
+        assert root.to_dict(typed) == json.loads(_quarl.to_json(root._node, typed))
+
+
+def test_to_dict_keeps_floats_and_reads_any_depth():
+    assert quarl.loads("[a]\nx = 1\n[]\n[a]\nx = 2.0\n[]\n").to_dict(typed=True) == {"a": [{"x": 1}, {"x": 2.0}]}
+    assert type(quarl.loads("x = 100.0\n").to_dict(typed=True)["x"]) is float
+    depth = 5000
+    data = quarl.loads("[a]\n" * depth + "x = 1\n" + "[]\n" * depth).to_dict(typed=True)
+    for _ in range(depth):
+        data = data["a"]
+    assert data == {"x": 1}
+
+
 def _documented(obj):
     # nanobind puts the signature first; the text that explains it comes after a blank line.
     doc = obj.__doc__ or ""
