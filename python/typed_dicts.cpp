@@ -1,10 +1,14 @@
-// The document as Python data: dicts, lists, str, int, float and bool built straight from the tree.
+// Documents as Python data and back: to_dict builds dicts, lists, str, int, float and bool straight
+// from the tree; dumps writes such data as QEL text.
+#include <nanobind/stl/string.h>
+
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "bindings.h"
+#include "quarl/document_writer.h"
 #include "quarl/typed_reader.h"
 
 namespace quarl_python {
@@ -129,6 +133,143 @@ private:
     bool _was_enabled;
 };
 
+// What the value `item` of `name` gives DocumentWriter::field: a scalar, a list of scalars or rows
+// (the writer refuses what would not read back); anything else is refused here, naming the path.
+quarl::Scalar scalar_of(nb::handle item, const std::string& name, const quarl::DocumentWriter& writer) {
+    if (PyBool_Check(item.ptr())) {
+        return item.ptr() == Py_True;
+    }
+    if (PyLong_Check(item.ptr())) {
+        int overflow = 0;
+        long long value = PyLong_AsLongLongAndOverflow(item.ptr(), &overflow);
+        if (overflow != 0) {
+            writer.refuse(name, "the integer " + nb::cast<std::string>(nb::str(item)) +
+                                    " is beyond the range of a 64-bit integer");
+        }
+        return value;
+    }
+    if (PyFloat_Check(item.ptr())) {
+        return PyFloat_AS_DOUBLE(item.ptr());
+    }
+    if (PyUnicode_Check(item.ptr())) {
+        return nb::cast<std::string>(item);
+    }
+    if (item.is_none()) {
+        writer.refuse(name, "None has no value to write");
+    }
+    writer.refuse(name, std::string("a value of type '") + Py_TYPE(item.ptr())->tp_name + "' cannot be written");
+}
+
+bool is_sequence(nb::handle item) { return PyList_Check(item.ptr()) || PyTuple_Check(item.ptr()); }
+
+quarl::Value value_of(nb::handle item, const std::string& name, const quarl::DocumentWriter& writer) {
+    if (!is_sequence(item)) {
+        return std::visit([](auto&& held) { return quarl::Value(held); }, scalar_of(item, name, writer));
+    }
+    nb::sequence sequence = nb::borrow<nb::sequence>(item);
+    if (nb::len(sequence) == 0 || !is_sequence(sequence[0])) {
+        quarl::Value::List list;
+        for (nb::handle element : sequence) {
+            list.push_back(scalar_of(element, name, writer));
+        }
+        return quarl::Value(std::move(list));
+    }
+    quarl::Value::Rows rows;
+    for (nb::handle row : sequence) {
+        if (!is_sequence(row)) {
+            writer.refuse(name, "rows are written only of lists of numbers");
+        }
+        rows.emplace_back();
+        for (nb::handle element : row) {
+            rows.back().push_back(scalar_of(element, name, writer));
+        }
+    }
+    return quarl::Value(std::move(rows));
+}
+
+// A list of two or more mappings: sections of one name.
+bool is_sections(nb::handle item) {
+    if (!is_sequence(item) || nb::len(item) == 0) {
+        return false;
+    }
+    for (nb::handle element : item) {
+        if (!PyMapping_Check(element.ptr()) || is_sequence(element) || PyUnicode_Check(element.ptr())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A mapping's items as a list of (key, value) pairs, its keys checked to be str.
+nb::list items_of(nb::handle mapping, const quarl::DocumentWriter& writer, const std::string& name) {
+    nb::list items = nb::steal<nb::list>(PyMapping_Items(mapping.ptr()));
+    if (!items.is_valid()) {
+        throw nb::python_error();
+    }
+    for (nb::handle pair : items) {
+        nb::handle key = nb::borrow<nb::tuple>(pair)[0];
+        if (!PyUnicode_Check(key.ptr())) {
+            writer.refuse(name.empty() ? nb::cast<std::string>(nb::repr(key)) : name + "/" + nb::cast<std::string>(nb::repr(key)),
+                          "names are strings");
+        }
+    }
+    return items;
+}
+
+bool is_mapping(nb::handle item) {
+    return PyDict_Check(item.ptr()) ||
+           (PyMapping_Check(item.ptr()) && !is_sequence(item) && !PyUnicode_Check(item.ptr()) &&
+            !PyBytes_Check(item.ptr()));
+}
+
+std::string dumps(nb::handle data) {
+    quarl::DocumentWriter writer;
+    if (!is_mapping(data)) {
+        throw quarl::Error(std::string("only a mapping of names becomes a document, not a value of type '") +
+                           Py_TYPE(data.ptr())->tp_name + "'");
+    }
+    // An explicit stack of mappings, so that data of any depth converts; each but the top one is a
+    // section, opened when it is first reached and closed when it is done.
+    struct Open {
+        nb::list items;
+        std::size_t next;
+        std::string section;
+        bool opened;
+    };
+    std::vector<Open> stack;
+    stack.push_back({items_of(data, writer, ""), 0, "", true});
+    while (!stack.empty()) {
+        if (!stack.back().opened) {
+            writer.begin_section(stack.back().section);
+            stack.back().opened = true;
+        }
+        Open& top = stack.back();
+        if (top.next == nb::len(top.items)) {
+            bool section = stack.size() > 1;
+            stack.pop_back();
+            if (section) {
+                writer.end_section();
+            }
+            continue;
+        }
+        nb::tuple pair = nb::borrow<nb::tuple>(top.items[top.next++]);
+        const std::string name = nb::cast<std::string>(pair[0]);
+        nb::handle item = pair[1];
+        if (is_mapping(item)) {
+            stack.push_back({items_of(item, writer, name), 0, name, false});
+        } else if (is_sections(item)) {
+            writer.check_occurrences(name, nb::len(item));
+            nb::sequence occurrences = nb::borrow<nb::sequence>(item);
+            for (std::size_t i = nb::len(item); i-- > 0;) {
+                stack.push_back({items_of(occurrences[i], writer, name), 0, name, false});
+            }
+        } else {
+            writer.field(name, value_of(item, name, writer));
+        }
+    }
+    return writer.text();
+}
+
 }  // namespace
 
 void bind_dict_functions(nb::module_& m) {
@@ -146,6 +287,11 @@ void bind_dict_functions(nb::module_& m) {
         "text: sections become dicts, fields their values as str; a name used more than once among "
         "siblings maps to a list of every occurrence. `typed` gives int, float, bool and lists of numbers "
         "where to_json(typed=True) writes them. Raises Error for an expression that fails.");
+    m.def("dumps", &dumps, "data"_a,
+          "QEL text that to_dict(typed=True) reads back as `data`: a mapping of str names to mappings "
+          "(sections), lists of two or more mappings (sections of one name), int, float, bool, str that "
+          "does not read as a number or truth value, lists of two or more numbers and lists of two or "
+          "more lists of numbers (rows). Raises Error naming the path of anything else.");
 }
 
 }  // namespace quarl_python

@@ -4,6 +4,7 @@ the node inserted, and to_dict with the mapping of `quarl json`."""
 import json
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -131,6 +132,40 @@ def test_to_dict_keeps_floats_and_reads_any_depth():
     for _ in range(depth):
         data = data["a"]
     assert data == {"x": 1}
+
+
+def test_dumps_writes_what_to_dict_reads_back():
+    data = quarl.load(pathlib.Path(__file__).parents[2] / "examples" / "heat_conduction.i").to_dict(typed=True)
+    assert quarl.loads(quarl.dumps(data)).to_dict(typed=True) == data
+    data = {"s": [{"x": 1}, {"x": 2.0, "e": {}}], "r": ((1, 2.5), (3, 4)), "b": True, "w": "two words",
+            "t": "two\nlines", "f": 100.0, "tiny": 1.2e-5}
+    text = quarl.dumps(data)
+    assert "f = 100.0\n" in text and "tiny = 1.2e-5\n" in text
+    assert quarl.loads(text).to_dict(typed=True) == {**data, "r": [[1, 2.5], [3, 4]]}
+
+
+@pytest.mark.parametrize(
+    "data, message",
+    [
+        ({"a": None}, "'a': None has no value"),
+        ({"a": {"b": [1]}}, "'a/b': a list of one number reads back as that number"),
+        ({"a": []}, "'a': an empty list"),
+        ({"a": ["x", "y"]}, "'a': a list is written only of numbers"),
+        ({"a": [[1, 2]]}, "'a': rows of one row read back as a list"),
+        ({"a": "40"}, "'a': the value would read back as an integer"),
+        ({"a": "true"}, "'a': the value would read back as a boolean"),
+        ({"a": {"c": [{"x": 1}]}}, "'a/c': a list of one section"),
+        ({"a": float("inf")}, "'a': cannot write the float inf"),
+        ({"a": 2**70}, "beyond the range"),
+        ({"a": "${x}"}, "would be read as an expression"),
+        ({"a b": 1}, "as a field name"),
+        ({1: 2}, "'1': names are strings"),
+        ([1, 2], "only a mapping"),
+    ],
+)
+def test_dumps_refuses_what_would_not_read_back(data, message):
+    with pytest.raises(quarl.Error, match=re.escape(message)):
+        quarl.dumps(data)
 
 
 def _documented(obj):
