@@ -44,13 +44,8 @@ std::vector<Hunk> hunks_of(const std::vector<std::string_view>& base, std::strin
 
 bool same(const Hunk& x, const Hunk& y) { return x.begin == y.begin && x.end == y.end && x.lines == y.lines; }
 
-// Two hunks touch a common line, or insert at one place (where their order cannot be told).
-bool collide(const Hunk& x, const Hunk& y) {
-    if (x.begin == x.end && y.begin == y.end) {
-        return x.begin == y.begin;
-    }
-    return x.begin < y.end && y.begin < x.end;
-}
+// Two hunks touch a common line of the base (an insertion touches none).
+bool collide(const Hunk& x, const Hunk& y) { return x.begin < y.end && y.begin < x.end; }
 
 }  // namespace
 
@@ -78,9 +73,12 @@ std::optional<std::string> merge_edits(std::string_view base, std::string_view o
                 return std::nullopt;
             }
         }
-        const bool mine_first = j == other.size() || (i < mine.size() && (mine[i].begin < other[j].begin ||
-                                                                           (mine[i].begin == other[j].begin &&
-                                                                            mine[i].begin == mine[i].end)));
+        // At one place an insertion goes before a replacement; of two insertions, theirs was written first.
+        const bool mine_first =
+            j == other.size() ||
+            (i < mine.size() && (mine[i].begin < other[j].begin ||
+                                 (mine[i].begin == other[j].begin && mine[i].begin == mine[i].end &&
+                                  other[j].begin != other[j].end)));
         merged.push_back(mine_first ? &mine[i++] : &other[j++]);
     }
     std::string out;

@@ -8,9 +8,9 @@
 namespace quarl_detail {
 
 // The edit that turned `base` into `ours`, applied to `theirs` (another edit of `base`): `theirs` with
-// every run of lines that ours changed replaced as ours replaced it. Nullopt when the two edits touch
-// a common line of `base` or insert different lines at one place, where no order of the two is
-// right. The first line of `base` (from 1) that both touched goes into `conflict_line`.
+// every run of lines that ours changed replaced as ours replaced it (lines both inserted at one place
+// come theirs first). Nullopt when the two edits change a common line of `base`; the first line of
+// `base` (from 1) that both touched then goes into `conflict_line`.
 std::optional<std::string> merge_edits(std::string_view base, std::string_view ours, std::string_view theirs,
                                        std::size_t& conflict_line);
 
