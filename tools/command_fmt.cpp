@@ -5,8 +5,8 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "detail/atomic_write.h"
-#include "detail/unified_diff.h"
+#include "atomic_write.h"
+#include "unified_diff.h"
 #include "diagnostics.h"
 #include "document.h"
 #include "editorconfig.h"
