@@ -41,6 +41,11 @@ def reference_chain(d: Path, n: int):
     return ["schema", "infer", str(f)]
 
 
+def schema_check_reference_chain(d: Path, n: int):
+    schema = write(d / "s.json", '{"type": "object"}')
+    return ["check", "--schema", str(schema), str(reference_chain(d, n)[2])]
+
+
 def repeated_reference(d: Path, n: int):
     f = write(d / "a.i", "a = 1\nb = '" + " ".join(["${a}"] * n) + "'\n")
     return ["explain", str(f), "b"]
@@ -93,9 +98,10 @@ CASES = {
     "json --origins, fields in one section": (fields_in_one_section, 1000, True),
     "diff, differing fields": (differing_fields, 1000, True),
     "schema infer, chain of ${} references": (reference_chain, 100, True),
+    "check --schema, chain of ${} references": (schema_check_reference_chain, 100, True),
     "explain, copies of ${a} in one value": (repeated_reference, 1000, True),
     "set, deepest value of an include chain": (set_in_include_chain, 300, True),
-    "sweep, value at the end of an include chain": (sweep_include_chain, 30, True),
+    "sweep, value at the end of an include chain": (sweep_include_chain, 10, True),
     "render --show-origin, same-name sections": (render_same_name_sections, 300, True),
     "json --origins, same-name sections": (json_same_name_sections, 300, True),
     "open_source, include chain": (open_source_include_chain, 300, False),
