@@ -1,8 +1,8 @@
 #include "quarl/value.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "detail/number_reading.h"
 #include "unquote.h"
@@ -20,32 +20,30 @@ std::string unquote(const std::string& s) { return std::string(unquoted(s)); }
 
 namespace {
 
-// strtoll and strtod need a terminated text: a short one is copied to the stack, a longer one to
-// the heap.
-class TerminatedText {
-public:
-    explicit TerminatedText(std::string_view s) {
-        if (s.size() < sizeof(_local)) {
-            std::memcpy(_local, s.data(), s.size());
-            _local[s.size()] = '\0';
-            _text = _local;
-        } else {
-            _long.assign(s);
-            _text = _long.c_str();
-        }
-    }
-    TerminatedText(const TerminatedText&) = delete;
-    TerminatedText& operator=(const TerminatedText&) = delete;
-    const char* c_str() const { return _text; }
+// Numbers are read by std::from_chars, which ignores the process locale: a file means the same under
+// a reader whose decimal point is a comma. It reads the text where it stands, without a copy. What it
+// does not take itself (leading blanks, a "+" sign, the "0x" of a hexadecimal float) is taken here,
+// so the forms accepted are exactly those of strtoll and strtod in the classic locale.
 
-private:
-    char _local[64];
-    std::string _long;
-    const char* _text;
-};
+// The blanks strtoll and strtod skip in the classic locale.
+std::string_view without_leading_blanks(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t\n\v\f\r");
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+// Removes one leading sign, returning true for "-". A second sign is left for the caller to refuse.
+bool take_sign(std::string_view& s) {
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        s.remove_prefix(1);
+    }
+    return negative;
+}
+
+bool starts_with_sign(std::string_view s) { return !s.empty() && (s[0] == '-' || s[0] == '+'); }
 
 // Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
-// here without strtoll, whose value it always equals (18 digits cannot overflow).
+// here directly, since 18 digits cannot overflow.
 bool read_plain_int(std::string_view s, long long& out) {
     std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
     if (s.size() == i || s.size() - i > 18) {
@@ -63,33 +61,56 @@ bool read_plain_int(std::string_view s, long long& out) {
     return true;
 }
 
-// strtoll and strtod stop at the first character they cannot use; a value must use up the whole
-// text, so a byte left over (a blank, a NUL, anything) makes it invalid. Kept apart from read_int,
-// whose usual case then needs no room for a copy of the text.
-[[gnu::noinline]] bool read_int_with_strtoll(std::string_view t, long long& out) {
-    const TerminatedText text(t);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoll(begin, &end, 10);
-    return end != begin && errno != ERANGE && end == begin + t.size();
+// A value must use up the whole text, so a byte left over (a blank, a NUL, anything) makes it
+// invalid.
+bool read_any_int(std::string_view t, long long& out) {
+    t = without_leading_blanks(t);
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (starts_with_sign(t)) {
+            return false;
+        }
+    }
+    const char* end = t.data() + t.size();
+    const auto [stop, error] = std::from_chars(t.data(), end, out);
+    return error == std::errc() && stop == end;
 }
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 }  // namespace
 
 bool read_int(std::string_view s, long long& out) {
     const std::string_view t = unquoted(s);
-    return read_plain_int(t, out) || read_int_with_strtoll(t, out);
+    return read_plain_int(t, out) || read_any_int(t, out);
 }
 
+// A decimal text whose value lies below the normal range is refused as out of range, like one that
+// underflows to zero: its digits cannot all be kept. A hexadecimal float names its bits and is read
+// as written.
 bool read_double(std::string_view s, double& out) {
-    const std::string_view t = unquoted(s);
-    const TerminatedText text(t);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(begin, &end);
-    return end != begin && errno != ERANGE && end == begin + t.size();
+    std::string_view t = without_leading_blanks(unquoted(s));
+    const bool negative = take_sign(t);
+    const bool hexadecimal = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') &&
+                             (is_hex_digit(t[2]) || (t[2] == '.' && t.size() > 3 && is_hex_digit(t[3])));
+    if (hexadecimal) {
+        t.remove_prefix(2);
+    }
+    if (t.empty() || starts_with_sign(t)) {
+        return false;
+    }
+    const char* end = t.data() + t.size();
+    double value = 0;
+    const auto [stop, error] = std::from_chars(
+        t.data(), end, value, hexadecimal ? std::chars_format::hex : std::chars_format::general);
+    if (error != std::errc() || stop != end) {
+        return false;
+    }
+    if (!hexadecimal && value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) {
+        return false;
+    }
+    out = negative ? -value : value;
+    return true;
 }
 
 bool read_bool(std::string_view s, bool& out) {
