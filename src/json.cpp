@@ -12,9 +12,15 @@ namespace {
 
 using quarl_detail::NamedGroup;
 
-std::string field_text(const Node& node, bool typed) {
+// The value of field `node` appended to `out`; `scratch` keeps its room from one field to the next.
+void append_field(std::string& out, const Node& node, bool typed, quarl_detail::TypedValue& scratch) {
     const auto& field = static_cast<const Field&>(node);
-    return typed ? quarl_detail::typed_json(quarl_detail::typed_value(field)) : json_string(Node::_raw_string(&field));
+    if (typed) {
+        quarl_detail::read_typed_value(field, scratch, false);
+        quarl_detail::append_typed_json(out, scratch);
+    } else {
+        out += json_string(Node::_raw_string(&field));
+    }
 }
 
 // Written from an explicit stack of open objects, so that documents of any depth convert. The reads
@@ -30,6 +36,7 @@ std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocu
         int depth;
     };
     std::string out;
+    quarl_detail::TypedValue scratch;
     auto newline = [&](int depth) {
         if (!compact) {
             out += '\n';
@@ -76,11 +83,11 @@ std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocu
             stack.push_back({quarl_detail::group_children(*node), 0, 0, depth});
         } else {
             if (origins == nullptr) {
-                out += field_text(*node, typed);
+                append_field(out, *node, typed, scratch);
             } else {
-                out += std::string(compact ? "{\"value\":" : "{\"value\": ") + field_text(*node, typed) +
-                       (compact ? ",\"origin\":" : ", \"origin\": ") + json_string(origins->written_at(*node).str()) +
-                       "}";
+                out += compact ? "{\"value\":" : "{\"value\": ";
+                append_field(out, *node, typed, scratch);
+                out += (compact ? ",\"origin\":" : ", \"origin\": ") + json_string(origins->written_at(*node).str()) + "}";
             }
         }
     }

@@ -21,6 +21,7 @@
 #include "detail/source_names.h"
 #include "detail/source_reading.h"
 #include "detail/unified_diff.h"
+#include "quarl/value_kind.h"
 
 namespace quarl {
 
@@ -629,6 +630,26 @@ void SourceDocument::set_raw(const std::string& path, const std::string& value_t
             throw Error("value text '" + value_text + "' does not read back as itself at '" + path + "'");
         }
     });
+}
+
+void SourceDocument::assign(const std::string& path, const Value& value, bool retype) {
+    assign_raw(path, to_qel_text(value), retype);
+}
+
+void SourceDocument::assign_raw(const std::string& path, const std::string& value_text, bool retype) {
+    const Node& node = require(tree(), path);
+    if (node.type() != NodeType::Field) {
+        throw Error("'" + path + "' is a section, not a parameter", &node);
+    }
+    std::optional<Origin> where = origin(node);
+    if (!where) {
+        throw Error("no line of the files writes the parameter '" + path + "'", &node);
+    }
+    const SourceFile& file = *where->file;
+    const Span value = file.items()[where->item].value;
+    const std::size_t line_start = file.text().rfind('\n', value.begin == 0 ? 0 : value.begin - 1);
+    const std::size_t column = line_start == std::string::npos ? value.begin : value.begin - line_start - 1;
+    set_raw(path, kind_kept_text(static_cast<const Field&>(node), path, file.slice(value), column, value_text, retype));
 }
 
 namespace {

@@ -1,61 +1,124 @@
 #include "typed_view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <optional>
 #include <unordered_map>
 
 #include "number_reading.h"
 #include "quarl/json.h"
+#include "quarl/value_text.h"
+#include "unquote.h"
 
 namespace quarl_detail {
 
 namespace {
 
-// True for text in decimal floating-point notation: digits, signs, a point or an exponent, no more.
-bool is_decimal_fraction(const std::string& token) {
-    return token.find_first_not_of("0123456789+-.eE") == std::string::npos &&
-           token.find_first_of(".eE") != std::string::npos;
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// True for text in decimal floating-point notation: digits, signs, a point or an exponent, no more,
+// and at least one point or exponent.
+bool is_decimal_fraction(std::string_view token) {
+    bool fraction = false;
+    for (char c : token) {
+        if (c == '.' || c == 'e' || c == 'E') {
+            fraction = true;
+        } else if ((c < '0' || c > '9') && c != '+' && c != '-') {
+            return false;
+        }
+    }
+    return fraction;
 }
 
 // The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
 // a finite float written in decimal notation with a point or an exponent. Anything else stays text:
 // digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
-std::optional<TypedNumber> number_of(const std::string& token) {
-    long long integer = 0;
-    if (read_int(token, integer)) {
-        return TypedNumber{true, integer, 0.0};
+bool read_number(std::string_view token, TypedNumber& number) {
+    if (read_int(token, number.integer)) {
+        number.is_integer = true;
+        return true;
     }
-    double value = 0;
-    if (is_decimal_fraction(token) && read_double(token, value) && std::isfinite(value)) {
-        return TypedNumber{false, 0, value};
-    }
-    return std::nullopt;
+    number.is_integer = false;
+    return is_decimal_fraction(token) && read_double(token, number.real) && std::isfinite(number.real);
 }
 
-// The numbers of `tokens`, or nothing when any token is not a number.
-std::optional<std::vector<TypedNumber>> numbers_of(const std::vector<std::string>& tokens) {
-    std::vector<TypedNumber> numbers;
-    for (const std::string& token : tokens) {
-        std::optional<TypedNumber> number = number_of(token);
-        if (!number) {
-            return std::nullopt;
+// The blank-separated numbers of `text` appended to `numbers`; false when a token is not a number.
+bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_blank(text[i])) {
+            ++i;
         }
-        numbers.push_back(*number);
+        std::size_t j = i;
+        while (j < text.size() && !is_blank(text[j])) {
+            ++j;
+        }
+        if (j > i) {
+            numbers.emplace_back();
+            if (!read_number(text.substr(i, j - i), numbers.back())) {
+                return false;
+            }
+        }
+        i = j;
     }
-    return numbers;
+    return true;
 }
 
-std::string number_text(const TypedNumber& number) {
-    return number.is_integer ? std::to_string(number.integer) : quarl::json_number(number.real);
+// Reads `text` (the value without outer quotes, expanded) into `value`'s kind and contents.
+void read_typed(std::string_view text, TypedValue& value) {
+    if (text == "true" || text == "false") {
+        value.kind = TypedValue::Kind::Boolean;
+        value.boolean = text == "true";
+        return;
+    }
+    if (read_number(text, value.number)) {
+        value.kind = TypedValue::Kind::Number;
+        return;
+    }
+    if (text.find(';') != std::string_view::npos) {
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            std::size_t end = std::min(text.find(';', begin), text.size());
+            std::vector<TypedNumber> row;
+            if (!read_numbers(text.substr(begin, end - begin), row)) {
+                value.rows.clear();
+                return;
+            }
+            if (!row.empty()) {
+                value.rows.push_back(std::move(row));
+            }
+            begin = end + 1;
+        }
+        if (!value.rows.empty()) {
+            value.kind = TypedValue::Kind::Rows;
+        }
+        return;
+    }
+    if (read_numbers(text, value.list) && value.list.size() > 1) {
+        value.kind = TypedValue::Kind::List;
+        return;
+    }
+    value.list.clear();
 }
 
-std::string numbers_text(const std::vector<TypedNumber>& numbers) {
-    std::string out = "[";
+void append_number(std::string& out, const TypedNumber& number) {
+    if (number.is_integer) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number.integer).ptr);
+    } else {
+        out += quarl::float_text(number.real);
+    }
+}
+
+void append_numbers(std::string& out, const std::vector<TypedNumber>& numbers) {
+    out += '[';
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        out += (i ? ", " : "") + number_text(numbers[i]);
+        if (i) {
+            out += ", ";
+        }
+        append_number(out, numbers[i]);
     }
-    return out + ']';
+    out += ']';
 }
 
 bool same_number(const TypedNumber& a, const TypedNumber& b) {
@@ -68,25 +131,37 @@ bool same_numbers(const std::vector<TypedNumber>& a, const std::vector<TypedNumb
 
 }  // namespace
 
-std::string typed_json(const TypedValue& value) {
+void append_typed_json(std::string& out, const TypedValue& value) {
     switch (value.kind) {
         case TypedValue::Kind::Boolean:
-            return value.boolean ? "true" : "false";
+            out += value.boolean ? "true" : "false";
+            return;
         case TypedValue::Kind::Number:
-            return number_text(value.number);
+            append_number(out, value.number);
+            return;
         case TypedValue::Kind::List:
-            return numbers_text(value.list);
-        case TypedValue::Kind::Rows: {
-            std::string out = "[";
+            append_numbers(out, value.list);
+            return;
+        case TypedValue::Kind::Rows:
+            out += '[';
             for (std::size_t i = 0; i < value.rows.size(); ++i) {
-                out += (i ? ", " : "") + numbers_text(value.rows[i]);
+                if (i) {
+                    out += ", ";
+                }
+                append_numbers(out, value.rows[i]);
             }
-            return out + ']';
-        }
+            out += ']';
+            return;
         case TypedValue::Kind::String:
             break;
     }
-    return quarl::json_string(value.text);
+    out += quarl::json_string(value.text);
+}
+
+std::string typed_json(const TypedValue& value) {
+    std::string out;
+    append_typed_json(out, value);
+    return out;
 }
 
 bool same_value(const TypedValue& a, const TypedValue& b) {
@@ -108,44 +183,31 @@ bool same_value(const TypedValue& a, const TypedValue& b) {
     return a.text == b.text;
 }
 
+void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_text) {
+    value.kind = TypedValue::Kind::String;
+    value.list.clear();
+    value.rows.clear();
+    if (field.is_verbatim()) {
+        value.text = quarl::Node::_raw_string(&field);
+        return;
+    }
+    // A value without "${" is its own expansion: it is read where it stands.
+    std::string_view text = unquoted(field.raw_val());
+    if (text.find("${") != std::string_view::npos) {
+        value.text = quarl::Node::_raw_string(&field);
+        text = value.text;
+        read_typed(text, value);
+        return;
+    }
+    read_typed(text, value);
+    if (keep_text || value.kind == TypedValue::Kind::String) {
+        value.text.assign(text);
+    }
+}
+
 TypedValue typed_value(const quarl::Field& field) {
     TypedValue value;
-    value.text = quarl::Node::_raw_string(&field);
-    if (field.is_verbatim()) {
-        return value;
-    }
-    if (value.text == "true" || value.text == "false") {
-        value.kind = TypedValue::Kind::Boolean;
-        value.boolean = value.text == "true";
-        return value;
-    }
-    if (std::optional<TypedNumber> number = number_of(value.text)) {
-        value.kind = TypedValue::Kind::Number;
-        value.number = *number;
-        return value;
-    }
-    if (value.text.find(';') != std::string::npos) {
-        std::vector<std::vector<TypedNumber>> rows;
-        for (const std::vector<std::string>& tokens : quarl::Node::_row_list(&field)) {
-            std::optional<std::vector<TypedNumber>> row = numbers_of(tokens);
-            if (!row) {
-                return value;
-            }
-            rows.push_back(std::move(*row));
-        }
-        if (!rows.empty()) {
-            value.kind = TypedValue::Kind::Rows;
-            value.rows = std::move(rows);
-        }
-        return value;
-    }
-    std::vector<std::string> tokens = quarl::Node::_token_list(&field);
-    if (tokens.size() > 1) {
-        if (std::optional<std::vector<TypedNumber>> list = numbers_of(tokens)) {
-            value.kind = TypedValue::Kind::List;
-            value.list = std::move(*list);
-        }
-    }
+    read_typed_value(field, value, true);
     return value;
 }
 

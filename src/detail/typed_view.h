@@ -20,7 +20,7 @@ struct TypedNumber {
 struct TypedValue {
     enum class Kind { String, Boolean, Number, List, Rows };
     Kind kind = Kind::String;
-    std::string text;                             // String: the value as read (quotes removed, expanded)
+    std::string text;                             // the value as read (quotes removed, expanded)
     bool boolean = false;                         // Boolean
     TypedNumber number;                           // Number
     std::vector<TypedNumber> list;                // List: two or more numbers
@@ -32,10 +32,16 @@ struct TypedValue {
 // are all numbers is rows, and one of two or more blank-separated numbers a list; anything else is
 // the string. Throws Error when an expression in the value fails.
 TypedValue typed_value(const quarl::Field& field);
+// As typed_value, into `value` (whose lists keep their room for the next read); with `keep_text`
+// false, value.text is set only for a string, so that a walk over many fields copies no number.
+void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_text);
 
 // The JSON text of `value`: numbers, booleans, lists and rows as JSON numbers, booleans and arrays, a
-// string as a JSON string.
+// string as a JSON string. A float is written with a point or an exponent, so that it reads back as
+// a float (100.0, not 100).
 std::string typed_json(const TypedValue& value);
+// typed_json(value) appended to `out`.
+void append_typed_json(std::string& out, const TypedValue& value);
 
 // True when `a` and `b` are one value: of one kind, numbers equal as numbers (1e-3 and 0.001; an
 // integer and a float differ, since reading one as the other's type fails or rounds), and strings
