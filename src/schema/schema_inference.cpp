@@ -7,6 +7,7 @@
 
 #include "read_tracking.h"
 #include "typed_view.h"
+#include "quarl/brace.h"
 #include "quarl/json.h"
 #include "quarl/node.h"
 #include "quarl/schema.h"
@@ -276,6 +277,7 @@ ordered_json section_schema(const SectionSeen& seen) {
 
 std::string infer_schema(const std::vector<const Node*>& roots) {
     quarl_detail::UntrackedReads untracked;
+    SharedExpansions shared;
     SectionSeen top;
     for (const Node* root : roots) {
         learn(*root, top, 0);

@@ -1,6 +1,7 @@
 #include "typed_json.h"
 
 #include "typed_view.h"
+#include "quarl/brace.h"
 
 namespace quarl_detail {
 
@@ -57,6 +58,7 @@ std::size_t index_of(const std::string& token, std::size_t size) {
 TypedDocument::TypedDocument(const quarl::Node& root, std::size_t longest_string)
     : _root(root), _longest_string(longest_string) {
     _order[&root] = 0;
+    const quarl::SharedExpansions shared;
     _instance = value_of(root, 0);
 }
 

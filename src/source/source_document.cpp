@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "atomic_write.h"
@@ -112,7 +114,11 @@ std::string SourceFile::effective_path(const SyntaxItem& item) const {
 
 struct SourceDocument::State {
     std::vector<SourceFile> files;
-    std::vector<fs::path> identities;
+    // The first file of each path, and of each identity among the files read from a path, so that
+    // finding a file costs the same however many an include chain holds. Ordered maps compare paths
+    // as path equality does.
+    std::map<fs::path, std::size_t> by_path;
+    std::map<fs::path, std::size_t> by_identity;
     // Whether the main file was read from a path (a text has none: its includes resolve against the
     // working directory).
     bool has_file = false;
@@ -137,9 +143,13 @@ struct SourceDocument::State {
         file._path = std::move(path);
         file._text = std::move(text);
         file._context_path = std::move(context);
-        identities.push_back(file._path.empty() ? fs::path() : identity_of(file._path));
+        const std::size_t index = files.size();
+        by_path.emplace(file._path, index);
+        if (!file._path.empty()) {
+            by_identity.emplace(identity_of(file._path), index);
+        }
         files.push_back(std::move(file));
-        return files.size() - 1;
+        return index;
     }
 
     // Reads the files that the include lines of the loaded files name, depth first in the order met.
@@ -161,8 +171,7 @@ struct SourceDocument::State {
             std::string context = files[index].block_path(include);
             fs::path resolved = quarl_detail::resolve_include(has_file || index > 0 ? files[index]._path : fs::path(),
                                                               written);
-            fs::path identity = identity_of(resolved);
-            if (std::find(identities.begin(), identities.end(), identity) != identities.end()) {
+            if (by_identity.count(identity_of(resolved)) != 0) {
                 continue;
             }
             std::string text;
@@ -202,15 +211,13 @@ struct SourceDocument::State {
 
     const Node& effective_tree() const {
         if (!tree) {
+            // Included files only: an include of the main file reads it as it stands on disk.
             auto texts = [this](const fs::path& resolved, std::string& text) {
-                fs::path identity = identity_of(resolved);
-                for (std::size_t i = 1; i < files.size(); ++i) {
-                    if (files[i]._path == resolved || identities[i] == identity) {
-                        text = without_mark(files[i]._text);
-                        return true;
-                    }
+                std::optional<std::size_t> index = included_file_index(resolved);
+                if (index) {
+                    text = without_mark(files[*index]._text);
                 }
-                return false;
+                return index.has_value();
             };
             // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
@@ -221,17 +228,24 @@ struct SourceDocument::State {
         return *tree;
     }
 
+    // The file named `path`, else the first with the same identity.
     std::optional<std::size_t> file_index(const fs::path& path) const {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (files[i]._path == path) {
-                return i;
-            }
+        if (auto found = by_path.find(path); found != by_path.end()) {
+            return found->second;
         }
-        fs::path identity = identity_of(path);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!files[i]._path.empty() && identities[i] == identity) {
-                return i;
-            }
+        if (auto found = by_identity.find(identity_of(path)); found != by_identity.end()) {
+            return found->second;
+        }
+        return std::nullopt;
+    }
+
+    // The first included file (not the main one) named `path` or with its identity.
+    std::optional<std::size_t> included_file_index(const fs::path& path) const {
+        if (auto found = by_path.find(path); found != by_path.end() && found->second > 0) {
+            return found->second;
+        }
+        if (auto found = by_identity.find(identity_of(path)); found != by_identity.end() && found->second > 0) {
+            return found->second;
         }
         return std::nullopt;
     }
@@ -529,20 +543,16 @@ const SourceFile& SourceDocument::file(const fs::path& path) const {
 const Node& SourceDocument::tree() const { return _state->effective_tree(); }
 
 std::optional<SourceDocument::Origin> SourceDocument::origin(const Node& node) const {
-    std::optional<std::size_t> index;
-    for (std::size_t i = 0; i < _state->files.size() && !index; ++i) {
-        if (_state->files[i]._path == node.filename()) {
-            index = i;
-        }
-    }
-    if (!index) {
+    const auto found = _state->by_path.find(node.filename());
+    if (found == _state->by_path.end()) {
         return std::nullopt;
     }
-    std::optional<std::size_t> item = _state->item_at_position(*index, node.line(), node.column());
+    const std::size_t index = found->second;
+    std::optional<std::size_t> item = _state->item_at_position(index, node.line(), node.column());
     if (!item) {
         return std::nullopt;
     }
-    return Origin{&_state->files[*index], *item};
+    return Origin{&_state->files[index], *item};
 }
 
 std::vector<fs::path> SourceDocument::changed_files() const {

@@ -51,7 +51,8 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
     for (const std::string& line : pre) {
         pre_lines += line_count(line);
     }
-    document._first_post_line = pre_lines + line_count(content) + 1;
+    document._first_main_line = pre_lines + 1;
+    document._first_post_line = document._first_main_line + line_count(content);
     document._path = path;
     document._content = std::move(content);
     document._pre = pre;
@@ -71,14 +72,13 @@ WrittenAt LoadedDocument::written_at(const Node& node) const {
     if (node.filename() != _path) {
         return at;
     }
-    const int first_main_line = _first_post_line - line_count(_content);
-    if (at.line < first_main_line) {
+    if (at.line < _first_main_line) {
         at.place = WrittenAt::Place::Pre;
     } else if (at.line >= _first_post_line) {
         at.place = WrittenAt::Place::Post;
         at.line -= _first_post_line - 1;
     } else {
-        at.line -= first_main_line - 1;
+        at.line -= _first_main_line - 1;
     }
     return at;
 }
