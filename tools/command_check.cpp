@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
-#include "detail/lexical_rules.h"
+#include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/check.h"

@@ -5,8 +5,8 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "detail/file_replacement.h"
-#include "detail/unified_diff.h"
+#include "file_replacement.h"
+#include "unified_diff.h"
 #include "diagnostics.h"
 #include "document.h"
 #include "editorconfig.h"

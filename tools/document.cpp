@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "detail/read_descriptor.h"
+#include "read_descriptor.h"
 #include "diagnostics.h"
 #include "quarl/parse.h"
 

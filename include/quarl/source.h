@@ -202,6 +202,12 @@ public:
     void set(const std::string& path, const Value& value);
     // As set, with the value text given as written; it must read back as itself.
     void set_raw(const std::string& path, const std::string& value_text);
+    // As set, keeping the value's kind (see value_kind.h): throws Error, and changes nothing, when
+    // `value` is of another kind than the value it replaces and `retype` is false. A float keeps the
+    // old value's notation where it can, and rows over several lines keep their lines and alignment.
+    void assign(const std::string& path, const Value& value, bool retype = false);
+    // As assign, with the new value given as value text.
+    void assign_raw(const std::string& path, const std::string& value_text, bool retype = false);
     // Adds the field `path` (its last component is the new name) with `value`, before or after the
     // sibling named `before` or `after` (else at the end of its section), creating missing sections.
     // Throws Error when the field exists, when a name or the value cannot be written, or when the

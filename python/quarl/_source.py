@@ -75,6 +75,11 @@ class SourceDocument:
         """Sets the parameter at ``path`` on the line that defines its effective value."""
         self._source.set(path, value)
 
+    def assign(self, path: str, value: Value, retype: bool = False) -> None:
+        """As ``set``, keeping the value's kind: an ``int`` may replace a float and is written as one
+        (``80`` as ``80.0``); any other change of kind raises ``Error`` unless ``retype``."""
+        self._source.assign(path, value, retype)
+
     def set_raw(self, path: str, value_text: str) -> None:
         """As ``set``, with QEL value text that must read back as itself."""
         self._source.set_raw(path, value_text)

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "detail/file_replacement.h"
-#include "detail/text_merge.h"
+#include "file_replacement.h"
+#include "text_merge.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "detail/same_meaning.h"
+#include "same_meaning.h"
 #include "quarl/format.h"
 
 namespace {

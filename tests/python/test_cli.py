@@ -301,7 +301,10 @@ def test_option_values(files, args, status, out):
 
 
 def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
-    (tmp_path / "n.i").write_text("hex = 0x10\nbig = 12345678901234567890\nsmall = -42\nreal = 2.5e3\nlist = '1 0x2'\n")
+    (tmp_path / "n.i").write_text(
+        "hex = 0x10\nbig = 12345678901234567890\nsmall = -42\nreal = 2.5e3\nlist = '1 0x2'\n"
+        "whole = 100.0\ntiny = 1.2e-5\nrow = '1 2.0'\n"
+    )
     code, stdout, _ = run("json", "n.i", "--typed", cwd=tmp_path)
     assert code == 0
     assert json.loads(stdout) == {
@@ -310,7 +313,12 @@ def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
         "small": -42,
         "real": 2500.0,
         "list": "1 0x2",
+        "whole": 100.0,
+        "tiny": 1.2e-5,
+        "row": [1, 2.0],
     }
+    # A number written as a float reads back as one: 100.0 is not the integer 100.
+    assert '"whole": 100.0,' in stdout and '"tiny": 1.2e-5,' in stdout and '"row": [1, 2.0]' in stdout
     assert run("get", "n.i", "big", "--type", "int", cwd=tmp_path)[0] == 1
 
 
