@@ -123,6 +123,9 @@ struct SourceDocument::State {
     // Whether the main file was read from a path (a text has none: its includes resolve against the
     // working directory).
     bool has_file = false;
+    // Whether the main file's text as read is what its file held (an editor's buffer may differ): only
+    // then can edits be carried over to what the file holds when it is written.
+    bool main_read_from_disk = false;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
 
@@ -519,7 +522,9 @@ SourceDocument SourceDocument::open(const fs::path& path) {
         case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
         case quarl_detail::FileRead::ok: break;
     }
-    return from_file_text(path, std::move(text));
+    SourceDocument document = from_file_text(path, std::move(text));
+    document._state->main_read_from_disk = true;
+    return document;
 }
 
 SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text) {
@@ -609,7 +614,10 @@ void SourceDocument::write() {
         const std::string& now = replacement.current_text();
         std::size_t conflict_line = 0;
         std::optional<std::string> merged;
-        if (replacement.existed()) {
+        if (changed[at] == 0 && !_state->main_read_from_disk) {
+            // A buffer is saved as it stands, as the editor holding it would.
+            merged = file._text;
+        } else if (replacement.existed()) {
             merged = quarl_detail::merge_edits(*file._saved_text, file._text, now, conflict_line);
         }
         if (!merged) {
@@ -622,6 +630,9 @@ void SourceDocument::write() {
     }
     std::vector<std::string_view> views(texts.begin(), texts.end());
     quarl_detail::replace_all(replacements, views);
+    if (!changed.empty() && changed.front() == 0) {
+        _state->main_read_from_disk = true;
+    }
     for (std::size_t at = 0; at < changed.size(); ++at) {
         SourceFile& file = _state->files[changed[at]];
         file._saved_text.reset();
