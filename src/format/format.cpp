@@ -106,6 +106,11 @@ private:
     };
 
     static std::string_view line_end_of(const std::string& text, const std::vector<SyntaxItem>& items) {
+        // Lines may end in a carriage return alone (as old Mac files have them): the reader takes it as
+        // a line break, so the file keeps it.
+        if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos) {
+            return "\r";
+        }
         for (const SyntaxItem& item : items) {
             Span line_end = quarl_detail::item_line_end(text, item);
             if (!line_end.empty()) {

@@ -8,10 +8,13 @@
 #include "quarl/source.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <utility>
 
-#include "atomic_write.h"
+#include "file_replacement.h"
 #include "source_state.h"
+#include "text_merge.h"
 #include "unified_diff.h"
 
 namespace quarl {
@@ -120,15 +123,57 @@ std::string SourceDocument::diff() const {
 }
 
 void SourceDocument::write() {
-    for (SourceFile& file : _state->files) {
-        if (!file.changed()) {
-            continue;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < _state->files.size(); ++i) {
+        const SourceFile& file = _state->files[i];
+        if (file.changed()) {
+            if (file._path.empty()) {
+                throw Error("the document was read from a text and has no file to write");
+            }
+            changed.push_back(i);
         }
-        if (file._path.empty()) {
-            throw Error("the document was read from a text and has no file to write");
+    }
+    std::vector<quarl_detail::FileReplacement> replacements;
+    for (std::size_t i : changed) {
+        replacements.emplace_back(_state->files[i]._path);
+    }
+    // Locks are taken in one order, so that two writers of the same files never wait on each other.
+    std::vector<std::size_t> order(changed.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return replacements[a].target() < replacements[b].target(); });
+    // Each file is written as it is now with this document's edits carried over: another writer may
+    // have changed other lines of it since it was read.
+    std::vector<std::string> texts(changed.size());
+    for (std::size_t at : order) {
+        quarl_detail::FileReplacement& replacement = replacements[at];
+        replacement.lock();
+        const SourceFile& file = _state->files[changed[at]];
+        const std::string& now = replacement.current_text();
+        std::size_t conflict_line = 0;
+        std::optional<std::string> merged;
+        if (replacement.existed()) {
+            merged = quarl_detail::merge_edits(*file._saved_text, file._text, now, conflict_line);
         }
-        quarl_detail::write_file_atomically(file._path, file._text);
+        if (!merged) {
+            throw Error("'" + file._path.string() + "' changed since it was read" +
+                        (replacement.existed() ? " (line " + std::to_string(conflict_line) + " was edited there too)"
+                                               : " (it was removed)") +
+                        "; nothing was written");
+        }
+        texts[at] = std::move(*merged);
+    }
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    quarl_detail::replace_all(replacements, views);
+    for (std::size_t at = 0; at < changed.size(); ++at) {
+        SourceFile& file = _state->files[changed[at]];
         file._saved_text.reset();
+        if (texts[at] != file._text) {
+            file._text = std::move(texts[at]);
+            _state->read(changed[at]);
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "atomic_write.h"
+#include "file_replacement.h"
 #include "include_texts.h"
 #include "read_tracking.h"
 #include "typed_view.h"
@@ -23,8 +23,34 @@ namespace fs = std::filesystem;
 
 fs::path identity_of(const fs::path& path) {
     std::error_code error;
-    fs::path identity = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? fs::absolute(path).lexically_normal() : identity;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) {
+        return path.lexically_normal();
+    }
+    fs::path identity = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : identity;
+}
+
+// The output directory, resolved once: a ".." after a link leads out of the directory the link names,
+// which reading the path as text would not see; a path without ".." means the same as text.
+fs::path resolved_out_dir(const fs::path& out_dir) {
+    std::error_code error;
+    if (out_dir.is_relative()) {
+        static_cast<void>(fs::current_path(error));
+        if (error) {
+            throw Error("cannot write to '" + out_dir.string() + "': the working directory cannot be found (" +
+                        error.message() + ")");
+        }
+    }
+    bool climbs = std::any_of(out_dir.begin(), out_dir.end(), [](const fs::path& part) { return part == ".."; });
+    if (!climbs) {
+        return out_dir;
+    }
+    fs::path resolved = fs::weakly_canonical(fs::absolute(out_dir, error), error);
+    if (error) {
+        throw Error("cannot resolve the output directory '" + out_dir.string() + "': " + error.message());
+    }
+    return resolved;
 }
 
 // The indices into each axis's values, one list per variant.
@@ -137,6 +163,9 @@ fs::path checked_name(const std::string& name) {
     if (escapes) {
         throw Error("the output name '" + name + "' does not name a file inside the output directory");
     }
+    if (std::any_of(name.begin(), name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; })) {
+        throw Error("the output name " + json_string(name) + " holds a control character");
+    }
     return path;
 }
 
@@ -228,12 +257,12 @@ private:
         std::vector<std::vector<std::size_t>> includes = includes_of(document);
         std::vector<bool> copied = files_to_copy(document, includes);
         std::vector<fs::path> targets(files.size());
+        std::set<fs::path> copy_names;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (i == 0) {
                 targets[i] = planned.variant.file;
             } else if (copied[i]) {
-                targets[i] = planned.variant.file.parent_path() /
-                             (planned.variant.file.stem().string() + "." + files[i].path().filename().string());
+                targets[i] = copy_target(planned.variant.file, files[i].path(), copy_names);
                 planned.variant.copies.push_back(targets[i]);
             } else {
                 targets[i] = files[i].path();
@@ -246,6 +275,18 @@ private:
             }
         }
         return planned;
+    }
+
+    // Where the copy of the included file `included` goes beside `variant`: "<variant stem>.<file name>",
+    // numbered ("<variant stem>.2.<file name>", ...) when another copy of the variant has that name.
+    static fs::path copy_target(const fs::path& variant, const fs::path& included, std::set<fs::path>& taken) {
+        const std::string stem = variant.stem().string();
+        const std::string name = included.filename().string();
+        fs::path target = variant.parent_path() / (stem + "." + name);
+        for (int n = 2; !taken.insert(target).second; ++n) {
+            target = variant.parent_path() / (stem + "." + std::to_string(n) + "." + name);
+        }
+        return target;
     }
 
     // The variant's files parse and its values read; the swept values are recorded as read.
@@ -422,18 +463,69 @@ std::string manifest_json(const std::vector<SweepVariant>& variants, const fs::p
     return out;
 }
 
-void write_file(const fs::path& path, const std::string& text) {
-    std::error_code error;
-    fs::create_directories(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error);
-    if (error) {
-        throw Error("cannot create the directory '" + path.parent_path().string() + "': " + error.message());
+// Writes the planned files below `out_dir`, creating the directories they need. Nothing is written
+// through a link below `out_dir` (a linked directory would take the file elsewhere); when a write
+// fails, the directories made for it that stayed empty are removed again.
+class Writer {
+public:
+    explicit Writer(const fs::path& out_dir) : _out_dir(out_dir.lexically_normal()) {}
+
+    ~Writer() {
+        if (!_done) {
+            for (auto directory = _created.rbegin(); directory != _created.rend(); ++directory) {
+                std::error_code ignored;
+                fs::remove(*directory, ignored);
+            }
+        }
     }
-    quarl_detail::write_file_atomically(path, text);
-}
+
+    void write(const fs::path& path, const std::string& text) {
+        fs::path at = _out_dir;
+        const fs::path below = path.lexically_relative(_out_dir);
+        make_directory(at);
+        for (auto part = below.begin(); part != below.end(); ++part) {
+            at /= *part;
+            std::error_code error;
+            if (fs::is_symlink(fs::symlink_status(at, error))) {
+                throw Error("cannot write '" + path.string() + "': '" + at.string() +
+                            "' is a link, and a sweep writes only inside its output directory");
+            }
+            if (std::next(part) != below.end()) {
+                make_directory(at);
+            }
+        }
+        quarl_detail::write_file_atomically(path, text);
+    }
+
+    // The sweep is written: the directories stay.
+    void finish() { _done = true; }
+
+private:
+    void make_directory(const fs::path& directory) {
+        std::error_code error;
+        if (fs::is_directory(directory, error)) {
+            return;
+        }
+        if (directory.has_parent_path() && directory.parent_path() != directory) {
+            make_directory(directory.parent_path());
+        }
+        if (fs::create_directory(directory, error)) {
+            _created.push_back(directory);
+        } else if (error) {
+            throw Error("cannot create the directory '" + directory.string() + "': " + error.message());
+        }
+    }
+
+    fs::path _out_dir;
+    std::vector<fs::path> _created;
+    bool _done = false;
+};
 
 }  // namespace
 
-std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxis>& axes, const SweepOptions& options) {
+std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxis>& axes, const SweepOptions& given) {
+    SweepOptions options = given;
+    options.out_dir = resolved_out_dir(given.out_dir);
     Planner planner(base, axes, options);
     const fs::path csv = options.out_dir / "sweep.csv";
     const fs::path json = options.out_dir / "sweep.json";
@@ -441,14 +533,16 @@ std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxi
     planner.reserve(json);
     std::vector<Planned> planned = planner.plan();
     std::vector<SweepVariant> variants;
+    Writer writer(options.out_dir);
     for (Planned& variant : planned) {
         for (const PlannedFile& file : variant.files) {
-            write_file(file.path, file.text);
+            writer.write(file.path, file.text);
         }
         variants.push_back(std::move(variant.variant));
     }
-    write_file(csv, manifest_csv(variants, axes, options.out_dir));
-    write_file(json, manifest_json(variants, base, options.out_dir));
+    writer.write(csv, manifest_csv(variants, axes, options.out_dir));
+    writer.write(json, manifest_json(variants, base, options.out_dir));
+    writer.finish();
     return variants;
 }
 
