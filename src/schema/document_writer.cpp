@@ -75,22 +75,6 @@ TypedValue expected_reading(const Value& value, const std::function<void(const s
     return expected;
 }
 
-const char* kind_read(const TypedValue& value) {
-    switch (value.kind) {
-        case TypedValue::Kind::Boolean:
-            return "a boolean";
-        case TypedValue::Kind::Number:
-            return value.number.is_integer ? "an integer" : "a float";
-        case TypedValue::Kind::List:
-            return "a list";
-        case TypedValue::Kind::Rows:
-            return "rows";
-        case TypedValue::Kind::String:
-            break;
-    }
-    return "a string";
-}
-
 }  // namespace
 
 std::string DocumentWriter::path_of(const std::string& name) const {
@@ -144,7 +128,7 @@ void DocumentWriter::field(const std::string& name, const Value& value) {
     const std::unique_ptr<Node> read = parse_text("x = " + text);
     const TypedValue reading = quarl_detail::typed_value(static_cast<const Field&>(*read->find("x")));
     if (!quarl_detail::same_value(reading, expected)) {
-        refuse(name, std::string("the value would read back as ") + kind_read(reading) + " (" +
+        refuse(name, std::string("the value would read back as ") + kind_name(quarl_detail::kind_of_value(reading)) + " (" +
                          quarl_detail::typed_json(reading) + ")");
     }
     indent();
