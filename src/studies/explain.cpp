@@ -9,6 +9,7 @@
 
 #include "brace_detail.h"
 #include "include_texts.h"
+#include "paths.h"
 #include "read_tracking.h"
 #include "source_reading.h"
 #include "typed_view.h"
