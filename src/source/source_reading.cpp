@@ -64,7 +64,7 @@ Span item_indent(std::string_view text, const SyntaxItem& item) {
         return {};
     }
     // Only blanks (and a byte-order mark, which is no part of the indentation) precede the first token.
-    std::size_t begin = std::max<std::size_t>(item.span.begin, starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0);
+    std::size_t begin = std::max<std::size_t>(item.span.begin, byte_order_mark_size(text));
     return {begin, skip_blanks(text, begin, item.span.end)};
 }
 
@@ -359,7 +359,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
-    std::size_t skipped = starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0;
+    std::size_t skipped = byte_order_mark_size(text);
     std::vector<Core> cores;
     {
         // The line table and the parse's records go before the items take their memory.

@@ -31,7 +31,10 @@ inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' |
 // A UTF-8 byte-order mark at the start of a text is not part of the language: reading skips it and
 // counts positions as if it were not there.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-inline bool starts_with_byte_order_mark(std::string_view text) { return text.substr(0, 3) == kByteOrderMark; }
+// The length of the byte-order mark that `text` starts with: 0 when it starts with none.
+inline std::size_t byte_order_mark_size(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
 
 // True when the whole of [p, end) is an integer or floating-point number (INTEGER or FLOAT), which the
 // scanner then takes for a number rather than for the start of an unquoted string.
