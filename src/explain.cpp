@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "brace_detail.h"
@@ -169,13 +170,11 @@ std::vector<Explanation::Write> writes_of(const Field& field, std::vector<Explan
 // expression is parsed once and its nested expressions walked from the parsed tree.
 std::vector<Explanation::Reference> references_of(const std::string& raw, const LoadedDocument& document) {
     std::vector<Explanation::Reference> references;
+    std::set<std::pair<std::string, bool>> known;  // (name, is_environment) of each reference listed
     auto add = [&](Explanation::Reference reference) {
-        for (const Explanation::Reference& known : references) {
-            if (known.name == reference.name && known.is_environment == reference.is_environment) {
-                return;
-            }
+        if (known.emplace(reference.name, reference.is_environment).second) {
+            references.push_back(std::move(reference));
         }
-        references.push_back(std::move(reference));
     };
     auto note = [&](const BraceNode& expression) {
         if (expression.command == "env" && expression.args.size() == 1) {
