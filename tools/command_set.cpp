@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "file_replacement.h"
 #include "diagnostics.h"
 #include "quarl/source.h"
 #include "value_word.h"
@@ -18,6 +19,7 @@ int run_set(const std::vector<std::string>& args) {
         throw UsageError("set edits a file in place; standard input cannot be edited");
     }
     try {
+        quarl_detail::require_regular_file(file);
         quarl::SourceDocument document = quarl::SourceDocument::open(file);
         for (std::size_t i = 1; i + 1 < parsed.positional.size(); i += 2) {
             const std::string& path = parsed.positional[i];

@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "diagnostics.h"
 #include "quarl/error.h"
 
 namespace quarl_tool {
@@ -264,7 +265,7 @@ int run(const std::vector<std::string>& words) {
             std::cout << command.help;
             return 0;
         } catch (const UsageError& error) {
-            std::cerr << "quarl: " << error.what() << " (try 'quarl " << command.name << " --help')\n";
+            std::cerr << "quarl: " << visible(error.what()) << " (try 'quarl " << command.name << " --help')\n";
             return 2;
         } catch (const std::bad_alloc&) {
             std::cerr << "quarl: out of memory\n";
@@ -272,11 +273,11 @@ int run(const std::vector<std::string>& words) {
         } catch (const quarl::Error& error) {
             // A failure past the reading of the input (a value that cannot be written, say), already
             // located by the library.
-            std::cerr << error.what() << '\n';
+            std::cerr << visible(error.what()) << '\n';
             return 1;
         }
     }
-    std::cerr << "quarl: unknown command '" << words[0] << "' (try 'quarl --help')\n";
+    std::cerr << "quarl: unknown command '" << visible(words[0]) << "' (try 'quarl --help')\n";
     return 2;
 }
 

@@ -230,9 +230,13 @@ public:
     std::vector<std::filesystem::path> changed_files() const;
     // A unified diff of every changed file against what was read or last written.
     std::string diff() const;
-    // Writes every changed file atomically (a temporary file in its directory renamed over it),
-    // keeping its permissions. Throws Error when a file cannot be written; a file not yet replaced is
-    // left as it was.
+    // Writes every changed file atomically (a temporary file in its directory renamed over it): through
+    // a link to the file it names, keeping owner, group and mode where the process may. Writers of one
+    // file take turns (an advisory lock); a file that another writer changed since it was read gets
+    // this document's edits carried over to its current text, which the document then holds. Every
+    // new text is on disk before the first file is replaced. Throws Error, with nothing written, when
+    // a file is not a regular file, when it was removed, or when lines this document edits were edited
+    // there too; and when a file cannot be written, naming the files already replaced.
     void write();
 
     // The document's internal state (defined in the library).

@@ -114,7 +114,9 @@ class SourceDocument:
         return self._source.diff()
 
     def write(self) -> None:
-        """Writes every changed file atomically, keeping its permissions."""
+        """Writes every changed file atomically: through links, keeping owner, group and mode, taking turns
+        with other writers and carrying the edits over to a file they changed; raises ``quarl.Error``,
+        writing nothing, when a line edited here was edited there too."""
         self._source.write()
 
 

@@ -102,6 +102,20 @@ def test_check_reports_every_diagnostic_with_context(files):
     assert stderr == "badref.i:1:5: brace expression: no parameter 'missing' found in tree\n"
 
 
+def test_messages_show_control_bytes_of_the_input_escaped(tmp_path):
+    # A hostile file must not reach the terminal with its escape sequences, bells or NULs.
+    (tmp_path / "evil.i").write_bytes(b"x = ${y\x1b[2J\x00}\x07\n")
+    code, _, stderr = run("check", "evil.i", "--context", cwd=tmp_path)
+    assert code == 1
+    assert stderr.splitlines() == [
+        r"evil.i:1:5: brace expression: no parameter 'y\x1b[2J\x00' found in tree",
+        r"  x = ${y\x1b[2J\x00}\x07",
+        "      ^",
+    ]
+    code, _, stderr = run("check", "\x1b]0;title\x07.i", cwd=tmp_path)
+    assert code == 2 and stderr == r"quarl: cannot open file '\x1b]0;title\x07.i'" + "\n"
+
+
 def test_check_reports_duplicates_references_and_warnings_in_one_run(files):
     (files / "base.i").write_text("x = 1\ny = ${xx}\n[Solver]\n  end_time = 1\n[]\n")
     (files / "study.i").write_text("!include base.i\nx = 2\nz = ${env QUARL_NOT_SET}\nSolver/end_tme := 3\n")
