@@ -64,7 +64,9 @@ SourceDocument SourceDocument::open(const fs::path& path) {
         case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
         case quarl_detail::FileRead::ok: break;
     }
-    return from_file_text(path, std::move(text));
+    SourceDocument document = from_file_text(path, std::move(text));
+    document._state->main_read_from_disk = true;
+    return document;
 }
 
 SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text) {
@@ -154,7 +156,10 @@ void SourceDocument::write() {
         const std::string& now = replacement.current_text();
         std::size_t conflict_line = 0;
         std::optional<std::string> merged;
-        if (replacement.existed()) {
+        if (changed[at] == 0 && !_state->main_read_from_disk) {
+            // A buffer is saved as it stands, as the editor holding it would.
+            merged = file._text;
+        } else if (replacement.existed()) {
             merged = quarl_detail::merge_edits(*file._saved_text, file._text, now, conflict_line);
         }
         if (!merged) {
@@ -167,6 +172,9 @@ void SourceDocument::write() {
     }
     std::vector<std::string_view> views(texts.begin(), texts.end());
     quarl_detail::replace_all(replacements, views);
+    if (!changed.empty() && changed.front() == 0) {
+        _state->main_read_from_disk = true;
+    }
     for (std::size_t at = 0; at < changed.size(); ++at) {
         SourceFile& file = _state->files[changed[at]];
         file._saved_text.reset();

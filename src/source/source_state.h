@@ -46,6 +46,9 @@ struct SourceDocument::State {
     // Whether the main file was read from a path (a text has none: its includes resolve against the
     // working directory).
     bool has_file = false;
+    // Whether the main file's text as read is what its file held (an editor's buffer may differ): only
+    // then can edits be carried over to what the file holds when it is written.
+    bool main_read_from_disk = false;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
 
