@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "lexical_rules.h"
 #include "parse_driver.h"
 #include "paths.h"
 #include "source_names.h"
@@ -105,9 +106,22 @@ std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
     return base + "  ";
 }
 
-bool starts_line(const SourceFile& file, const SyntaxItem& item) {
-    return item.span.begin == 0 || file.text()[item.span.begin - 1] == '\n';
+// Where the text of `item` begins for an edit: a byte-order mark, which the first item's span holds,
+// stays at the start of the file when that item is removed or something is put before it.
+std::size_t edit_begin(const SourceFile& file, const SyntaxItem& item) {
+    const bool marked = item.span.begin == 0 && quarl_detail::starts_with_byte_order_mark(file.text());
+    return marked ? quarl_detail::kByteOrderMark.size() : item.span.begin;
 }
+
+// Whether `offset` of `text` is where a line begins (just after a byte-order mark, for the first).
+bool line_starts_at(const std::string& text, std::size_t offset) {
+    if (offset == quarl_detail::kByteOrderMark.size() && quarl_detail::starts_with_byte_order_mark(text)) {
+        return true;
+    }
+    return offset == 0 || text[offset - 1] == '\n';
+}
+
+bool starts_line(const SourceFile& file, const SyntaxItem& item) { return line_starts_at(file.text(), edit_begin(file, item)); }
 
 // The nearest field to item `at` of `file` in the same block, looking back first.
 const SyntaxItem* nearby_field(const SourceFile& file, std::size_t at, const std::string& block) {
@@ -243,7 +257,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         place.block_path = file.block_path(item);
         place.indent = starts_line(file, item) ? std::string(file.slice(file.indent(item))) : std::string();
         if (!before.empty()) {
-            place.offset = item.span.begin;
+            place.offset = edit_begin(file, item);
         } else {
             std::size_t last = where->item;
             if (item.kind == ItemKind::SectionHeader) {
@@ -361,7 +375,7 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
         indent += unit;
     }
     std::string text;
-    if (place.offset > 0 && file_text[place.offset - 1] != '\n') {
+    if (!line_starts_at(file_text, place.offset)) {
         text = place.line_end;
     }
     for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -484,8 +498,8 @@ void SourceDocument::remove(const std::string& path) {
         // Items `first` to `last` go; when something stays before them on their line, so does the
         // line ending, or the next line would join that one.
         auto remove_items = [&](std::size_t first, std::size_t last) {
-            Span span(items[first].span.begin, items[last].span.end);
-            if (span.begin > 0 && file.text()[span.begin - 1] != '\n' && !file.line_end(items[last]).empty()) {
+            Span span(edit_begin(file, items[first]), items[last].span.end);
+            if (!line_starts_at(file.text(), span.begin) && !file.line_end(items[last]).empty()) {
                 span.end = file.line_end(items[last]).begin;
             }
             edit.replace(f, span, {});
