@@ -109,16 +109,12 @@ std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
 // Where the text of `item` begins for an edit: a byte-order mark, which the first item's span holds,
 // stays at the start of the file when that item is removed or something is put before it.
 std::size_t edit_begin(const SourceFile& file, const SyntaxItem& item) {
-    const bool marked = item.span.begin == 0 && quarl_detail::starts_with_byte_order_mark(file.text());
-    return marked ? quarl_detail::kByteOrderMark.size() : item.span.begin;
+    return item.span.begin == 0 ? quarl_detail::byte_order_mark_size(file.text()) : item.span.begin;
 }
 
 // Whether `offset` of `text` is where a line begins (just after a byte-order mark, for the first).
 bool line_starts_at(const std::string& text, std::size_t offset) {
-    if (offset == quarl_detail::kByteOrderMark.size() && quarl_detail::starts_with_byte_order_mark(text)) {
-        return true;
-    }
-    return offset == 0 || text[offset - 1] == '\n';
+    return offset == 0 || offset == quarl_detail::byte_order_mark_size(text) || text[offset - 1] == '\n';
 }
 
 bool starts_line(const SourceFile& file, const SyntaxItem& item) { return line_starts_at(file.text(), edit_begin(file, item)); }
