@@ -1,4 +1,5 @@
 #include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -17,17 +18,24 @@ void bind_parse_functions(nb::module_& m) {
     using Lines = std::vector<std::string>;
     m.def(
         "parse_file",
-        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post) {
+        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post, const std::optional<nb::bytes>& content) {
+            if (content) {
+                std::string text(content->c_str(), content->size());
+                nb::gil_scoped_release release;
+                return quarl::parse_file_content(fname, text, pre, post);
+            }
+            nb::gil_scoped_release release;
             return quarl::parse_file(fname, pre, post);
         },
-        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, "content"_a = nb::none(),
         nb::sig("def parse_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
-                "post: collections.abc.Sequence[str] = []) -> Root"),
+                "post: collections.abc.Sequence[str] = [], content: bytes | None = None) -> Root"),
         "The Root parsed from the file `fname`, with each line of `pre` before its text and each line of "
         "`post` after it, and every \"!include path\" line replaced by the nodes of the named file (a relative "
         "path is found from the directory of the file that holds it). Diagnostics count lines of the joined "
-        "text. Raises one Error listing every diagnostic, and when a file cannot be opened or read or "
-        "includes itself.");
+        "text. With `content`, that is the file's text (an editor's buffer, or a text given a name) and only "
+        "its includes are read. Raises one Error listing every diagnostic, and when a file cannot be opened "
+        "or read or includes itself.");
     m.def(
         "parse_text",
         [](const std::string& input, const Lines& pre, const Lines& post) {

@@ -306,7 +306,8 @@ void bind_source_document(nb::module_& m) {
              "Removes the parameter or section at `path`: every line that writes it, overrides included,\n"
              "each with the comment on its line.")
         .def("rename", &SourceDocument::rename, "path"_a, "new_name"_a,
-             "Renames the parameter or section at `path` wherever a line writes it.")
+             "Renames the parameter or section at `path` wherever a line writes it and in every ${...}\n"
+             "that looks it up, in every file; refuses, changing nothing, a name a ${replace ${...}} computes.")
         .def("changed_files", &SourceDocument::changed_files,
              "The files whose text differs from what was read or last written.")
         .def("diff", [](const SourceDocument& self) { return decode_message(self.diff()); },

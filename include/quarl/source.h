@@ -223,7 +223,9 @@ public:
     // Removes the field or section at `path`: every line that writes it (overrides included), each
     // with the comment on its line; a section with everything in it.
     void remove(const std::string& path);
-    // Renames the field or section at `path` to `new_name` wherever a line writes it.
+    // Renames the field or section at `path` to `new_name` wherever a line writes it (overrides
+    // included) and in every ${...} that looks it up, in every file. Throws Error, changing nothing,
+    // as renaming does, and when a ${replace ${...}} computes the name of what is renamed.
     void rename(const std::string& path, const std::string& new_name);
 
     // The files whose text differs from what was read or last written.

@@ -7,7 +7,8 @@ and the ``param_*`` methods read typed values; ``to_dict(typed=True)`` gives the
 ``quarl.dumps(data)`` writes such data as text. ``quarl.open_source(path)`` reads a file and its
 includes as written, for edits that change only the lines they concern, and ``quarl.format_text(text)``
 formats text as ``quarl fmt`` does. ``quarl.validate(doc, schema)`` checks a document against a JSON
-Schema and ``quarl.infer_schema(docs)`` learns one. Every failure is raised as ``quarl.Error``.
+Schema and ``quarl.infer_schema(docs)`` learns one; ``quarl.check_text(text)`` lists every finding of a
+text. Every failure is raised as ``quarl.Error``.
 
 This package is a typed layer over the extension module ``_quarl``, which does the work.
 """
@@ -23,6 +24,7 @@ from _quarl import parse_float as parse_float
 from _quarl import parse_int as parse_int
 from _quarl import Schema as Schema
 
+from ._check import check_text as check_text
 from ._format import format_text as format_text
 from ._nodes import Blank as Blank
 from ._nodes import Comment as Comment

@@ -18,10 +18,18 @@ def load(path: Union[str, "os.PathLike[str]"], pre: Sequence[str] = (), post: Se
     return _as_root(_quarl.parse_file(path, pre, post))
 
 
-def loads(text: str, pre: Sequence[str] = (), post: Sequence[str] = ()) -> Root:
-    """The document in ``text``, as ``load`` reads a file; relative includes are found from the
-    current working directory, and the nodes carry no file name."""
-    return _as_root(_quarl.parse_text(text, pre, post))
+# The name a text given without one stands for in its nodes, errors and findings.
+TEXT_NAME = "<text>"
+
+
+def loads(text: str, pre: Sequence[str] = (), post: Sequence[str] = (), name: str = TEXT_NAME) -> Root:
+    """The document in ``text``, as ``load`` reads a file.
+
+    ``name`` is what the text stands for: its nodes carry it and its errors read
+    ``<text>:2:5: ...`` as a file's do. Relative includes are found from the directory of ``name``
+    (the current working directory for the default).
+    """
+    return _as_root(_quarl.parse_file(name, pre, post, content=text.encode()))
 
 
 def dumps(data: Mapping[str, Any]) -> str:

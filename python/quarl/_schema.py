@@ -7,6 +7,7 @@ import _quarl
 from _quarl import Finding, Schema
 
 from ._nodes import Node
+from ._parse import TEXT_NAME
 
 SchemaSource = Union[Schema, str, "os.PathLike[str]"]
 
@@ -29,14 +30,14 @@ def validate(
 
     ``document`` is a parsed document or the text of one (an editor's unsaved buffer, say, with
     ``filename`` the file it stands for: it locates the findings and resolves includes and the
-    ``#:schema`` line). ``schema`` is a loaded ``Schema`` or the path of one; when it is None, the
+    ``#:schema`` line; ``<text>`` when not given). ``schema`` is a loaded ``Schema`` or the path of one; when it is None, the
     schema the document's first line names (``#:schema PATH``) is used. Each finding has
     ``severity``, ``message``, ``filename``, ``line`` and ``column``. Raises ``Error`` when there is
     no schema, it cannot be loaded, or the text does not parse.
     """
     loaded = schema if isinstance(schema, Schema) or schema is None else Schema.load(schema)
     if isinstance(document, str):
-        return _quarl.validate_text(document, loaded, filename if filename is not None else "")
+        return _quarl.validate_text(document, loaded, filename if filename is not None else TEXT_NAME)
     return _quarl.validate_tree(document._node, loaded)
 
 

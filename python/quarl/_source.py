@@ -102,7 +102,9 @@ class SourceDocument:
         self._source.remove(path)
 
     def rename(self, path: str, new_name: str) -> None:
-        """Renames the parameter or section at ``path`` wherever a line writes it."""
+        """Renames the parameter or section at ``path`` wherever a line writes or a ``${...}`` looks
+        it up, in every file; raises ``Error``, changing nothing, when a ``${replace ${...}}`` computes
+        its name."""
         self._source.rename(path, new_name)
 
     def changed_files(self) -> List[pathlib.Path]:

@@ -207,6 +207,63 @@ std::vector<TextEdit> SourceDocument::renaming(const std::string& path, const st
 
 namespace quarl_detail {
 
+namespace {
+
+// Where byte `offset` of `item` lies: line and column counted on from the item's first token.
+quarl::ErrorMessage located(const quarl::SourceFile& file, const quarl::SyntaxItem& item, std::size_t offset,
+                            std::string message) {
+    quarl::ErrorMessage where{file.path(), item.line, item.column, std::move(message)};
+    for (std::size_t i = file.indent(item).end; i < offset; ++i) {
+        if (file.text()[i] == '\n') {
+            ++where.line;
+            where.column = 1;
+        } else {
+            ++where.column;
+        }
+    }
+    return where;
+}
+
+// A rename rewrites the paths written in ${...}, but not one that a nested expression computes
+// (${replace ${which}}): when such a lookup reads `target` or a name below it, the rename would leave
+// it pointing at nothing, so it is refused before anything changes.
+void refuse_computed_lookups(const quarl::SourceDocument& document, const std::string& target) {
+    for (const quarl::SourceFile& file : document.files()) {
+        for (const quarl::SyntaxItem& item : file.items()) {
+            if (item.kind != quarl::ItemKind::Field) {
+                continue;
+            }
+            std::string value(file.slice(item.value));
+            if (!quarl::has_brace_expr(value)) {
+                continue;
+            }
+            for (const quarl::BraceLocation& expr : quarl::locate_brace_exprs(value)) {
+                if (expr.path_begin != expr.path_end) {
+                    continue;
+                }
+                quarl::BraceNode node = quarl::parse_brace_expr(value.substr(expr.begin, expr.end - expr.begin));
+                if (node.command != "replace" || !node.args.empty() || node.nested.empty()) {
+                    continue;
+                }
+                std::string name;
+                try {
+                    name = quarl::eval_brace_expr(node.nested.front(), &document.tree());
+                } catch (const quarl::Error&) {
+                    continue;  // a lookup that reads nothing today cannot be broken by the rename
+                }
+                if (!target.empty() && within(normal_path(name), target)) {
+                    throw quarl::Error(std::vector<quarl::ErrorMessage>{located(
+                        file, item, item.value.begin + expr.begin,
+                        "'" + value.substr(expr.begin, expr.end - expr.begin) + "' looks up '" + name +
+                            "' by a computed name, which renaming '" + target + "' cannot rewrite")});
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 Renaming plan_renaming(const quarl::SourceDocument& document, const std::string& path, const std::string& new_name) {
     Renaming plan;
     plan.target = normal_path(path);
@@ -224,6 +281,7 @@ Renaming plan_renaming(const quarl::SourceDocument& document, const std::string&
     if (document.tree().find(plan.renamed) != nullptr) {
         throw quarl::Error("'" + plan.renamed + "' already exists");
     }
+    refuse_computed_lookups(document, plan.target);
     plan.names = document.occurrences(plan.target);
     return plan;
 }

@@ -190,3 +190,25 @@ def test_every_name_of_the_module_is_documented():
                 if bound and not _documented(target):
                     undocumented.append(f"{name}.{member}")
     assert undocumented == []
+
+
+def test_text_entry_points_locate_their_reports_in_the_name_given(tmp_path):
+    schema = tmp_path / "schema.json"
+    schema.write_text('{"type": "object", "properties": {"n": {"type": "integer"}}}')
+    text = "# run\nn = four\nn = 5\nm = ${env QUARL_TEST_UNSET}\n"
+    with pytest.raises(quarl.Error) as caught:
+        quarl.loads(text)
+    assert str(caught.value) == "<text>:3:1: duplicate field 'n': use ':=' to override"
+    with pytest.raises(quarl.Error, match=r"^buffer\.i:3:1: duplicate field"):
+        quarl.loads(text, name="buffer.i")
+    assert [str(f) for f in quarl.check_text(text)] == [
+        "<text>:3:1: duplicate field 'n': use ':=' to override",
+        "<text>:4:5: warning: environment variable 'QUARL_TEST_UNSET' is not set: '${env QUARL_TEST_UNSET}' reads "
+        "as an empty text"]
+    assert [str(f).split(": ")[0] for f in quarl.check_text(text, name="buffer.i")] == ["buffer.i:3:1", "buffer.i:4:5"]
+    assert [str(f).split(": ")[0] for f in quarl.validate("n = four\n", schema)] == ["<text>:1:1"]
+    assert quarl.loads("n = four\n")["n"].filename == pathlib.Path("<text>")
+    # The module's own text functions keep their unnamed form.
+    with pytest.raises(quarl.Error) as caught:
+        _quarl.parse_text(text)
+    assert str(caught.value).startswith("duplicate field 'n'")

@@ -247,3 +247,32 @@ def test_a_missing_include_is_reported_by_the_tree_not_by_reading(tmp_path):
         doc.tree()
     with pytest.raises(_quarl.Error):
         doc.set("x", 2)
+
+
+def test_rename_rewrites_references_and_overrides_in_every_file(tmp_path):
+    (tmp_path / "materials.i").write_text("[steel]\n  kappa = 45\n[]\nlabel = k${steel/kappa}\n")
+    (tmp_path / "main.i").write_text(
+        "!include materials.i\nsteel/kappa := 50\n[solver]\n  k = '${steel/kappa} ${replace steel/kappa}'\n[]\n")
+    doc = _quarl.open_source(tmp_path / "main.i")
+    doc.rename("steel/kappa", "conductivity")
+    doc.write()
+    tree = _quarl.parse_file(tmp_path / "main.i")
+    assert tree.param_int("steel/conductivity") == 50
+    assert tree.param_str("label") == "k50"
+    assert tree.param_str("solver/k") == "50 50"
+    assert "kappa" not in (tmp_path / "main.i").read_text() + (tmp_path / "materials.i").read_text()
+    # Renaming a section rewrites the paths through it as well.
+    doc.rename("steel", "metal")
+    assert doc.tree().param_str("label") == "k50" and doc.tree().param_str("solver/k") == "50 50"
+    assert b"metal/conductivity := 50" in doc.text()
+
+
+def test_rename_refuses_a_lookup_it_cannot_rewrite(tmp_path):
+    text = b"case = alpha\nwhich = case\nlabel = ${replace ${which}}_x\nother = ${replace ${which}}\n"
+    (tmp_path / "run.i").write_bytes(text)
+    doc = _quarl.open_source(tmp_path / "run.i")
+    with pytest.raises(_quarl.Error, match=r":3:9: '\$\{replace \$\{which\}\}' looks up 'case' by a computed name"):
+        doc.rename("case", "case_name")
+    assert doc.text() == text and doc.changed_files() == []
+    doc.rename("other", "fine")
+    assert b"fine = ${replace ${which}}" in doc.text()
