@@ -19,6 +19,7 @@
 #include "detail/source_names.h"
 #include "detail/source_reading.h"
 #include "detail/unified_diff.h"
+#include "path_suggestion.h"
 
 namespace quarl {
 
@@ -585,7 +586,7 @@ namespace {
 const Node& require(const Node& root, const std::string& path) {
     const Node* node = root.find(path);
     if (node == nullptr || path.empty()) {
-        throw Error("no parameter or section '" + path + "'");
+        throw quarl_detail::missing_path_error(root, path, "no parameter or section '" + path + "'");
     }
     return *node;
 }

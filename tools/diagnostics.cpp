@@ -1,14 +1,12 @@
 #include "diagnostics.h"
 
-#include <map>
-#include <optional>
 
 namespace quarl_tool {
 
 namespace {
 
 // Line `line` (counted from 1) of `text`, without its line end; empty past the end.
-std::string line_of(const std::string& text, int line) {
+std::string line_at(const std::string& text, int line) {
     std::size_t start = 0;
     for (int current = 1; current < line; ++current) {
         start = text.find('\n', start);
@@ -25,27 +23,24 @@ std::string line_of(const std::string& text, int line) {
     return out;
 }
 
-class SourceTexts {
-public:
-    explicit SourceTexts(const Document& document) : _document(document) {}
-
-    // The text a location's file name refers to, or null when it cannot be read.
-    const std::string* text_of(const std::string& filename) {
-        bool is_main = filename == _document.display_name || (filename.empty() && _document.display_name == kStdinName);
-        if (is_main) {
-            return &_document.joined_text;
-        }
-        // Only a regular file can be read a second time: a pipe's text went to the parse.
-        auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
-        return it->second ? &*it->second : nullptr;
-    }
-
-private:
-    const Document& _document;
-    std::map<std::string, std::optional<std::string>> _files;
-};
-
 }  // namespace
+
+const std::string* SourceTexts::text_of(const std::string& filename) {
+    bool is_main = filename == _document.display_name || (filename.empty() && _document.display_name == kStdinName);
+    if (is_main) {
+        return &_document.joined_text;
+    }
+    auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
+    return it->second ? &*it->second : nullptr;
+}
+
+std::optional<std::string> SourceTexts::line_of(const quarl::ErrorMessage& message) {
+    const std::string* text = text_of(message.filename.string());
+    if (text == nullptr || message.line <= 0) {
+        return std::nullopt;
+    }
+    return line_at(*text, message.line);
+}
 
 std::string display_form(const quarl::ErrorMessage& message) {
     if (!message.filename.empty() || message.line <= 0) {
@@ -64,11 +59,11 @@ void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>
         if (!context || message.line <= 0) {
             continue;
         }
-        const std::string* text = sources.text_of(message.filename.string());
-        if (text == nullptr) {
+        std::optional<std::string> line = sources.line_of(message);
+        if (!line) {
             continue;
         }
-        std::string source_line = line_of(*text, message.line);
+        const std::string& source_line = *line;
         out << "  " << source_line << "\n  ";
         // Tabs stay tabs, so that the caret lines up under the column whatever the tab width.
         for (int i = 0; i + 1 < message.column && i < static_cast<int>(source_line.size()); ++i) {

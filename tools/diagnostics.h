@@ -2,6 +2,8 @@
 // as compilers do, by the offending source line and a caret under the column.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -9,6 +11,23 @@
 #include "quarl/error.h"
 
 namespace quarl_tool {
+
+// The texts diagnostics point into: the document's joined text for its own file, and included files
+// read again when asked for (a regular file only: a pipe's text went to the parse).
+class SourceTexts {
+public:
+    explicit SourceTexts(const Document& document) : _document(document) {}
+
+    // The text a location's file name refers to, or null when it cannot be read.
+    const std::string* text_of(const std::string& filename);
+
+    // The line `message` points at, without its line end; nothing when its text cannot be read.
+    std::optional<std::string> line_of(const quarl::ErrorMessage& message);
+
+private:
+    const Document& _document;
+    std::map<std::string, std::optional<std::string>> _files;
+};
 
 // The display form of `message`, with text read from standard input shown as "<stdin>".
 std::string display_form(const quarl::ErrorMessage& message);
