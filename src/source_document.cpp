@@ -783,10 +783,14 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
 
 void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
                          const std::string& after) {
+    add_raw(path, to_qel_text(value), before, after);
+}
+
+void SourceDocument::add_raw(const std::string& path, const std::string& value_text, const std::string& before,
+                             const std::string& after) {
     std::string target = normal_path(path);
     std::string name = last_of(target);
     check_name(name);
-    std::string value_text = to_qel_text(value);
     ReadBack expected = read_back(value_text);
     const Node& root = tree();
     if (root.find(target) != nullptr && !target.empty()) {

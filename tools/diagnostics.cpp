@@ -1,5 +1,9 @@
 #include "diagnostics.h"
 
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
 
 namespace quarl_tool {
 
@@ -51,11 +55,65 @@ std::string display_form(const quarl::ErrorMessage& message) {
     return shown.str();
 }
 
+namespace {
+
+ColourChoice colour_choice = ColourChoice::Auto;
+
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kBoldRed = "\033[1;31m";
+constexpr const char* kBoldMagenta = "\033[1;35m";
+constexpr const char* kBoldCyan = "\033[1;36m";
+constexpr const char* kBoldGreen = "\033[1;32m";
+constexpr const char* kReset = "\033[0m";
+
+// The display form of `message` with its place and kind coloured as the compilers colour theirs: the
+// place bold (red for an error, which has no word of its own), "warning:" magenta, "note:" cyan.
+void print_coloured(std::ostream& out, const quarl::ErrorMessage& message) {
+    std::string shown = display_form(message);
+    std::size_t place_end = shown.size() - message.message.size();
+    if (place_end == 0) {
+        out << shown;
+        return;
+    }
+    std::string_view text = std::string_view(shown).substr(place_end);
+    const char* kind_colour = nullptr;
+    std::size_t kind_size = 0;
+    for (auto [word, colour] : {std::pair{"warning:", kBoldMagenta}, std::pair{"note:", kBoldCyan}}) {
+        if (text.substr(0, std::char_traits<char>::length(word)) == word) {
+            kind_colour = colour;
+            kind_size = std::char_traits<char>::length(word);
+        }
+    }
+    out << (kind_colour ? kBold : kBoldRed) << shown.substr(0, place_end - 1) << kReset << ' ';
+    if (kind_colour) {
+        out << kind_colour << text.substr(0, kind_size) << kReset;
+    }
+    out << text.substr(kind_size);
+}
+
+}  // namespace
+
+void set_colour_choice(ColourChoice choice) { colour_choice = choice; }
+
+bool colour_on() {
+    if (colour_choice != ColourChoice::Auto) {
+        return colour_choice == ColourChoice::Always;
+    }
+    const char* no_colour = std::getenv("NO_COLOR");
+    return isatty(STDERR_FILENO) && (no_colour == nullptr || *no_colour == '\0');
+}
+
 void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>& messages,
                        const Document& document, bool context) {
     SourceTexts sources(document);
+    const bool colour = colour_on();
     for (const quarl::ErrorMessage& message : messages) {
-        out << display_form(message) << '\n';
+        if (colour) {
+            print_coloured(out, message);
+        } else {
+            out << display_form(message);
+        }
+        out << '\n';
         if (!context || message.line <= 0) {
             continue;
         }
@@ -69,7 +127,7 @@ void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>
         for (int i = 0; i + 1 < message.column && i < static_cast<int>(source_line.size()); ++i) {
             out << (source_line[i] == '\t' ? '\t' : ' ');
         }
-        out << "^\n";
+        out << (colour ? kBoldGreen : "") << '^' << (colour ? kReset : "") << '\n';
     }
 }
 

@@ -29,6 +29,12 @@ private:
     std::map<std::string, std::optional<std::string>> _files;
 };
 
+// Whether diagnostics are coloured: --color=always|never, or (auto) when standard error is a terminal
+// and NO_COLOR is not set to a non-empty text.
+enum class ColourChoice { Auto, Always, Never };
+void set_colour_choice(ColourChoice choice);
+bool colour_on();
+
 // The display form of `message`, with text read from standard input shown as "<stdin>".
 std::string display_form(const quarl::ErrorMessage& message);
 

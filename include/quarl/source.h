@@ -208,6 +208,9 @@ public:
     // sibling does not exist.
     void add(const std::string& path, const Value& value, const std::string& before = "",
              const std::string& after = "");
+    // As add, with the value text given as written; it must read back as itself.
+    void add_raw(const std::string& path, const std::string& value_text, const std::string& before = "",
+                 const std::string& after = "");
     // Adds an empty section "[name]" ... "[]" at `path`, placed as add places a field.
     void add_section(const std::string& path, const std::string& before = "", const std::string& after = "");
     // Adds a comment line (text without '#' gets "# " in front) before or after the named child of the
