@@ -921,12 +921,12 @@ void SourceDocument::remove(const std::string& path) {
     });
 }
 
-void SourceDocument::rename(const std::string& path, const std::string& new_name) {
+void SourceDocument::rename(const std::string& path, const std::string& new_name, bool references) {
     quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
     SourceEdit edit(*_state);
     for (const NameOccurrence& name : plan.names) {
-        // The lines that write the target; the expressions that look it up stay as written.
-        if (name.kind != NameOccurrence::Kind::Reference) {
+        // The lines that write the target; the expressions that look it up only when asked for.
+        if (references || name.kind != NameOccurrence::Kind::Reference) {
             edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);
         }
     }

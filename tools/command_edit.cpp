@@ -52,7 +52,7 @@ int run_rename(const std::vector<std::string>& args) {
         throw UsageError("rename needs FILE, PATH and NEW_NAME");
     }
     return run_edit(parsed.positional[0], parsed, [&](quarl::SourceDocument& document, std::vector<EditMade>& made) {
-        document.rename(parsed.positional[1], parsed.positional[2]);
+        document.rename(parsed.positional[1], parsed.positional[2], true);
         made.push_back({"rename", parsed.positional[1], parsed.positional[2]});
     });
 }

@@ -220,8 +220,9 @@ public:
     // Removes the field or section at `path`: every line that writes it (overrides included), each
     // with the comment on its line; a section with everything in it.
     void remove(const std::string& path);
-    // Renames the field or section at `path` to `new_name` wherever a line writes it.
-    void rename(const std::string& path, const std::string& new_name);
+    // Renames the field or section at `path` to `new_name` wherever a line writes it; with
+    // `references`, also in every ${...} that looks it up (the edits renaming() lists).
+    void rename(const std::string& path, const std::string& new_name, bool references = false);
 
     // The files whose text differs from what was read or last written.
     std::vector<std::filesystem::path> changed_files() const;
