@@ -30,7 +30,7 @@ quarl::Error with_add_hint(const quarl::Error& error, const quarl::SourceDocumen
 
 int run_set(const std::vector<std::string>& args) {
     OptionSpec options{kEditFlags, {}, {}, value_follows};
-    options.flags.insert("--raw");
+    options.flags.insert({"--raw", "--retype"});
     Arguments parsed = parse_arguments(args, options);
     if (parsed.positional.size() < 3 || parsed.positional.size() % 2 == 0) {
         throw UsageError("set needs FILE and one or more PATH VALUE pairs");
@@ -38,9 +38,14 @@ int run_set(const std::vector<std::string>& args) {
     return run_edit(parsed.positional[0], parsed, [&](quarl::SourceDocument& document, std::vector<EditMade>& made) {
         for (std::size_t i = 1; i + 1 < parsed.positional.size(); i += 2) {
             const std::string& path = parsed.positional[i];
-            std::string text = edit_value_text(parsed.positional[i + 1], parsed);
+            const std::string& value = parsed.positional[i + 1];
+            std::string text = parsed.has("--raw") ? value : value_text_of_word(value);
             try {
-                document.set_raw(path, text);
+                if (parsed.has("--raw")) {
+                    document.set_raw(path, text);
+                } else {
+                    document.assign_raw(path, text, parsed.has("--retype"));
+                }
             } catch (const quarl::Error& error) {
                 throw with_add_hint(error, document, path, parsed.positional[0]);
             }

@@ -1,9 +1,9 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
-
 
 namespace quarl_tool {
 
@@ -46,13 +46,36 @@ std::optional<std::string> SourceTexts::line_of(const quarl::ErrorMessage& messa
     return line_at(*text, message.line);
 }
 
+std::string visible(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xf];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string display_form(const quarl::ErrorMessage& message) {
     if (!message.filename.empty() || message.line <= 0) {
-        return message.str();
+        return visible(message.str());
     }
     quarl::ErrorMessage shown = message;
     shown.filename = kStdinName;
-    return shown.str();
+    return visible(shown.str());
 }
 
 namespace {
@@ -70,7 +93,7 @@ constexpr const char* kReset = "\033[0m";
 // place bold (red for an error, which has no word of its own), "warning:" magenta, "note:" cyan.
 void print_coloured(std::ostream& out, const quarl::ErrorMessage& message) {
     std::string shown = display_form(message);
-    std::size_t place_end = shown.size() - message.message.size();
+    std::size_t place_end = shown.size() - visible(message.message).size();
     if (place_end == 0) {
         out << shown;
         return;
@@ -122,10 +145,12 @@ void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>
             continue;
         }
         const std::string& source_line = *line;
-        out << "  " << source_line << "\n  ";
-        // Tabs stay tabs, so that the caret lines up under the column whatever the tab width.
-        for (int i = 0; i + 1 < message.column && i < static_cast<int>(source_line.size()); ++i) {
-            out << (source_line[i] == '\t' ? '\t' : ' ');
+        out << "  " << visible(source_line) << "\n  ";
+        // Tabs stay tabs, so that the caret lines up under the column whatever the tab width; an
+        // escaped byte takes the width of its escape.
+        const std::size_t before = std::min(static_cast<std::size_t>(std::max(message.column - 1, 0)), source_line.size());
+        for (char c : visible(std::string_view(source_line).substr(0, before))) {
+            out << (c == '\t' ? '\t' : ' ');
         }
         out << (colour ? kBoldGreen : "") << '^' << (colour ? kReset : "") << '\n';
     }

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "document.h"
@@ -34,6 +36,10 @@ private:
 enum class ColourChoice { Auto, Always, Never };
 void set_colour_choice(ColourChoice choice);
 bool colour_on();
+
+// `text` with every control character (C0, DEL and C1, but tabs) written as a visible escape ("\x1b",
+// "\u009b"): a message quoting a file must not let that file drive the terminal or hide text.
+std::string visible(std::string_view text);
 
 // The display form of `message`, with text read from standard input shown as "<stdin>".
 std::string display_form(const quarl::ErrorMessage& message);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "diagnostics.h"
+#include "file_replacement.h"
 #include "quarl/json.h"
 #include "value_word.h"
 
@@ -18,6 +19,7 @@ int run_edit(const std::string& file, const Arguments& args,
         throw UsageError("an edit changes a file in place; standard input cannot be edited");
     }
     try {
+        quarl_detail::require_regular_file(file);
         quarl::SourceDocument document = quarl::SourceDocument::open(file);
         std::vector<EditMade> made;
         edit(document, made);

@@ -77,7 +77,7 @@ void write_github(std::ostream& out, const std::vector<ReportedFinding>& records
     for (const ReportedFinding& record : records) {
         const quarl::ErrorMessage& where = record.finding.where;
         out << "::" << kCommand[static_cast<int>(record.finding.severity)] << " file="
-            << github_escaped(file_of(record.finding), true);
+            << github_escaped(visible(file_of(record.finding)), true);
         if (where.line > 0) {
             out << ",line=" << where.line << ",endLine=" << record.end_line;
             if (where.column > 0) {
@@ -85,9 +85,10 @@ void write_github(std::ostream& out, const std::vector<ReportedFinding>& records
             }
         }
         out << ",title=" << github_escaped("quarl " + rule_of(record.finding), true) << "::";
-        std::string message = where.message;
+        // A log shows the message: its control bytes are shown, not obeyed.
+        std::string message = visible(where.message);
         for (const quarl::Finding& note : record.notes) {
-            message += "\n" + note.str();
+            message += "\n" + visible(note.str());
         }
         out << github_escaped(message, false) << '\n';
     }

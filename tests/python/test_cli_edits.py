@@ -39,8 +39,8 @@ def loads(tmp_path):
         (["Loads/gravity", "-9.80665"], "  gravity = -9.80665  # m/s2"),
         (["Loads/steps", "--raw", "-5"], "  steps = -5"),
         (["Loads/steps", "-5", "--raw"], "  steps = -5"),
-        (["--", "Loads/gravity", "-1"], "  gravity = -1  # m/s2"),
-        (["Loads/gravity", "-x y"], "  gravity = '-x y'  # m/s2"),
+        (["--", "Loads/gravity", "-1"], "  gravity = -1.00  # m/s2"),
+        (["Loads/gravity", "-x y", "--retype"], "  gravity = '-x y'  # m/s2"),
     ],
 )
 def test_set_takes_values_that_start_with_a_dash(loads, args, line):
