@@ -313,7 +313,9 @@ void bind_source_document(nb::module_& m) {
         .def("diff", [](const SourceDocument& self) { return decode_message(self.diff()); },
              "A unified diff of every changed file.")
         .def("write", &SourceDocument::write,
-             "Writes every changed file atomically, keeping its permissions.");
+             "Writes every changed file atomically: through links, keeping owner, group and mode, taking turns\n"
+             "with other writers and carrying the edits over to a file they changed; raises Error, writing\n"
+             "nothing, when a line edited here was edited there too.");
 
     m.def(
         "open_source",

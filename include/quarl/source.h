@@ -237,7 +237,8 @@ public:
     // Writes every changed file atomically (a temporary file in its directory renamed over it): through
     // a link to the file it names, keeping owner, group and mode where the process may. Writers of one
     // file take turns (an advisory lock); a file that another writer changed since it was read gets
-    // this document's edits carried over to its current text, which the document then holds. Every
+    // this document's edits carried over to its current text, which the document then holds (the main
+    // file of from_file_text, an editor's buffer, is written as it stands the first time). Every
     // new text is on disk before the first file is replaced. Throws Error, with nothing written, when
     // a file is not a regular file, when it was removed, or when lines this document edits were edited
     // there too; and when a file cannot be written, naming the files already replaced.

@@ -97,7 +97,8 @@ void FileReplacement::lock() {
         do {
             locked = ::flock(native.lock_fd, LOCK_EX);
         } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
+        // A file system without locks (some network mounts) is written unlocked, as before locks were taken.
+        if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
             fail(_path, "cannot lock it", errno);
         }
         struct stat now {};

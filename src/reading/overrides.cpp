@@ -117,7 +117,7 @@ void ParseDriver::settle_spliced(Node& holder) {
 }
 
 void ParseDriver::record_duplicate(const Field& field, const Field& first) {
-    if (!_reported_duplicates.insert(&field).second) {
+    if (!reported_duplicates.insert(&field).second) {
         return;
     }
     add_error(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
@@ -131,7 +131,7 @@ void ParseDriver::record_duplicate(const Field& field, const Field& first) {
 
 void ParseDriver::forget_field(const Node* field) {
     override_fields.erase(field);
-    _reported_duplicates.erase(field);
+    reported_duplicates.erase(field);
 }
 
 // Where the sections and the fields of `nodes` stand, in order (one pass, one kind read per node).

@@ -300,7 +300,7 @@ void ParseDriver::reset_build_state() {
     syntax_error = false;
     _open_sections.clear();
     override_fields.clear();
-    _reported_duplicates.clear();
+    reported_duplicates.clear();
     root.reset();
     verbatim = false;
     quote = '\'';

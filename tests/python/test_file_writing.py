@@ -91,17 +91,38 @@ def test_edits_are_carried_over_to_a_file_changed_since_it_was_read(tmp_path):
     assert document.text() == b"a = 5\nb = 2\nc = 3\n"
 
 
-def test_an_edit_of_a_line_changed_meanwhile_is_refused_and_nothing_is_written(tmp_path):
+def test_a_buffer_is_saved_as_it_stands(tmp_path):
+    path = tmp_path / "run.i"
+    path.write_text("a = 1\nb = 2\n")
+    document = quarl.open_source(path, b"a = 1\nb = 3\n")  # an editor's unsaved buffer
+    document.set("a", 5)
+    document.write()
+    assert path.read_text() == "a = 5\nb = 3\n"
+
+
+def replace_by_fifo(path):
+    path.unlink()
+    os.mkfifo(path)
+
+
+@pytest.mark.parametrize(
+    "spoil, message",
+    [
+        (lambda path: path.write_text("b = 7\n"), r"inc\.i' changed since it was read \(line 1"),
+        (replace_by_fifo, "not a regular file"),
+    ],
+    ids=["line-changed-meanwhile", "now-a-fifo"],
+)
+def test_an_edit_over_two_files_writes_neither_when_one_cannot_be_written(tmp_path, spoil, message):
     (tmp_path / "main.i").write_text("a = 1\n!include inc.i\n")
     (tmp_path / "inc.i").write_text("b = 1\n")
     document = quarl.open_source(tmp_path / "main.i")
     document.set("a", 2)
     document.set("b", 2)
-    (tmp_path / "inc.i").write_text("b = 7\n")
-    with pytest.raises(quarl.Error, match=r"inc\.i' changed since it was read \(line 1"):
+    spoil(tmp_path / "inc.i")
+    with pytest.raises(quarl.Error, match=message):
         document.write()
     assert (tmp_path / "main.i").read_text() == "a = 1\n!include inc.i\n"
-    assert (tmp_path / "inc.i").read_text() == "b = 7\n"
 
 
 @pytest.mark.parametrize("length", [248, 255])

@@ -140,6 +140,27 @@ def test_explain_traces_writes_references_and_value(base, monkeypatch):
         assert found.returncode == 1 and message in found.stderr
 
 
+# Sections written as headers with the same name stay apart: a write in one never overrides the
+# field of another. (text, [(line, op, value)] of the writes of s/x, the field of the first [s])
+SAME_NAME_SECTIONS = [
+    pytest.param("[s]\n  x = 1\n[]\n[s]\n  x = 2\n[]\n", [(2, "=", "1")], id="plain-write-in-second"),
+    pytest.param("[s]\n  x = 1\n  x := 5\n[]\n[s]\n  x = 2\n  x := 3\n[]\n", [(2, "=", "1"), (3, ":=", "5")],
+                 id="override-in-each"),
+    pytest.param("[s]\n  x = 1\n[]\n[s]\n  x = 2\n[]\ns/x := 3\n", [(2, "=", "1")], id="path-override-of-second"),
+]
+
+
+@pytest.mark.parametrize("text, writes", SAME_NAME_SECTIONS)
+def test_explain_keeps_same_name_sections_apart(tmp_path, text, writes):
+    (tmp_path / "two.i").write_text(text)
+    found = run("explain", tmp_path / "two.i", "s/x", "--json")
+    assert found.returncode == 0, found.stderr
+    report = json.loads(found.stdout)
+    assert [(w["origin"], w["op"], w["value"]) for w in report["writes"]] == [
+        (f"{tmp_path / 'two.i'}:{line}:3", op, value) for line, op, value in writes]
+    assert report["value"] == writes[-1][2]
+
+
 def test_json_origins(base):
     found = run("json", base, "--origins", "--typed", "--pre", "m = 1")
     assert found.returncode == 0, found.stderr
