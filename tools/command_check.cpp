@@ -67,9 +67,7 @@ private:
 // document without --schema parsed once more for its tree.
 bool names_schema(const Document& document, const std::vector<std::string>& pre) {
     std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
-    if (quarl_detail::starts_with_byte_order_mark(first)) {
-        first.remove_prefix(quarl_detail::kByteOrderMark.size());
-    }
+    first.remove_prefix(quarl_detail::byte_order_mark_size(first));
     return first.substr(0, 8) == "#:schema";
 }
 

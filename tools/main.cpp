@@ -188,6 +188,18 @@ Exit status: 0 printed, 1 a file with problems (nothing is printed), 2 usage err
 cannot be opened.
 )";
 
+constexpr const char* kFromJsonHelp = R"(usage: quarl from-json FILE
+
+Prints the JSON object in FILE ("-" for standard input) as a QEL document: objects become sections,
+arrays of objects sections of one name, and values are written so that "quarl json --typed" gives
+the same JSON back: integers, floats (written with a point or an exponent), booleans, strings that do
+not read as a number or a truth value, arrays of two or more numbers and arrays of arrays of numbers
+(rows). Anything else (null, an array of strings, the string "40") is refused, naming its path.
+
+Exit status: 0 printed, 1 a value that cannot be written or text that is not a JSON object (nothing is
+printed), 2 usage error or a file that cannot be opened.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -203,6 +215,7 @@ commands:
   explain  show how a parameter got its value
   sweep    write one input file per point of a parameter study
   schema   learn a JSON Schema from input files (schema infer)
+  from-json print a JSON object as a QEL document
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -221,6 +234,7 @@ const std::vector<Command>& commands() {
         {"explain", kExplainHelp, run_explain},
         {"sweep", kSweepHelp, run_sweep},
         {"schema", kSchemaHelp, run_schema},
+        {"from-json", kFromJsonHelp, run_from_json},
     };
     return table;
 }

@@ -317,9 +317,7 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         }
         open_files.insert(identity.native());
 
-        if (quarl_detail::starts_with_byte_order_mark(text)) {
-            text.erase(0, quarl_detail::kByteOrderMark.size());
-        }
+        text.erase(0, quarl_detail::byte_order_mark_size(text));
         ParsedText parsed =
             parse_one(resolved, text, diagnostics, true, std::numeric_limits<int>::max(), TopList::joins_includer);
         settler.add_text(parsed);
@@ -447,7 +445,7 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     }
     char mark[3] = {};
     in.read(mark, sizeof mark);
-    if (!quarl_detail::starts_with_byte_order_mark(std::string_view(mark, static_cast<std::size_t>(in.gcount())))) {
+    if (quarl_detail::byte_order_mark_size(std::string_view(mark, static_cast<std::size_t>(in.gcount()))) == 0) {
         in.clear();
         in.seekg(0);
     }
@@ -471,9 +469,8 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
 ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
                                   const std::vector<std::string>& pre, const std::vector<std::string>& post,
                                   Diagnostics& diagnostics, bool simple_reader = true) {
-    if (quarl_detail::starts_with_byte_order_mark(content)) {
-        return parse_content_into(fname, content.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics,
-                                  simple_reader);
+    if (std::size_t mark = quarl_detail::byte_order_mark_size(content)) {
+        return parse_content_into(fname, content.substr(mark), pre, post, diagnostics, simple_reader);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
@@ -505,8 +502,8 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
                           const std::vector<std::string>& post, Diagnostics& diagnostics) {
-    if (quarl_detail::starts_with_byte_order_mark(input)) {
-        return parse_text_into(input.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics);
+    if (std::size_t mark = quarl_detail::byte_order_mark_size(input)) {
+        return parse_text_into(input.substr(mark), pre, post, diagnostics);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)

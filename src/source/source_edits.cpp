@@ -9,6 +9,7 @@
 
 #include "lexical_rules.h"
 #include "parse_driver.h"
+#include "paths.h"
 #include "source_names.h"
 #include "source_state.h"
 #include "quarl/value_kind.h"
@@ -17,24 +18,13 @@ namespace quarl {
 
 using quarl_detail::components;
 using quarl_detail::join_path;
+using quarl_detail::last_part;
 using quarl_detail::normal_path;
 using quarl_detail::npos;
 using quarl_detail::relative_path;
 using quarl_detail::within;
 
 namespace {
-
-std::string parent_of(const std::string& path) {
-    std::string normal = normal_path(path);
-    std::size_t slash = normal.rfind('/');
-    return slash == std::string::npos ? std::string() : normal.substr(0, slash);
-}
-
-std::string last_of(const std::string& path) {
-    std::string normal = normal_path(path);
-    std::size_t slash = normal.rfind('/');
-    return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
 
 // The raw value and verbatim flag that the field "x = <text>" reads to; Error when the text is not
 // exactly one value.
@@ -119,16 +109,12 @@ std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
 // Where the text of `item` begins for an edit: a byte-order mark, which the first item's span holds,
 // stays at the start of the file when that item is removed or something is put before it.
 std::size_t edit_begin(const SourceFile& file, const SyntaxItem& item) {
-    const bool marked = item.span.begin == 0 && quarl_detail::starts_with_byte_order_mark(file.text());
-    return marked ? quarl_detail::kByteOrderMark.size() : item.span.begin;
+    return item.span.begin == 0 ? quarl_detail::byte_order_mark_size(file.text()) : item.span.begin;
 }
 
 // Whether `offset` of `text` is where a line begins (just after a byte-order mark, for the first).
 bool line_starts_at(const std::string& text, std::size_t offset) {
-    if (offset == quarl_detail::kByteOrderMark.size() && quarl_detail::starts_with_byte_order_mark(text)) {
-        return true;
-    }
-    return offset == 0 || text[offset - 1] == '\n';
+    return offset == 0 || offset == quarl_detail::byte_order_mark_size(text) || text[offset - 1] == '\n';
 }
 
 bool starts_line(const SourceFile& file, const SyntaxItem& item) { return line_starts_at(file.text(), edit_begin(file, item)); }
@@ -362,10 +348,10 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
 // The path of the nearest section above `target` that exists ("" for the top level); the names of the
 // sections missing between it and `target` go into `missing`, outermost first.
 std::string nearest_existing_section(const Node& root, const std::string& target, std::vector<std::string>& missing) {
-    std::string parent_path = parent_of(target);
+    std::string parent_path = quarl_detail::parent_path(target);
     while (!parent_path.empty() && root.find(parent_path) == nullptr) {
-        missing.insert(missing.begin(), last_of(parent_path));
-        parent_path = parent_of(parent_path);
+        missing.insert(missing.begin(), last_part(parent_path));
+        parent_path = quarl_detail::parent_path(parent_path);
     }
     return parent_path;
 }
@@ -404,7 +390,7 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
 void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
                          const std::string& after) {
     std::string target = normal_path(path);
-    std::string name = last_of(target);
+    std::string name = last_part(target);
     check_name(name);
     std::string value_text = to_qel_text(value);
     ReadBack expected = read_back(value_text);
@@ -420,7 +406,7 @@ void SourceDocument::add(const std::string& path, const Value& value, const std:
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
     }
     if (!missing.empty() && !(before.empty() && after.empty())) {
-        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + name + "' by");
+        throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + name + "' by");
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);
     const SourceFile& file = _state->files[place.file];
@@ -453,14 +439,14 @@ void SourceDocument::add_section(const std::string& path, const std::string& bef
     if (root.find(target) != nullptr) {
         throw Error("'" + target + "' already exists");
     }
-    std::vector<std::string> missing{last_of(target)};
+    std::vector<std::string> missing{last_part(target)};
     std::string parent_path = nearest_existing_section(root, target, missing);
     const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
     if (parent->type() == NodeType::Field) {
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
     }
     if (missing.size() > 1 && !(before.empty() && after.empty())) {
-        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + last_of(target) +
+        throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + last_part(target) +
                     "' by");
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);

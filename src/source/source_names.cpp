@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "include_texts.h"
+#include "paths.h"
 #include "source_names.h"
 #include "source_reading.h"
 #include "quarl/brace.h"
