@@ -12,6 +12,8 @@
 #include "detail/include_texts.h"
 #include "detail/read_tracking.h"
 #include "detail/schema_dialect.h"
+#include "detail/schema_patterns.h"
+#include "detail/validator_overrides.h"
 #include "detail/suggest.h"
 #include "detail/typed_json.h"
 #include "quarl/node.h"
@@ -342,14 +344,27 @@ std::size_t json_depth(const json& document) {
     return deepest;
 }
 
-// True when a "pattern" or "patternProperties" occurs anywhere in `schema`.
-bool has_patterns(const json& schema) {
+// Compiles every "pattern" and every name of "patternProperties" in `schema` (which the dialect has
+// checked) into `out`; true when there is one.
+bool compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
+    bool any = false;
     std::vector<const json*> pending{&schema};
     while (!pending.empty()) {
         const json* node = pending.back();
         pending.pop_back();
-        if (node->is_object() && (node->contains("pattern") || node->contains("patternProperties"))) {
-            return true;
+        if (node->is_object()) {
+            auto pattern = node->find("pattern");
+            if (pattern != node->end() && pattern->is_string()) {
+                out.add(pattern->get<std::string>());
+                any = true;
+            }
+            auto named = node->find("patternProperties");
+            if (named != node->end() && named->is_object()) {
+                for (const auto& item : named->items()) {
+                    out.add(item.key());
+                    any = true;
+                }
+            }
         }
         if (node->is_structured()) {
             for (const json& child : *node) {
@@ -357,7 +372,7 @@ bool has_patterns(const json& schema) {
             }
         }
     }
-    return false;
+    return any;
 }
 
 }  // namespace
@@ -367,6 +382,7 @@ struct Schema::Compiled {
     json written;   // as the file has it, annotations included
     json restated;  // in the validator's terms
     bool patterns = false;
+    quarl_detail::CompiledPatterns compiled_patterns;
     valijson::Schema schema;
 };
 
@@ -418,7 +434,7 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
     auto compiled = std::make_shared<Compiled>();
     compiled->path = name;
     compiled->restated = quarl_detail::to_validator_schema(document, name);
-    compiled->patterns = has_patterns(compiled->restated);
+    compiled->patterns = compile_patterns(compiled->restated, compiled->compiled_patterns);
     compiled->written = std::move(document);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
@@ -473,6 +489,7 @@ std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::TypedDocument document(root, _compiled->patterns ? kLongestPatternText : std::string::npos);
     valijson::ValidationResults results;
     try {
+        quarl_detail::ValidationRun run(_compiled->compiled_patterns, results);
         valijson::Validator validator(valijson::Validator::kStrongTypes);
         valijson::adapters::NlohmannJsonAdapter target(document.instance());
         validator.validate(_compiled->schema, target, &results);
