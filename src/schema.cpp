@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
@@ -240,6 +241,10 @@ public:
             add(place, place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
         } else if (starts_with(text, "Array contains more items than allowed")) {
             add(place, subject + " has more elements than the schema allows");
+        } else if (starts_with(text, "Value should be a multiple of") && schema != nullptr &&
+                   schema->contains("multipleOf") && (*schema)["multipleOf"].is_number()) {
+            // The validator writes the divisor with six decimals in the process locale.
+            add(place, subject + ": Value should be a multiple of " + (*schema)["multipleOf"].dump());
         } else if (starts_with(text, "Expected number")) {
             add(place, subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
         } else {
@@ -306,11 +311,8 @@ private:
     void add(const quarl_detail::TypedPlace& place, std::string message) {
         ErrorMessage where = _document.location(place);
         where.message = std::move(message);
-        for (const auto& [order, finding] : _found) {
-            if (finding.where.message == where.message && finding.where.line == where.line &&
-                finding.where.column == where.column && finding.where.filename == where.filename) {
-                return;
-            }
+        if (!_reported.emplace(where.filename.string(), where.line, where.column, where.message).second) {
+            return;
         }
         _found.emplace_back(place.order, Finding{Severity::Error, std::move(where)});
     }
@@ -319,11 +321,8 @@ private:
     const json& _instance;
     const quarl_detail::TypedDocument& _document;
     std::vector<std::pair<std::size_t, Finding>> _found;
+    std::set<std::tuple<std::string, int, int, std::string>> _reported;  // each message once per place
 };
-
-// The validator matches patterns with std::regex, whose matching recurses once per character: a long
-// text would overflow the stack. Where a schema has patterns, longer strings are reported instead.
-constexpr std::size_t kLongestPatternText = 1000;
 
 // Schema documents nested deeper than this are refused: copying and comparing JSON values recurses.
 constexpr std::size_t kDeepestSchemaJson = 256;
@@ -345,9 +344,8 @@ std::size_t json_depth(const json& document) {
 }
 
 // Compiles every "pattern" and every name of "patternProperties" in `schema` (which the dialect has
-// checked) into `out`; true when there is one.
-bool compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
-    bool any = false;
+// checked) into `out`.
+void compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
     std::vector<const json*> pending{&schema};
     while (!pending.empty()) {
         const json* node = pending.back();
@@ -356,13 +354,11 @@ bool compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
             auto pattern = node->find("pattern");
             if (pattern != node->end() && pattern->is_string()) {
                 out.add(pattern->get<std::string>());
-                any = true;
             }
             auto named = node->find("patternProperties");
             if (named != node->end() && named->is_object()) {
                 for (const auto& item : named->items()) {
                     out.add(item.key());
-                    any = true;
                 }
             }
         }
@@ -372,7 +368,6 @@ bool compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
             }
         }
     }
-    return any;
 }
 
 }  // namespace
@@ -381,30 +376,9 @@ struct Schema::Compiled {
     std::filesystem::path path;
     json written;   // as the file has it, annotations included
     json restated;  // in the validator's terms
-    bool patterns = false;
     quarl_detail::CompiledPatterns compiled_patterns;
     valijson::Schema schema;
 };
-
-namespace {
-
-// The findings for values not judged because they are too long for the schema's patterns.
-std::vector<Finding> too_long_findings(const quarl_detail::TypedDocument& document) {
-    std::vector<Finding> out;
-    for (const Node* node : document.too_long()) {
-        quarl_detail::TypedPlace place;
-        place.node = node;
-        ErrorMessage where = document.location(place);
-        where.message = in_quotes(node->fullpath()) + " is " +
-                        std::to_string(Node::_raw_string(static_cast<const Field*>(node)).size()) +
-                        " bytes long: too long to match against the schema's patterns (at most " +
-                        std::to_string(kLongestPatternText) + ")";
-        out.push_back({Severity::Error, std::move(where)});
-    }
-    return out;
-}
-
-}  // namespace
 
 Schema::Schema(std::shared_ptr<const Compiled> compiled) : _compiled(std::move(compiled)) {}
 
@@ -434,7 +408,7 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
     auto compiled = std::make_shared<Compiled>();
     compiled->path = name;
     compiled->restated = quarl_detail::to_validator_schema(document, name);
-    compiled->patterns = compile_patterns(compiled->restated, compiled->compiled_patterns);
+    compile_patterns(compiled->restated, compiled->compiled_patterns);
     compiled->written = std::move(document);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
@@ -486,7 +460,7 @@ std::vector<std::string> Schema::names_at(const std::string& path) const {
 
 std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::UntrackedReads untracked;
-    quarl_detail::TypedDocument document(root, _compiled->patterns ? kLongestPatternText : std::string::npos);
+    quarl_detail::TypedDocument document(root);
     valijson::ValidationResults results;
     try {
         quarl_detail::ValidationRun run(_compiled->compiled_patterns, results);
@@ -500,10 +474,7 @@ std::vector<Finding> Schema::validate(const Node& root) const {
     for (const valijson::ValidationResults::Error& error : results) {
         reporting.report(error);
     }
-    std::vector<Finding> findings = too_long_findings(document);
-    std::vector<Finding> violations = reporting.findings();
-    findings.insert(findings.end(), violations.begin(), violations.end());
-    return findings;
+    return reporting.findings();
 }
 
 std::filesystem::path schema_reference(const Node& root) {

@@ -178,6 +178,31 @@ inline bool QuarlVisitor::visit(const constraints::ContainsConstraint& constrain
     return false;
 }
 
+// The validator fails a name that "propertyNames" refuses without saying so, and stops at the first:
+// every such name is reported, at its own place.
+template <>
+inline bool QuarlVisitor::visit(const constraints::PropertyNamesConstraint& constraint) {
+    if (!m_target.isObject()) {
+        return true;
+    }
+    bool validated = true;
+    for (const adapters::NlohmannJsonAdapter::ObjectMember member : m_target.asObject()) {
+        adapters::StdStringAdapter name(member.first);
+        ValidationVisitor<adapters::StdStringAdapter> judging(name, m_context, m_strictTypes, nullptr, m_regexesCache);
+        if (judging.validateSchema(*constraint.getSubschema())) {
+            continue;
+        }
+        validated = false;
+        if (!m_results) {
+            return false;
+        }
+        std::vector<std::string> context = m_context;
+        context.push_back("[" + member.first + "]");
+        m_results->pushError(context, "Its name is not allowed by 'propertyNames'.");
+    }
+    return validated;
+}
+
 template <>
 inline bool QuarlVisitor::visit(const constraints::PatternConstraint& constraint) {
     if (!m_target.isString()) {
