@@ -203,32 +203,27 @@ inline bool QuarlVisitor::visit(const constraints::PropertyNamesConstraint& cons
     return validated;
 }
 
-template <>
-inline bool QuarlVisitor::visit(const constraints::PatternConstraint& constraint) {
-    if (!m_target.isString()) {
+// True when the pattern of `constraint` matches `text`; a mismatch is reported at `context`.
+inline bool pattern_matches(const constraints::PatternConstraint& constraint, const std::string& text,
+                            const std::vector<std::string>& context, ValidationResults* results) {
+    if (quarl_detail::ValidationRun::pattern_found(constraint.getPattern<std::string::allocator_type>(), text)) {
         return true;
     }
-    if (!quarl_detail::ValidationRun::pattern_found(constraint.getPattern<std::string::allocator_type>(),
-                                                    m_target.asString())) {
-        if (m_results) {
-            m_results->pushError(m_context, "Failed to match regex specified by 'pattern' constraint.");
-        }
-        return false;
+    if (results) {
+        results->pushError(context, "Failed to match regex specified by 'pattern' constraint.");
     }
-    return true;
+    return false;
+}
+
+template <>
+inline bool QuarlVisitor::visit(const constraints::PatternConstraint& constraint) {
+    return !m_target.isString() || pattern_matches(constraint, m_target.asString(), m_context, m_results);
 }
 
 // Property names, judged against "propertyNames", go through a visitor of their own.
 template <>
 inline bool ValidationVisitor<adapters::StdStringAdapter>::visit(const constraints::PatternConstraint& constraint) {
-    if (!quarl_detail::ValidationRun::pattern_found(constraint.getPattern<std::string::allocator_type>(),
-                                                    m_target.asString())) {
-        if (m_results) {
-            m_results->pushError(m_context, "Failed to match regex specified by 'pattern' constraint.");
-        }
-        return false;
-    }
-    return true;
+    return pattern_matches(constraint, m_target.asString(), m_context, m_results);
 }
 
 template <>
