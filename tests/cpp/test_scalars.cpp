@@ -173,5 +173,5 @@ TEST_F(CommaDecimalLocale, NumbersReadAndWriteAsInTheClassicLocale) {
     const std::unique_ptr<Node> root = parse_text("x = 1.5\nv = '0.25 2.5e1'\n");
     EXPECT_EQ(root->param<double>("x"), 1.5);
     EXPECT_EQ(root->param_list<double>("v"), (std::vector<double>{0.25, 25.0}));
-    EXPECT_EQ(to_json(*root, true, true), "{\"x\":1.5,\"v\":[0.25, 25]}\n");
+    EXPECT_EQ(to_json(*root, true, true), "{\"x\":1.5,\"v\":[0.25, 25.0]}\n");
 }
