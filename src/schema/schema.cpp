@@ -211,7 +211,7 @@ public:
             report_unknown_names(place, schema, path, quoted_name(text));
         } else if (starts_with(text, "Missing required property")) {
             std::string name = quoted_name(text);
-            add(place, in_quotes(path.empty() ? name : path + "/" + name) + " is required but missing");
+            add(place, "schema-required", in_quotes(path.empty() ? name : path + "/" + name) + " is required but missing");
         } else if (starts_with(text, "Value type not permitted")) {
             std::string expected;
             if (schema != nullptr && schema->contains("type")) {
@@ -220,7 +220,7 @@ public:
                     expected += (expected.empty() ? "" : " or ") + type_name(one);
                 }
             }
-            add(place, expected.empty() ? subject + " has a type the schema does not allow: " + described(*place.value)
+            add(place, "schema-type", expected.empty() ? subject + " has a type the schema does not allow: " + described(*place.value)
                                         : subject + " should be " + expected + ", not " + described(*place.value));
         } else if (starts_with(text, "Failed to match against any enum values")) {
             if (schema != nullptr && schema->contains("type") && !has_type((*schema)["type"], *place.value)) {
@@ -238,17 +238,17 @@ public:
             }
             std::string message = subject + " is " + value_text(*place.value) + ", not one of the allowed values" +
                                   (allowed.empty() ? std::string() : ": " + allowed);
-            add(place, place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
+            add(place, "schema-enum", place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
         } else if (starts_with(text, "Array contains more items than allowed")) {
-            add(place, subject + " has more elements than the schema allows");
+            add(place, "schema-too-many-elements", subject + " has more elements than the schema allows");
         } else if (starts_with(text, "Value should be a multiple of") && schema != nullptr &&
                    schema->contains("multipleOf") && (*schema)["multipleOf"].is_number()) {
             // The validator writes the divisor with six decimals in the process locale.
-            add(place, subject + ": Value should be a multiple of " + (*schema)["multipleOf"].dump());
+            add(place, "schema-violation", subject + ": Value should be a multiple of " + (*schema)["multipleOf"].dump());
         } else if (starts_with(text, "Expected number")) {
-            add(place, subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
+            add(place, "schema-range", subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
         } else {
-            add(place, subject + ": " + text);
+            add(place, "schema-violation", subject + ": " + text);
         }
     }
 
@@ -283,7 +283,7 @@ private:
             quarl_detail::TypedPlace at = _document.place(below);
             std::string kind = at.value->is_object() ? "section" : "parameter";
             std::string full = path.empty() ? name : path + "/" + name;
-            add(at, with_suggestion("unknown " + kind + " " + in_quotes(full), name, names));
+            add(at, "schema-unknown-name", with_suggestion("unknown " + kind + " " + in_quotes(full), name, names));
         }
     }
 
@@ -308,9 +308,10 @@ private:
         return text;
     }
 
-    void add(const quarl_detail::TypedPlace& place, std::string message) {
+    void add(const quarl_detail::TypedPlace& place, const char* rule, std::string message) {
         ErrorMessage where = _document.location(place);
         where.message = std::move(message);
+        where.rule = rule;
         if (!_reported.emplace(where.filename.string(), where.line, where.column, where.message).second) {
             return;
         }
