@@ -175,6 +175,10 @@ by occurrence ("name[2]" is its second occurrence).
   --old-pre, --old-post, --new-pre, --new-post LINE   extra lines for one side only
   --read-as PATH          read both texts as if they were the file PATH (includes resolve from its
                           directory; places name it): for temporary copies, as git hands them over
+  --git                   run as git's diff driver (git config diff.qel.command 'quarl diff --git'):
+                          takes the seven arguments git hands over, reads both versions as the
+                          tracked file, prints a text diff with a note for a version that does not
+                          parse, and exits 0 whatever the difference
 
 Exit status: 0 equal, 1 different, 2 usage error, or a file that cannot be read or parsed.
 )";
