@@ -123,6 +123,7 @@ class Document(_Table):
     wins, or the included file that holds it) in the text's own style; a value keeps its kind unless
     ``set(path, value, retype=True)``. A mapping assigned to a new path adds a section; ``del`` removes
     a field or section. ``save()`` writes the changed files atomically, ``diff()`` previews them.
+    ``validate`` and ``infer_schema`` take it as they take a parsed document; ``tree()`` gives one.
     """
 
     __slots__ = ("_source", "_cached")
@@ -232,6 +233,10 @@ class Document(_Table):
     def dumps(self) -> str:
         """The current text of the main file, as ``text()``."""
         return self.text()
+
+    def to_dict(self, typed: bool = True) -> Dict[str, Any]:
+        """The document as the mapping ``quarl json`` prints (typed by default, as the object reads)."""
+        return _quarl.to_dict(self._source.tree(), typed)
 
     def tree(self) -> Root:
         """The effective tree of the current texts, as ``load`` gives it."""

@@ -62,3 +62,13 @@ def test_refused_writes_change_nothing():
         with pytest.raises(quarl.Error, match=message):
             doc[path] = value
     assert doc.diff() == ""
+
+
+def test_schemas_and_dicts_take_the_object(study):
+    doc = quarl.open(study / "main.i")
+    doc["Mesh/nx"] = 80
+    assert doc.to_dict()["Mesh"]["nx"] == 80 and doc.to_dict(typed=False)["Mesh"]["nx"] == "80"
+    schema = quarl.Schema.from_text(quarl.infer_schema([doc]))
+    assert quarl.validate(doc, schema) == []
+    doc.set("Mesh/nx", "many", retype=True)
+    assert [f.message for f in quarl.validate(doc, schema)] != []
