@@ -108,7 +108,7 @@ CASES = {
     "explain, copies of ${a} in one value": (repeated_reference, 1000, True),
     "explain, one value using N parameters": (distinct_references, 200, True),
     "set, deepest value of an include chain": (set_in_include_chain, 300, True),
-    "sweep, value at the end of an include chain": (sweep_include_chain, 10, True),
+    "sweep, value at the end of an include chain": (sweep_include_chain, 5, True),
     "render --show-origin, same-name sections": (render_same_name_sections, 300, True),
     "json --origins, same-name sections": (json_same_name_sections, 300, True),
     "open_source, include chain": (open_source_include_chain, 300, False),

@@ -10,6 +10,9 @@ formats text as ``quarl fmt`` does. ``quarl.validate(doc, schema)`` checks a doc
 Schema and ``quarl.infer_schema(docs)`` learns one; ``quarl.check_text(text)`` lists every finding of a
 text. Every failure is raised as ``quarl.Error``.
 
+``quarl.open(path)`` and ``quarl.parse(text)`` give one object for both: it reads like a mapping of
+typed values (``doc["Mesh"]["nx"] == 40``) and assignments are written into the files in place.
+
 This package is a typed layer over the extension module ``_quarl``, which does the work.
 """
 
@@ -25,6 +28,10 @@ from _quarl import parse_int as parse_int
 from _quarl import Schema as Schema
 
 from ._check import check_text as check_text
+from ._document import Document as Document
+from ._document import Section as DocumentSection
+from ._document import open as open
+from ._document import parse as parse
 from ._format import format_text as format_text
 from ._nodes import Blank as Blank
 from ._nodes import Comment as Comment

@@ -10,6 +10,7 @@
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "paths.h"
+#include "path_suggestion.h"
 #include "source_names.h"
 #include "source_state.h"
 #include "quarl/value_kind.h"
@@ -172,9 +173,40 @@ namespace {
 const Node& require(const Node& root, const std::string& path) {
     const Node* node = root.find(path);
     if (node == nullptr || path.empty()) {
-        throw Error("no parameter or section '" + path + "'");
+        throw quarl_detail::missing_path_error(root, path, "no parameter or section '" + path + "'");
     }
     return *node;
+}
+
+// As require, and refusing a path one of whose components names more than one place among its
+// siblings (two sections of one name), naming each: an assignment must not pick one of them unseen.
+const Node& require_one_place(const Node& root, const std::string& path) {
+    const Node* node = &root;
+    std::string prefix;
+    for (const std::string& name : components(path)) {
+        prefix = join_path(prefix, name);
+        std::vector<const Node*> places;
+        for (const Node* child : node->children()) {
+            NodeType kind = child->_kind();
+            if ((kind == NodeType::Field || kind == NodeType::Section) && child->path() == name) {
+                places.push_back(child);
+            }
+        }
+        if (places.size() > 1) {
+            std::string where;
+            for (const Node* place : places) {
+                const std::string file = place->filename().empty() ? "<text>" : place->filename().string();
+                where += (where.empty() ? "" : ", ") + file + ':' + std::to_string(place->line()) + ':' +
+                         std::to_string(place->column());
+            }
+            throw Error("'" + prefix + "' names " + std::to_string(places.size()) + " places: " + where);
+        }
+        if (places.empty()) {
+            break;
+        }
+        node = places.front();
+    }
+    return require(root, path);
 }
 
 }  // namespace
@@ -213,7 +245,7 @@ void SourceDocument::assign(const std::string& path, const Value& value, bool re
 }
 
 void SourceDocument::assign_raw(const std::string& path, const std::string& value_text, bool retype) {
-    const Node& node = require(tree(), path);
+    const Node& node = require_one_place(tree(), path);
     if (node.type() != NodeType::Field) {
         throw Error("'" + path + "' is a section, not a parameter", &node);
     }
@@ -389,10 +421,14 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
 
 void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
                          const std::string& after) {
+    add_raw(path, to_qel_text(value), before, after);
+}
+
+void SourceDocument::add_raw(const std::string& path, const std::string& value_text, const std::string& before,
+                             const std::string& after) {
     std::string target = normal_path(path);
     std::string name = last_part(target);
     check_name(name);
-    std::string value_text = to_qel_text(value);
     ReadBack expected = read_back(value_text);
     const Node& root = tree();
     if (root.find(target) != nullptr && !target.empty()) {
