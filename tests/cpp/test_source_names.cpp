@@ -104,13 +104,13 @@ TEST_F(SourceNames, OccurrencesAcrossIncludesAndTheDefinitionThatWins) {
     EXPECT_EQ(doc.include_target(doc.files().front(), 0), dir / "base.i");
 }
 
-TEST_F(SourceNames, RenamingRewritesReferencesWhileRenameKeepsThem) {
+TEST_F(SourceNames, RenameRewritesWhatRenamingLists) {
     auto doc = quarl::SourceDocument::from_file_text(dir / "main.i", main_text);
     EXPECT_EQ(doc.renaming("Mesh/nx", "cells").size(), 4u);
     EXPECT_THROW(doc.renaming("Mesh/nx", "ny"), quarl::Error);
     EXPECT_THROW(doc.renaming("Mesh/nx", "a/b"), quarl::Error);
     doc.rename("Mesh/nx", "cells");
-    EXPECT_EQ(doc.files().front().text(), "!include base.i\nMesh/cells := 20\n[Out]\n  f = 'r${Mesh/nx}'\n[]\n");
+    EXPECT_EQ(doc.files().front().text(), "!include base.i\nMesh/cells := 20\n[Out]\n  f = 'r${Mesh/cells}'\n[]\n");
 }
 
 TEST(SourceNamesBroken, TheItemsBeforeASyntaxErrorAnswer) {
