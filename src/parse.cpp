@@ -3,6 +3,7 @@
 #include "quarl/parse.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@ using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
 using quarl_detail::ParsedDocument;
 
-enum class ReadResult { ok, cannot_open, cannot_read };
+// The last two only where include limits refuse a file.
+enum class ReadResult { ok, cannot_open, cannot_read, not_regular, too_large };
 
 // Reads the whole file at `path` as raw bytes into `text`: one open, one fstat and reads into a buffer
 // of the file's size (a pipe or a device is read to its end in chunks). A file that opens but cannot
@@ -57,6 +59,49 @@ ReadResult read_file(const fs::path& path, std::string& text) {
     throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
                 " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
                 " bytes, just under 2 GiB)");
+}
+
+// Reads the file at `path` that an include names, as read_file does when `limits` take any file. Else
+// only a regular file of at most the limit's size is opened: a path that names anything else is
+// refused before it is opened, and the descriptor is checked again, opened without waiting, in case
+// the path changed in between (a FIFO would otherwise block until some writer opens it).
+ReadResult read_include(const fs::path& path, std::string& text, const IncludeLimits& limits) {
+    if (!limits.regular_files_only) {
+        return read_file(path, text);
+    }
+    auto refusal = [&limits](const struct stat& info) {
+        if (!S_ISREG(info.st_mode)) {
+            return ReadResult::not_regular;
+        }
+        return static_cast<std::uintmax_t>(info.st_size) > limits.max_file_size ? ReadResult::too_large
+                                                                                 : ReadResult::ok;
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return ReadResult::cannot_open;
+    }
+    if (ReadResult refused = refusal(info); refused != ReadResult::ok) {
+        return refused;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return ReadResult::cannot_open;
+    }
+    ReadResult result = ::fstat(fd, &info) != 0 ? ReadResult::cannot_read : refusal(info);
+    if (result == ReadResult::ok) {
+        const quarl_detail::DescriptorRead read = quarl_detail::read_descriptor(fd, text);
+        if (read.outcome != quarl_detail::DescriptorRead::Outcome::ok) {
+            result = read.outcome == quarl_detail::DescriptorRead::Outcome::too_large ? ReadResult::too_large
+                                                                                      : ReadResult::cannot_read;
+        } else if (text.size() > limits.max_file_size) {
+            result = ReadResult::too_large;  // it grew while it was read
+        }
+    }
+    ::close(fd);
+    if (result != ReadResult::ok) {
+        text.clear();
+    }
+    return result;
 }
 
 // The diagnostics of one call of an entry point. A call that keeps going goes on past duplicate
@@ -250,7 +295,7 @@ struct Expansion {
 // file it names, and settles each list that content joins. Runs from an explicit stack: neither deep
 // trees nor long include chains recurse.
 void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
-                     Diagnostics& diagnostics, const quarl_detail::IncludeTexts* texts) {
+                     Diagnostics& diagnostics, const IncludeLimits& limits, const quarl_detail::IncludeTexts* texts) {
     std::vector<Expansion> stack;
     PendingContent pending;
     // The identities of the files on the stack, so that a cycle is found without a scan of the stack.
@@ -291,12 +336,18 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         fs::path written = include.include_path();
         fs::path resolved = written.has_root_directory() ? written : current.base / written;
         std::string text;
-        ReadResult result = texts != nullptr && (*texts)(resolved, text) ? ReadResult::ok : read_file(resolved, text);
+        ReadResult result =
+            texts != nullptr && (*texts)(resolved, text) ? ReadResult::ok : read_include(resolved, text, limits);
         switch (result) {
             case ReadResult::cannot_open:
                 throw include_error(include, "cannot open include file '" + include.include_path() + "'");
             case ReadResult::cannot_read:
                 throw include_error(include, "cannot read include file '" + include.include_path() + "'");
+            case ReadResult::not_regular:
+                throw include_error(include, "include file '" + include.include_path() + "' is not a regular file");
+            case ReadResult::too_large:
+                throw include_error(include, "include file '" + include.include_path() + "' is larger than " +
+                                                 std::to_string(limits.max_file_size) + " bytes");
             case ReadResult::ok:
                 break;
         }
@@ -332,11 +383,11 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
 // Included files' texts come from `texts` where it holds them, else from disk.
 void expand_includes(Node& top, const fs::path& base, const fs::path& name,
                      const std::unordered_set<const Node*>& overrides, Diagnostics& diagnostics,
-                     const quarl_detail::IncludeTexts* texts = nullptr) {
+                     const IncludeLimits& limits = {}, const quarl_detail::IncludeTexts* texts = nullptr) {
     SplicedSettler settler;
     settler.add_overrides(overrides);
     try {
-        expand_includes(top, base, name, settler, diagnostics, texts);
+        expand_includes(top, base, name, settler, diagnostics, limits, texts);
     } catch (const Error& error) {
         diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
         diagnostics.fail(error);
@@ -466,17 +517,18 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
 // around it. Without `simple_reader` the direct reader is not tried.
 ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
                                   const std::vector<std::string>& pre, const std::vector<std::string>& post,
-                                  Diagnostics& diagnostics, bool simple_reader = true) {
+                                  Diagnostics& diagnostics, bool simple_reader = true,
+                                  const IncludeLimits& limits = {}) {
     if (quarl_detail::starts_with_byte_order_mark(content)) {
         return parse_content_into(fname, content.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics,
-                                  simple_reader);
+                                  simple_reader, limits);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
                                         first_post_line(pre, content, post));
     if (parsed.has_includes) {
-        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
+        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics, limits);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -492,6 +544,8 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
         case ReadResult::cannot_open:
             throw Error("cannot open file '" + fname.string() + "'");
         case ReadResult::cannot_read:
+        case ReadResult::not_regular:
+        case ReadResult::too_large:
             throw Error("cannot read file '" + fname.string() + "'");
         case ReadResult::ok:
             break;
@@ -500,9 +554,10 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 }
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
-                          const std::vector<std::string>& post, Diagnostics& diagnostics) {
+                          const std::vector<std::string>& post, Diagnostics& diagnostics,
+                          const IncludeLimits& limits = {}) {
     if (quarl_detail::starts_with_byte_order_mark(input)) {
-        return parse_text_into(input.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics);
+        return parse_text_into(input.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics, limits);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
@@ -513,7 +568,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
         // opened), not the absolute ones.
         std::error_code no_directory;
         fs::path base = fs::current_path(no_directory);
-        expand_includes(*parsed.root, base, {}, parsed.override_fields, diagnostics);
+        expand_includes(*parsed.root, base, {}, parsed.override_fields, diagnostics, limits);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -565,16 +620,18 @@ ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, cons
 
 ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
                                                 const std::vector<std::string>& pre,
-                                                const std::vector<std::string>& post) {
+                                                const std::vector<std::string>& post,
+                                                const quarl::IncludeLimits& limits) {
     return quarl::parse_keeping_going([&](quarl::Diagnostics& diagnostics) {
-        return quarl::parse_content_into(fname, content, pre, post, diagnostics);
+        return quarl::parse_content_into(fname, content, pre, post, diagnostics, true, limits);
     });
 }
 
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
-                                        const std::vector<std::string>& post) {
-    return quarl::parse_keeping_going(
-        [&](quarl::Diagnostics& diagnostics) { return quarl::parse_text_into(input, pre, post, diagnostics); });
+                                        const std::vector<std::string>& post, const quarl::IncludeLimits& limits) {
+    return quarl::parse_keeping_going([&](quarl::Diagnostics& diagnostics) {
+        return quarl::parse_text_into(input, pre, post, diagnostics, limits);
+    });
 }
 
 namespace {
@@ -590,11 +647,13 @@ std::filesystem::path working_directory(const std::string& needed_for) {
 
 }  // namespace
 
-FileRead read_file_text(const std::filesystem::path& path, std::string& text) {
-    switch (quarl::read_file(path, text)) {
+FileRead read_file_text(const std::filesystem::path& path, std::string& text, const quarl::IncludeLimits& limits) {
+    switch (quarl::read_include(path, text, limits)) {
         case quarl::ReadResult::ok: return FileRead::ok;
         case quarl::ReadResult::cannot_open: return FileRead::cannot_open;
-        case quarl::ReadResult::cannot_read: break;
+        case quarl::ReadResult::cannot_read:
+        case quarl::ReadResult::not_regular:
+        case quarl::ReadResult::too_large: break;
     }
     return FileRead::cannot_read;
 }
@@ -608,12 +667,12 @@ std::filesystem::path resolve_include(const std::filesystem::path& including_fil
 }
 
 std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts) {
+                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits) {
     quarl::Diagnostics diagnostics;
     quarl::ParsedText parsed = quarl::parse_one(filename, text, diagnostics);
     if (parsed.has_includes) {
         std::filesystem::path base = filename.empty() ? working_directory(".") : filename.parent_path();
-        quarl::expand_includes(*parsed.root, base, filename, parsed.override_fields, diagnostics, &texts);
+        quarl::expand_includes(*parsed.root, base, filename, parsed.override_fields, diagnostics, limits, &texts);
     }
     return std::move(parsed.root);
 }

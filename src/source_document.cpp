@@ -115,6 +115,8 @@ struct SourceDocument::State {
     // Whether the main file was read from a path (a text has none: its includes resolve against the
     // working directory).
     bool has_file = false;
+    // Which files the includes may read.
+    IncludeLimits limits;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
 
@@ -165,7 +167,7 @@ struct SourceDocument::State {
                 continue;
             }
             std::string text;
-            if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
+            if (quarl_detail::read_file_text(resolved, text, limits) != quarl_detail::FileRead::ok) {
                 continue;
             }
             std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
@@ -175,9 +177,11 @@ struct SourceDocument::State {
     }
 
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
-    static std::unique_ptr<State> reading(fs::path path, std::string text, bool from_file) {
+    static std::unique_ptr<State> reading(fs::path path, std::string text, bool from_file,
+                                          const IncludeLimits& limits) {
         auto state = std::make_unique<State>();
         state->has_file = from_file;
+        state->limits = limits;
         state->add_file(std::move(path), std::move(text), {});
         if (state->read(0)) {
             state->load_includes(0);
@@ -214,8 +218,8 @@ struct SourceDocument::State {
             // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
             tree = quarl_detail::starts_with_byte_order_mark(main._text)
-                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts)
-                       : quarl_detail::parse_text_of_file(main._path, main._text, texts);
+                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts, limits)
+                       : quarl_detail::parse_text_of_file(main._path, main._text, texts, limits);
         }
         return *tree;
     }
@@ -506,12 +510,12 @@ SourceDocument SourceDocument::open(const fs::path& path) {
     return from_file_text(path, std::move(text));
 }
 
-SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text) {
-    return SourceDocument(State::reading(path, std::move(text), true));
+SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text, const IncludeLimits& limits) {
+    return SourceDocument(State::reading(path, std::move(text), true, limits));
 }
 
-SourceDocument SourceDocument::from_text(std::string text) {
-    return SourceDocument(State::reading({}, std::move(text), false));
+SourceDocument SourceDocument::from_text(std::string text, const IncludeLimits& limits) {
+    return SourceDocument(State::reading({}, std::move(text), false, limits));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

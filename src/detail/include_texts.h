@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quarl/node.h"
+#include "quarl/parse.h"
 
 namespace quarl_detail {
 
@@ -15,8 +16,9 @@ namespace quarl_detail {
 using IncludeTexts = std::function<bool(const std::filesystem::path& resolved, std::string& text)>;
 
 enum class FileRead { ok, cannot_open, cannot_read };
-// Reads the whole file at `path` as raw bytes into `text`, as the parse entry points read files.
-FileRead read_file_text(const std::filesystem::path& path, std::string& text);
+// Reads the whole file at `path` as raw bytes into `text`, as the parse entry points read files; a
+// file that `limits` refuse cannot be read.
+FileRead read_file_text(const std::filesystem::path& path, std::string& text, const quarl::IncludeLimits& limits = {});
 
 // The path that the line "!include written" of the file `including_file` names (empty for a text
 // with no file: then relative paths resolve against the working directory). Throws Error when a
@@ -24,8 +26,9 @@ FileRead read_file_text(const std::filesystem::path& path, std::string& text);
 std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written);
 
 // The Root of `text` read as the content of `filename`, as parse_file would give it, with the texts
-// of included files taken from `texts` where it holds them. Throws as parse_file.
+// of included files taken from `texts` where it holds them, the others read within `limits`. Throws as
+// parse_file.
 std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts);
+                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits = {});
 
 }  // namespace quarl_detail

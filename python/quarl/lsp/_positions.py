@@ -38,9 +38,10 @@ class TextPositions:
         return self.position(self._starts[line - 1] + max(0, column - 1))
 
     def offset(self, position: types.Position) -> int:
-        """The byte offset of ``position`` (clamped to its line)."""
+        """The byte offset of ``position`` (clamped to its line, as the protocol says). Raises
+        ``ValueError`` for a line past the end of the text."""
         if position.line >= len(self._starts):
-            return len(self._text)
+            raise ValueError(f"line {position.line} is past the end of the text ({len(self._starts)} lines)")
         start = self._starts[position.line]
         end = self._starts[position.line + 1] if position.line + 1 < len(self._starts) else len(self._text)
         line = self._text[start:end].decode("utf-8", "replace").encode("utf-16-le")
