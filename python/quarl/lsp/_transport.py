@@ -46,9 +46,11 @@ class _Input:
 
 
 def _answer(server: LanguageServer, message_id: Any, error: JsonRpcException) -> None:
-    # The protocol object frames and writes responses; it has no public call for an error answered
-    # outside a handler.
-    server.protocol._send_response(message_id, None, error.to_response_error())
+    # Written as a plain object: a message whose id cannot be known is answered with "id": null, which
+    # the protocol's typed responses would leave out. The protocol object frames and writes it; it
+    # has no public call for an answer given outside a handler.
+    answer = {"jsonrpc": "2.0", "id": message_id, "error": {"code": error.code, "message": error.message}}
+    server.protocol._send_data(answer)
 
 
 def _deliver(server: LanguageServer, body: bytes) -> None:
