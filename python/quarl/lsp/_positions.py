@@ -9,10 +9,12 @@ from lsprotocol import types
 class TextPositions:
     """Converts between byte offsets of one file's text and protocol positions."""
 
-    __slots__ = ("_text", "_starts")
+    __slots__ = ("_text", "_starts", "_ascii")
 
     def __init__(self, text: bytes) -> None:
         self._text = text
+        # In ASCII text a byte is one UTF-16 code unit: columns need no decoding.
+        self._ascii = text.isascii()
         starts: List[int] = [0]
         at = text.find(b"\n")
         while at != -1:
@@ -24,6 +26,8 @@ class TextPositions:
         """The position of byte ``offset``."""
         offset = max(0, min(offset, len(self._text)))
         line = bisect.bisect_right(self._starts, offset) - 1
+        if self._ascii:
+            return types.Position(line=line, character=offset - self._starts[line])
         before = self._text[self._starts[line] : offset].decode("utf-8", "replace")
         return types.Position(line=line, character=len(before.encode("utf-16-le")) // 2)
 
