@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
-#include "detail/lexical_rules.h"
+#include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/check.h"
@@ -67,9 +67,7 @@ private:
 // document without --schema parsed once more for its tree.
 bool names_schema(const Document& document, const std::vector<std::string>& pre) {
     std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
-    if (quarl_detail::starts_with_byte_order_mark(first)) {
-        first.remove_prefix(quarl_detail::kByteOrderMark.size());
-    }
+    first.remove_prefix(quarl_detail::byte_order_mark_size(first));
     return first.substr(0, 8) == "#:schema";
 }
 
@@ -122,7 +120,7 @@ FileCheck check_one(const std::string& file, const CheckSettings& settings, Sche
     try {
         document = read_document(file, settings.pre, settings.post);
     } catch (const CannotOpen& error) {
-        result.printed = std::string("quarl: ") + error.what() + '\n';
+        result.printed = "quarl: " + visible(error.what()) + '\n';
         result.status = 2;
         return result;
     }
@@ -177,7 +175,7 @@ int run_check(const std::vector<std::string>& words) {
         } catch (const std::bad_alloc&) {
             result = {"quarl: out of memory\n", 1};
         } catch (const quarl::Error& error) {
-            result = {std::string(error.what()) + '\n', 1};
+            result = {visible(error.what()) + '\n', 1};
         }
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);

@@ -24,6 +24,7 @@ int run_diff(const std::vector<std::string>& args);
 int run_explain(const std::vector<std::string>& args);
 int run_sweep(const std::vector<std::string>& args);
 int run_schema(const std::vector<std::string>& args);
+int run_from_json(const std::vector<std::string>& args);
 
 // Every subcommand, in the order the help lists them.
 const std::vector<Command>& commands();

@@ -10,6 +10,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _quarl
+import quarl
 
 TOOL = pathlib.Path(os.environ.get("QUARL_TOOL", pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"))
 
@@ -40,6 +41,9 @@ EDITS = {
     "rename": lambda d: d.rename("x", "renamed"),
     "add section": lambda d: d.add_section("fresh"),
     "add comment": lambda d: d.add_comment("a", "note"),
+    "add before": lambda d: d.add("new", 7, before="x"),
+    "add section before": lambda d: d.add_section("fresh", before="x"),
+    "add comment before": lambda d: d.add_comment("", "note", before="x"),
 }
 
 
@@ -62,12 +66,16 @@ def test_each_edit_changes_only_its_lines(layout, edit):
     after = doc.text()
     # The edited text reads to the edited effective tree.
     assert _quarl.parse_text(after.decode("utf-8-sig")).render() == doc.tree().render()
-    removed, added = changed_lines(text.decode(), after.decode())
+    removed, added = changed_lines(text.decode("utf-8-sig"), after.decode("utf-8-sig"))
     # A set or rename rewrites one line; a remove takes every line writing the name; additions add
-    # their lines (a section two, a comment one) and may end an unfinished last line.
+    # their lines (a section two, a comment one) and may end an unfinished last line, or split the
+    # line of an item they go before that does not start its line.
     limits = {"set": (1, 1), "set string": (1, 1), "rename": (2, 2), "remove": (2, 0),
-              "add": (1, 2), "add after": (1, 2), "add section": (1, 3), "add comment": (1, 2)}
+              "add": (1, 2), "add after": (1, 2), "add section": (1, 3), "add comment": (1, 2),
+              "add before": (1, 3), "add section before": (1, 4), "add comment before": (1, 3)}
     assert (removed, added) <= limits[edit] or (removed <= limits[edit][0] and added <= limits[edit][1])
+    # A byte-order mark stays first, whatever the edit does to the first line.
+    assert after.startswith(b"\xef\xbb\xbf") == text.startswith(b"\xef\xbb\xbf")
     crlf = b"\r\n" in text
     if crlf:
         assert after.count(b"\n") == after.count(b"\r\n"), "a CRLF file stays CRLF"
@@ -162,6 +170,16 @@ def test_edits_go_to_the_file_that_holds_the_value(study):
     assert doc.changed_files() == []
 
 
+def test_assign_keeps_the_kind_unless_retyped(study):
+    doc = quarl.open_source(study / "base.i")
+    doc.assign("Solver/dt", 1)
+    assert "+  dt = 1.0\n" in doc.diff()
+    with pytest.raises(quarl.Error, match="'Mesh/nx' holds an integer and '0.5' is a float"):
+        doc.assign("Mesh/nx", 0.5)
+    doc.assign("Mesh/nx", "coarse", retype=True)
+    assert "+  nx = coarse\n" in doc.diff()
+
+
 def test_write_is_atomic_and_keeps_the_mode(study):
     doc = _quarl.open_source(study / "base.i")
     doc.set("Mesh/nx", 80)
@@ -204,9 +222,15 @@ def test_quarl_set_writes_in_place_and_refuses_bad_values(study):
     diff = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "--diff"], capture_output=True, text=True)
     assert diff.returncode == 0 and "+  nx = 64" in diff.stdout
     assert base.read_text() == before
-    done = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "Solver/dt", "a b"], capture_output=True, text=True)
+    kept = subprocess.run([TOOL, "set", base, "Solver/dt", "a b"], capture_output=True, text=True)
+    assert kept.returncode == 1 and "holds a float and 'a b' is a string" in kept.stderr
+    assert base.read_text() == before
+    done = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "Solver/dt", "a b", "--retype"], capture_output=True,
+                          text=True)
     assert done.returncode == 0, done.stderr
     assert _quarl.parse_file(base).param_str("Solver/dt") == "a b"
+    as_float = subprocess.run([TOOL, "set", base, "Materials/steel/density", "7900.0"], capture_output=True, text=True)
+    assert as_float.returncode == 1 and "holds an integer" in as_float.stderr
     bad = subprocess.run([TOOL, "set", base, "Mesh/nx", "1 2", "--raw"], capture_output=True, text=True)
     assert bad.returncode == 1 and "does not read back" in bad.stderr
     missing = subprocess.run([TOOL, "set", base, "Mesh/nothing", "1"], capture_output=True, text=True)

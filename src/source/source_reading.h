@@ -1,0 +1,55 @@
+// Cutting the text of one file into syntax items, from the items the parse itself meets.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarl/source.h"
+
+namespace quarl_detail {
+
+struct FileReading {
+    std::vector<quarl::SyntaxItem> items;
+    std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
+    std::vector<quarl::ErrorMessage> diagnostics;
+    // The file's own tree when it parsed and the reading keeps it, its include lines left as
+    // placeholders (IncludeNode): the effective tree too when has_includes is false.
+    std::unique_ptr<quarl::Node> root;
+    bool has_includes = false;
+};
+
+// What a reading keeps besides the items and the diagnostics.
+struct ReadingKeeps {
+    // The file's own tree and the diagnostics of settling it (duplicate fields). Without it the parse
+    // reads for the items alone: no root, and only the syntax diagnostics.
+    bool tree = true;
+
+    // The items, the blocks and the diagnostics: what a reader of the text as written needs.
+    static ReadingKeeps without_tree() {
+        ReadingKeeps keeps;
+        keeps.tree = false;
+        return keeps;
+    }
+};
+
+// The parts of `item` of `text` that follow from the text and the item's other parts: the blanks
+// before its first token (none for a blank or broken line), a field's operator, and its line ending
+// ("\n" or "\r\n"; none when more follows on its line or the text ends without one). Absent parts
+// are the empty span (0, 0), except a missing line ending of a blank or broken line, which is empty
+// at the item's end.
+quarl::Span item_indent(std::string_view text, const quarl::SyntaxItem& item);
+quarl::Span item_op(std::string_view text, const quarl::SyntaxItem& item);
+quarl::Span item_line_end(std::string_view text, const quarl::SyntaxItem& item);
+
+// The path of block `block` of `blocks`, whose header paths are spans of `text`, under `context_path`.
+std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_t block, std::string_view text,
+                       const std::string& context_path);
+
+// Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
+// Never throws for bad text.
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {});
+
+}  // namespace quarl_detail
