@@ -4,7 +4,8 @@
 # files with it), valijson and nlohmann-json (schema validation), Neovim (the editor the language server
 # is tested in), locales (the tests make a comma-decimal locale with it), and any further ones named as arguments.
 # PyPI: nanobind, scikit-build-core, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
-# lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests.
+# lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests, jsonschema to check
+# the tool's SARIF reports against their schema.
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
 
@@ -19,10 +20,10 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments
+python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments jsonschema
 import importlib.metadata as md
 for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
-             "pytest-lsp", "pygments"):
+             "pytest-lsp", "pygments", "jsonschema"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3
 assert int(md.version("pygls").split(".")[0]) >= 3

@@ -121,11 +121,11 @@ void ParseDriver::record_duplicate(const Field& field, const Field& first) {
         return;
     }
     add_error(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
-                                  "duplicate field '" + field.name() + "': use ':=' to override"});
+                                  "duplicate field '" + field.name() + "': use ':=' to override", "duplicate-field"});
     // Within one file the earlier line is easy to find; across files the reader needs to be told.
     if (first.line() > 0 && first.filename() != field.filename()) {
         add_error(quarl::ErrorMessage{first.filename(), first.line(), first.column(),
-                                      "note: '" + first.name() + "' was first assigned here"});
+                                      "note: '" + first.name() + "' was first assigned here", "duplicate-field"});
     }
 }
 

@@ -261,7 +261,7 @@ fs::path file_identity(const fs::path& path) {
 }
 
 Error include_error(const IncludeNode& include, const std::string& message) {
-    return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message}});
+    return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message, "include-error"}});
 }
 
 // Settles the lists that included content joins, with the ":=" fields of every text read.

@@ -10,6 +10,7 @@
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "paths.h"
+#include "path_suggestion.h"
 #include "source_names.h"
 #include "source_state.h"
 #include "quarl/value_kind.h"
@@ -172,7 +173,7 @@ namespace {
 const Node& require(const Node& root, const std::string& path) {
     const Node* node = root.find(path);
     if (node == nullptr || path.empty()) {
-        throw Error("no parameter or section '" + path + "'");
+        throw quarl_detail::missing_path_error(root, path, "no parameter or section '" + path + "'");
     }
     return *node;
 }
@@ -389,10 +390,14 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
 
 void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
                          const std::string& after) {
+    add_raw(path, to_qel_text(value), before, after);
+}
+
+void SourceDocument::add_raw(const std::string& path, const std::string& value_text, const std::string& before,
+                             const std::string& after) {
     std::string target = normal_path(path);
     std::string name = last_part(target);
     check_name(name);
-    std::string value_text = to_qel_text(value);
     ReadBack expected = read_back(value_text);
     const Node& root = tree();
     if (root.find(target) != nullptr && !target.empty()) {
@@ -523,12 +528,12 @@ void SourceDocument::remove(const std::string& path) {
     });
 }
 
-void SourceDocument::rename(const std::string& path, const std::string& new_name) {
+void SourceDocument::rename(const std::string& path, const std::string& new_name, bool references) {
     quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
     SourceEdit edit(*_state);
     for (const NameOccurrence& name : plan.names) {
-        // The lines that write the target; the expressions that look it up stay as written.
-        if (name.kind != NameOccurrence::Kind::Reference) {
+        // The lines that write the target; the expressions that look it up only when asked for.
+        if (references || name.kind != NameOccurrence::Kind::Reference) {
             edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);
         }
     }

@@ -15,6 +15,7 @@
 #include "read_tracking.h"
 #include "source_reading.h"
 #include "typed_view.h"
+#include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/json.h"
 
@@ -237,7 +238,7 @@ Explanation explain(const LoadedDocument& document, const std::string& path) {
     quarl_detail::UntrackedReads untracked;
     const Node* node = document.tree().find(path);
     if (node == nullptr) {
-        throw Error("no parameter '" + path + "'");
+        throw quarl_detail::missing_path_error(document.tree(), path, "no parameter '" + path + "'");
     }
     if (node->type() != NodeType::Field) {
         throw Error("'" + path + "' is a section, not a parameter", node);

@@ -4,6 +4,7 @@ with a syntax error, each feature checked through the protocol (pytest-lsp runs 
 import asyncio
 import os
 import pathlib
+import subprocess
 import sys
 
 import pytest
@@ -70,14 +71,14 @@ def at(client: LanguageClient, name: str, line: int, character: int):
 @pytest.mark.parametrize(
     "name, expected",
     [
-        ("main.i", [(4, 10, "no parameter 'Mesh/missing'")]),
-        ("broken.i", [(3, 2, "")]),
+        ("main.i", [(4, 10, "no parameter 'Mesh/missing'", "unresolved-reference")]),
+        ("broken.i", [(3, 2, "", "syntax-error")]),
     ],
 )
 async def test_diagnostics_on_open(client: LanguageClient, name, expected):
     found = client.diagnostics[uri_of(client, name)]
     assert [(d.range.start.line, d.range.start.character) for d in found][: len(expected)] == [e[:2] for e in expected]
-    assert all(e[2] in d.message for d, e in zip(found, expected))
+    assert all(e[2] in d.message and d.code == e[3] for d, e in zip(found, expected))
 
 
 async def test_incremental_change_republishes(client: LanguageClient):
@@ -303,3 +304,9 @@ async def test_refused_rename_is_a_request_failure(client: LanguageClient, name,
     assert raised.value.code == types.LSPErrorCodes.RequestFailed
     assert message in raised.value.message and "_quarl" not in raised.value.message
 
+
+@pytest.mark.parametrize("flag, shown", [("--help", "usage: quarl-lsp"), ("--version", "quarl-lsp ")])
+def test_help_and_version_answer_and_exit(flag, shown):
+    found = subprocess.run([sys.executable, "-m", "quarl.lsp", flag], capture_output=True, text=True, timeout=30,
+                           stdin=subprocess.DEVNULL)
+    assert found.returncode == 0 and found.stdout.startswith(shown)
