@@ -104,7 +104,7 @@ struct SourceDocument::State {
                 continue;
             }
             std::string text;
-            if (quarl_detail::read_file_text(resolved, text, limits) != quarl_detail::FileRead::ok) {
+            if (quarl_detail::read_include_text(resolved, text, limits) != quarl_detail::IncludeRead::ok) {
                 continue;
             }
             std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
