@@ -42,7 +42,8 @@ def document(lines: int) -> str:
     return "\n".join(out) + "\n"
 
 
-async def measure(lines: int, changes: int) -> list:
+async def started_server() -> tuple:
+    """A client of a server just started, and the queue of (arrival time, params) of what it publishes."""
     client = LanguageClient("bench", "1")
     published: asyncio.Queue = asyncio.Queue()
 
@@ -51,6 +52,11 @@ async def measure(lines: int, changes: int) -> list:
         published.put_nowait((time.perf_counter(), params))
 
     await client.start_io(sys.executable, "-m", "quarl.lsp")
+    return client, published
+
+
+async def measure(lines: int, changes: int) -> list:
+    client, published = await started_server()
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder) / f"doc_{lines}.i"
         text = document(lines)
@@ -99,14 +105,7 @@ async def measure_bursts_and_symbols(lines: int, edits: int) -> dict:
     """At one size: the wait for the diagnostics of the last of ``edits`` one-character changes sent
     back to back, the answer to a documentSymbol request, and as the peer both are measured against,
     the first analysis (didOpen to its publish) of the same buffer."""
-    client = LanguageClient("bench", "1")
-    published: asyncio.Queue = asyncio.Queue()
-
-    @client.feature(types.TEXT_DOCUMENT_PUBLISH_DIAGNOSTICS)
-    def on_diagnostics(params: types.PublishDiagnosticsParams) -> None:
-        published.put_nowait((time.perf_counter(), params))
-
-    await client.start_io(sys.executable, "-m", "quarl.lsp")
+    client, published = await started_server()
     uri = f"file:///nonexistent/burst_{lines}.i"
     text = document(lines)
     await client.initialize_async(types.InitializeParams(capabilities=types.ClientCapabilities()))
