@@ -5,6 +5,7 @@
 #   bash scripts/sdist.sh [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/python_env.sh
 out="${1:-dist}"
 bash scripts/setup.sh
 echo "== generating the scanner and the parser (build-sdist/)"

@@ -2,13 +2,15 @@
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
 # files with it), valijson and nlohmann-json (schema validation), Neovim (the editor the language server
-# is tested in), and any further ones named as arguments.
+# is tested in), Python's headers, and any further ones named as arguments.
 # PyPI: nanobind, scikit-build-core, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
-# lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests.
+# lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests; installed into
+# .venv/ of the checkout when python3 is managed by the system (see python_env.sh).
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/python_env.sh"
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev neovim "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev neovim python3-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
