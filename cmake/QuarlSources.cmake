@@ -12,8 +12,10 @@ if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/.git AND EXISTS ${QUARL_SHIPPED_GENERA
   set(QUARL_SCANNER_SOURCE ${QUARL_GENERATED_DIR}/scanner.cpp)
   list(APPEND QUARL_SOURCES ${QUARL_GENERATED_DIR}/grammar.cpp ${QUARL_SCANNER_SOURCE})
 else()
-  find_package(FLEX 2.6 REQUIRED)
-  find_package(BISON 3.8 REQUIRED)
+  find_package(FLEX 2.6 QUIET)
+  quarl_require(FLEX_FOUND "flex 2.6 (a source distribution ships the scanner generated)" "flex" "flex")
+  find_package(BISON 3.8 QUIET)
+  quarl_require(BISON_FOUND "bison 3.8 (a source distribution ships the parser generated)" "bison" "bison")
   set(QUARL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
   file(MAKE_DIRECTORY ${QUARL_GENERATED_DIR})
   # -Werror: a conflict in the grammar (or any other bison warning) fails the build.

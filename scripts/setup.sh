@@ -3,7 +3,7 @@
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
 # files with it), valijson and nlohmann-json (schema validation), Neovim (the editor the language server
 # is tested in), Python's headers, and any further ones named as arguments.
-# PyPI: nanobind, scikit-build-core, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
+# PyPI: nanobind, scikit-build-core, build, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
 # lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests; installed into
 # .venv/ of the checkout when python3 is managed by the system (see python_env.sh).
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
@@ -21,9 +21,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments
+python3 - 2>/dev/null <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' build pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments
 import importlib.metadata as md
-for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
+for name in ("nanobind", "scikit-build-core", "build", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
              "pytest-lsp", "pygments"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3

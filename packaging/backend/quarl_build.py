@@ -1,0 +1,55 @@
+"""quarl's build backend: scikit-build-core's, except that a source distribution made from a git
+checkout carries the scanner and the parser generated from src/detail/scanner.l and grammar.y (in
+generated/), so that installing it needs neither flex nor bison. `python -m build`, `pip wheel .`
+and scripts/sdist.sh all come here, and so make the same archives."""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+from typing import Iterator, Optional
+
+from scikit_build_core import build as _scikit_build
+from scikit_build_core.build import (  # noqa: F401 (the hooks this backend passes on unchanged)
+    build_editable,
+    build_wheel,
+    get_requires_for_build_editable,
+    get_requires_for_build_sdist,
+    get_requires_for_build_wheel,
+    prepare_metadata_for_build_editable,
+    prepare_metadata_for_build_wheel,
+)
+
+GENERATED_FILES = ("grammar.cpp", "grammar.h", "scanner.cpp")
+
+
+@contextlib.contextmanager
+def _generated_sources(source_dir: Path) -> Iterator[None]:
+    """Puts the generated scanner and parser into generated/ for the time of the block. An
+    unpacked source distribution (no .git) already holds them and is left as it is."""
+    shipped = source_dir / "generated"
+    if not (source_dir / ".git").exists() and all((shipped / name).exists() for name in GENERATED_FILES):
+        yield
+        return
+    cmake = shutil.which("cmake")
+    if cmake is None:
+        sys.exit("quarl: making the source distribution needs CMake (with flex and bison) to generate the parser")
+    work = source_dir / "build-sdist"
+    subprocess.run([cmake, "-S", str(source_dir), "-B", str(work), "-DCMAKE_BUILD_TYPE=Release",
+                    "-DQUARL_GENERATE_ONLY=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([cmake, "--build", str(work), "--target", "quarl_generated_sources"], check=True)
+    shutil.rmtree(shipped, ignore_errors=True)
+    shipped.mkdir()
+    try:
+        for name in GENERATED_FILES:
+            shutil.copyfile(work / "generated" / name, shipped / name)
+        yield
+    finally:
+        shutil.rmtree(shipped, ignore_errors=True)
+
+
+def build_sdist(sdist_directory: str, config_settings: Optional[dict] = None) -> str:
+    with _generated_sources(Path(os.getcwd())):
+        return _scikit_build.build_sdist(sdist_directory, config_settings)
