@@ -1,7 +1,8 @@
 """quarl's build backend: scikit-build-core's, except that a source distribution made from a git
 checkout carries the scanner and the parser generated from src/detail/scanner.l and grammar.y (in
-generated/), so that installing it needs neither flex nor bison. `python -m build`, `pip wheel .`
-and scripts/sdist.sh all come here, and so make the same archives."""
+generated/) and the header-only schema libraries with their licences (in third_party/), so that
+installing it needs neither flex, bison nor those libraries. `python -m build`, `pip wheel .` and
+scripts/sdist.sh all come here, and so make the same archives."""
 
 import contextlib
 import os
@@ -23,12 +24,18 @@ from scikit_build_core.build import (  # noqa: F401 (the hooks this backend pass
 )
 
 GENERATED_FILES = ("grammar.cpp", "grammar.h", "scanner.cpp")
+# Where Debian puts the licences of the schema libraries' headers.
+HEADER_LICENCES = {
+    "nlohmann": Path("/usr/share/doc/nlohmann-json3-dev/copyright"),
+    "valijson": Path("/usr/share/doc/libvalijson-dev/copyright"),
+}
 
 
 @contextlib.contextmanager
 def _generated_sources(source_dir: Path) -> Iterator[None]:
-    """Puts the generated scanner and parser into generated/ for the time of the block. An
-    unpacked source distribution (no .git) already holds them and is left as it is."""
+    """Puts the generated scanner and parser into generated/, and the schema libraries' headers into
+    third_party/, for the time of the block. An unpacked source distribution (no .git) already holds
+    them and is left as it is."""
     shipped = source_dir / "generated"
     if not (source_dir / ".git").exists() and all((shipped / name).exists() for name in GENERATED_FILES):
         yield
@@ -40,14 +47,22 @@ def _generated_sources(source_dir: Path) -> Iterator[None]:
     subprocess.run([cmake, "-S", str(source_dir), "-B", str(work), "-DCMAKE_BUILD_TYPE=Release",
                     "-DQUARL_GENERATE_ONLY=ON"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([cmake, "--build", str(work), "--target", "quarl_generated_sources"], check=True)
-    shutil.rmtree(shipped, ignore_errors=True)
+    third_party = source_dir / "third_party"
+    for directory in (shipped, third_party):
+        shutil.rmtree(directory, ignore_errors=True)
     shipped.mkdir()
     try:
         for name in GENERATED_FILES:
             shutil.copyfile(work / "generated" / name, shipped / name)
+        for headers in (work / "schema_header_dirs.txt").read_text().split():
+            library = Path(headers).name
+            shutil.copytree(headers, third_party / "include" / library)
+            if HEADER_LICENCES[library].exists():
+                shutil.copyfile(HEADER_LICENCES[library], third_party / f"{library}.copyright")
         yield
     finally:
-        shutil.rmtree(shipped, ignore_errors=True)
+        for directory in (shipped, third_party):
+            shutil.rmtree(directory, ignore_errors=True)
 
 
 def build_sdist(sdist_directory: str, config_settings: Optional[dict] = None) -> str:
