@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "detail/source_reading.h"
+#include "source_reading.h"
 #include "quarl/format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "detail/include_texts.h"
-#include "detail/lexical_rules.h"
-#include "detail/source_reading.h"
+#include "include_texts.h"
+#include "lexical_rules.h"
+#include "source_reading.h"
 #include "fuzz_support.h"
 
 namespace {

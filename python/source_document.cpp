@@ -272,6 +272,14 @@ void bind_source_document(nb::module_& m) {
              "such parameter or the value cannot be written so that it reads back.")
         .def("set_raw", &SourceDocument::set_raw, "path"_a, "value_text"_a,
              "As set, with the value given as QEL text; it must read back as itself.")
+        .def("assign",
+             [](SourceDocument& self, const std::string& path, nb::handle value, bool retype) {
+                 self.assign(path, to_value(value), retype);
+             },
+             "path"_a, "value"_a, "retype"_a = false,
+             "As set, keeping the value's kind (integer, float, boolean, string, list, rows): an int may\n"
+             "replace a float and is written as one, any other change of kind raises Error unless `retype`.\n"
+             "A float keeps the old value's notation where it can; rows over several lines keep their lines.")
         .def("add",
              [](SourceDocument& self, const std::string& path, nb::handle value, const std::optional<std::string>& before,
                 const std::optional<std::string>& after) {
@@ -304,7 +312,9 @@ void bind_source_document(nb::module_& m) {
         .def("diff", [](const SourceDocument& self) { return decode_message(self.diff()); },
              "A unified diff of every changed file.")
         .def("write", &SourceDocument::write,
-             "Writes every changed file atomically, keeping its permissions.");
+             "Writes every changed file atomically: through links, keeping owner, group and mode, taking turns\n"
+             "with other writers and carrying the edits over to a file they changed; raises Error, writing\n"
+             "nothing, when a line edited here was edited there too.");
 
     m.def(
         "open_source",

@@ -2,7 +2,8 @@
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
 # files with it), valijson and nlohmann-json (schema validation), Neovim (the editor the language server
-# is tested in), Python's headers, and any further ones named as arguments.
+# is tested in), locales (the tests make a comma-decimal locale with it), Python's headers, and any
+# further ones named as arguments.
 # PyPI: nanobind, scikit-build-core, build, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
 # lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests; installed into
 # .venv/ of the checkout when python3 is managed by the system (see python_env.sh).
@@ -10,7 +11,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/python_env.sh"
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev neovim python3-dev "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev locales neovim python3-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "arguments.h"
-#include "detail/lexical_rules.h"
+#include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/check.h"
@@ -122,7 +122,7 @@ FileCheck check_one(const std::string& file, const CheckSettings& settings, Sche
     try {
         document = read_document(file, settings.pre, settings.post);
     } catch (const CannotOpen& error) {
-        result.printed = std::string("quarl: ") + error.what() + '\n';
+        result.printed = "quarl: " + visible(error.what()) + '\n';
         result.status = 2;
         return result;
     }
@@ -177,7 +177,7 @@ int run_check(const std::vector<std::string>& words) {
         } catch (const std::bad_alloc&) {
             result = {"quarl: out of memory\n", 1};
         } catch (const quarl::Error& error) {
-            result = {std::string(error.what()) + '\n', 1};
+            result = {visible(error.what()) + '\n', 1};
         }
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);

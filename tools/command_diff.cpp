@@ -11,11 +11,11 @@ namespace quarl_tool {
 
 namespace {
 
-// A value on one line: as read when that is plain, else as a JSON string (line feeds, outer blanks
-// and the empty string are then visible).
+// A value on one line: as read when that is plain, else as a JSON string (line feeds, control
+// characters, outer blanks and the empty string are then visible).
 std::string shown(const std::string& value) {
-    bool plain = !value.empty() && value.find_first_of("\n\r\t") == std::string::npos && value.front() != ' ' &&
-                 value.back() != ' ';
+    bool plain = !value.empty() && value.find('\t') == std::string::npos && visible(value) == value &&
+                 value.front() != ' ' && value.back() != ' ';
     return plain ? value : quarl::json_string(value);
 }
 
@@ -45,7 +45,7 @@ std::optional<quarl::LoadedDocument> load_side(const std::string& file, const st
     try {
         document = read_document(file, pre, post);
     } catch (const CannotOpen& error) {
-        std::cerr << "quarl: " << error.what() << '\n';
+        std::cerr << "quarl: " << visible(error.what()) << '\n';
         return std::nullopt;
     }
     std::string name = read_as != nullptr ? *read_as : document.display_name;
@@ -70,6 +70,10 @@ int run_diff(const std::vector<std::string>& words) {
     if (args.positional.size() != 2) {
         throw UsageError(args.positional.size() < 2 ? "diff: needs OLD and NEW"
                                                     : "diff: unexpected argument '" + args.positional[2] + "'");
+    }
+    // Both sides from standard input would be one text compared with itself, which says nothing.
+    if (args.positional[0] == "-" && args.positional[1] == "-") {
+        throw UsageError("diff: standard input can be only one of OLD and NEW");
     }
     const std::string* read_as = args.value("--read-as");
     std::optional<quarl::LoadedDocument> old_document =

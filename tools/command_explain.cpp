@@ -41,7 +41,7 @@ int run_explain(const std::vector<std::string>& words) {
     try {
         document = read_document(args.positional[0], pre, post);
     } catch (const CannotOpen& error) {
-        std::cerr << "quarl: " << error.what() << '\n';
+        std::cerr << "quarl: " << visible(error.what()) << '\n';
         return 2;
     }
     try {

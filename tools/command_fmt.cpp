@@ -5,8 +5,8 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "detail/atomic_write.h"
-#include "detail/unified_diff.h"
+#include "file_replacement.h"
+#include "unified_diff.h"
 #include "diagnostics.h"
 #include "document.h"
 #include "editorconfig.h"
@@ -27,28 +27,37 @@ struct FormatRun {
 
     void fail(int code) { status = std::max(status, code); }
 
+    quarl::FormatOptions format_options(const std::string& file) const {
+        quarl::FormatOptions options;
+        options.align = align;
+        if (indent_text) {
+            options.indent_text = *indent_text;
+        } else if (file != "-") {
+            options.indent_text = editorconfig_indent_text(file).value_or(options.indent_text);
+        }
+        return options;
+    }
+
     // Formats one input ("-" for standard input) as the run asks: in place, as a diff, or only
     // listed when it would change.
     void format(const std::string& file) {
+        const bool in_place = file != "-" && !check && !diff;
         Document document;
         try {
+            if (in_place) {
+                quarl_detail::require_regular_file(file);
+            }
             document = read_document(file, {}, {});
-        } catch (const CannotOpen& error) {
-            std::cerr << "quarl: " << error.what() << '\n';
+        } catch (const std::exception& error) {
+            std::cerr << "quarl: " << visible(error.what()) << '\n';
             fail(2);
             return;
         }
         const bool standard_streams = file == "-";
         std::string formatted;
         try {
-            quarl::FormatOptions options;
-            options.align = align;
-            if (indent_text) {
-                options.indent_text = *indent_text;
-            } else if (!standard_streams) {
-                options.indent_text = editorconfig_indent_text(file).value_or(options.indent_text);
-            }
-            formatted = quarl::format_text(document.main_text, options, standard_streams ? fs::path() : fs::path(file));
+            formatted = quarl::format_text(document.main_text, format_options(file),
+                                           standard_streams ? fs::path() : fs::path(file));
         } catch (const quarl::Error& error) {
             print_diagnostics(std::cerr, error.messages(), document, false);
             fail(1);
@@ -74,9 +83,20 @@ struct FormatRun {
         }
         if (changed) {
             try {
-                quarl_detail::write_file_atomically(file, formatted);
+                // Under the writers' lock the file is formatted as it is now: another writer may have
+                // changed it since it was read.
+                std::vector<quarl_detail::FileReplacement> replacement;
+                replacement.emplace_back(file);
+                replacement.front().lock();
+                const std::string& now = replacement.front().current_text();
+                if (now != document.main_text) {
+                    formatted = quarl::format_text(now, format_options(file), file);
+                }
+                if (formatted != now) {
+                    quarl_detail::replace_all(replacement, {formatted});
+                }
             } catch (const quarl::Error& error) {
-                std::cerr << "quarl: " << error.what() << '\n';
+                std::cerr << "quarl: " << visible(error.what()) << '\n';
                 fail(2);
             }
         }
@@ -89,7 +109,14 @@ std::vector<std::string> files_under(const fs::path& directory, const std::vecto
                                      FormatRun& run) {
     std::vector<std::string> found;
     std::error_code error;
-    fs::recursive_directory_iterator walk(directory, error);
+    // A removed working directory still lists, as empty: that would pass for a tree with nothing to format.
+    if (directory.is_relative()) {
+        static_cast<void>(fs::current_path(error));
+    }
+    fs::recursive_directory_iterator walk;
+    if (!error) {
+        walk = fs::recursive_directory_iterator(directory, error);
+    }
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::path& path = walk->path();
         const std::string name = path.filename().string();

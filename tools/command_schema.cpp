@@ -31,7 +31,7 @@ int run_infer(const std::vector<std::string>& words) {
     try {
         std::cout << quarl::infer_schema(roots);
     } catch (const quarl::Error& error) {
-        std::cerr << error.what() << '\n';
+        std::cerr << visible(error.what()) << '\n';
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -47,13 +48,36 @@ private:
 
 }  // namespace
 
+std::string visible(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 0xf];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string display_form(const quarl::ErrorMessage& message) {
     if (!message.filename.empty() || message.line <= 0) {
-        return message.str();
+        return visible(message.str());
     }
     quarl::ErrorMessage shown = message;
     shown.filename = kStdinName;
-    return shown.str();
+    return visible(shown.str());
 }
 
 void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>& messages,
@@ -69,10 +93,12 @@ void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>
             continue;
         }
         std::string source_line = line_of(*text, message.line);
-        out << "  " << source_line << "\n  ";
-        // Tabs stay tabs, so that the caret lines up under the column whatever the tab width.
-        for (int i = 0; i + 1 < message.column && i < static_cast<int>(source_line.size()); ++i) {
-            out << (source_line[i] == '\t' ? '\t' : ' ');
+        out << "  " << visible(source_line) << "\n  ";
+        // Tabs stay tabs, so that the caret lines up under the column whatever the tab width; an
+        // escaped byte takes the width of its escape.
+        const std::size_t before = std::min(static_cast<std::size_t>(std::max(message.column - 1, 0)), source_line.size());
+        for (char c : visible(std::string_view(source_line).substr(0, before))) {
+            out << (c == '\t' ? '\t' : ' ');
         }
         out << "^\n";
     }

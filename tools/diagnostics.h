@@ -3,12 +3,18 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "document.h"
 #include "quarl/error.h"
 
 namespace quarl_tool {
+
+// `text` with every control character (C0, DEL and C1, but tabs) written as a visible escape ("\x1b",
+// "\u009b"): a message quoting a file must not let that file drive the terminal or hide text.
+std::string visible(std::string_view text);
 
 // The display form of `message`, with text read from standard input shown as "<stdin>".
 std::string display_form(const quarl::ErrorMessage& message);

@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "detail/read_descriptor.h"
+#include "read_descriptor.h"
 #include "diagnostics.h"
 #include "quarl/parse.h"
 
@@ -84,7 +84,7 @@ int load_document(Document& document, const std::string& file, const std::vector
     try {
         document = read_document(file, pre, post);
     } catch (const CannotOpen& error) {
-        std::cerr << "quarl: " << error.what() << '\n';
+        std::cerr << "quarl: " << visible(error.what()) << '\n';
         return 2;
     }
     try {

@@ -5,6 +5,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "diagnostics.h"
 #include "quarl/error.h"
 
 namespace quarl_tool {
@@ -79,16 +80,20 @@ invalid byte; control characters are escaped.
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 
-constexpr const char* kSetHelp = R"(usage: quarl set FILE PATH VALUE [PATH VALUE]... [--diff] [--raw]
+constexpr const char* kSetHelp = R"(usage: quarl set FILE PATH VALUE [PATH VALUE]... [--diff] [--raw] [--retype]
 
 Sets the parameter at each PATH to VALUE in place, on the line that defines its effective value (the
 ":=" line that wins, or the line in the included file that holds it). Nothing else in the files
 changes: comments, blank lines, alignment and line endings stay as written. VALUE is the value as
 "quarl get" prints it back: a number or a word is written as given, any other text as a string
-quoted as it needs. Files are written atomically, and only when every value reads back as given.
+quoted as it needs. A value keeps its kind (integer, float, boolean, string, list, rows): an integer
+may replace a float and is written as one (80 as 80.0), any other change of kind is refused. A float
+is written in the old value's notation where that writes it exactly, and rows written one per line
+stay so. Files are written atomically, and only when every value reads back as given.
 
   --diff    print the unified diff of the change instead of writing it
   --raw     write VALUE as QEL value text, exactly as given (it must read back as itself)
+  --retype  let a value change its kind
 
 Exit status: 0 written, 1 a missing path or a value that cannot be written (nothing is written),
 2 usage error.
@@ -260,7 +265,7 @@ int run(const std::vector<std::string>& words) {
             std::cout << command.help;
             return 0;
         } catch (const UsageError& error) {
-            std::cerr << "quarl: " << error.what() << " (try 'quarl " << command.name << " --help')\n";
+            std::cerr << "quarl: " << visible(error.what()) << " (try 'quarl " << command.name << " --help')\n";
             return 2;
         } catch (const std::bad_alloc&) {
             std::cerr << "quarl: out of memory\n";
@@ -268,11 +273,11 @@ int run(const std::vector<std::string>& words) {
         } catch (const quarl::Error& error) {
             // A failure past the reading of the input (a value that cannot be written, say), already
             // located by the library.
-            std::cerr << error.what() << '\n';
+            std::cerr << visible(error.what()) << '\n';
             return 1;
         }
     }
-    std::cerr << "quarl: unknown command '" << words[0] << "' (try 'quarl --help')\n";
+    std::cerr << "quarl: unknown command '" << visible(words[0]) << "' (try 'quarl --help')\n";
     return 2;
 }
 

@@ -5,7 +5,7 @@
 // among siblings (two sections [a], or a section and a field of one name) maps to an array of every
 // occurrence in document order, so nothing is dropped. Typed output writes integers (what
 // param<long long> reads), finite numbers in decimal notation, true/false and lists or rows of numbers
-// as JSON numbers, booleans and arrays; a triple-quoted value stays a string, and so do "0x10" and
+// as JSON numbers, booleans and arrays (a number written with a point or an exponent as a float: 100.0); a triple-quoted value stays a string, and so do "0x10" and
 // digits beyond the integer range, which a float would round. The typed form is what a schema describes (see schema.h). The text is always
 // valid JSON: control characters are escaped and bytes that are not valid UTF-8 become U+FFFD.
 #pragma once
@@ -33,8 +33,8 @@ std::string to_json_with_origins(const LoadedDocument& document, bool typed = fa
 // bytes that are not valid UTF-8 are replaced by U+FFFD, since JSON text must be Unicode.
 std::string json_string(const std::string& bytes);
 
-// The shortest decimal text that reads back as `value` ("inf", "-inf" or "nan" for a value that is
-// not finite, which JSON itself cannot hold).
+// The shortest decimal text that reads back as `value`, its exponent unpadded (1.2e-5; "inf", "-inf"
+// or "nan" for a value that is not finite, which JSON itself cannot hold).
 std::string json_number(double value);
 
 }  // namespace quarl

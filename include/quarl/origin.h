@@ -59,6 +59,7 @@ private:
     std::vector<std::string> _pre;
     std::vector<std::string> _post;
     int _first_post_line = 0;
+    int _first_main_line = 0;  // the joined text's line on which the main file's line 1 stands
     std::unique_ptr<Node> _root;
 };
 

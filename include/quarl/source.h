@@ -202,6 +202,12 @@ public:
     void set(const std::string& path, const Value& value);
     // As set, with the value text given as written; it must read back as itself.
     void set_raw(const std::string& path, const std::string& value_text);
+    // As set, keeping the value's kind (see value_kind.h): throws Error, and changes nothing, when
+    // `value` is of another kind than the value it replaces and `retype` is false. A float keeps the
+    // old value's notation where it can, and rows over several lines keep their lines and alignment.
+    void assign(const std::string& path, const Value& value, bool retype = false);
+    // As assign, with the new value given as value text.
+    void assign_raw(const std::string& path, const std::string& value_text, bool retype = false);
     // Adds the field `path` (its last component is the new name) with `value`, before or after the
     // sibling named `before` or `after` (else at the end of its section), creating missing sections.
     // Throws Error when the field exists, when a name or the value cannot be written, or when the
@@ -224,9 +230,14 @@ public:
     std::vector<std::filesystem::path> changed_files() const;
     // A unified diff of every changed file against what was read or last written.
     std::string diff() const;
-    // Writes every changed file atomically (a temporary file in its directory renamed over it),
-    // keeping its permissions. Throws Error when a file cannot be written; a file not yet replaced is
-    // left as it was.
+    // Writes every changed file atomically (a temporary file in its directory renamed over it): through
+    // a link to the file it names, keeping owner, group and mode where the process may. Writers of one
+    // file take turns (an advisory lock); a file that another writer changed since it was read gets
+    // this document's edits carried over to its current text, which the document then holds (the main
+    // file of from_file_text, an editor's buffer, is written as it stands the first time). Every
+    // new text is on disk before the first file is replaced. Throws Error, with nothing written, when
+    // a file is not a regular file, when it was removed, or when lines this document edits were edited
+    // there too; and when a file cannot be written, naming the files already replaced.
     void write();
 
     // The document's internal state (defined in the library).

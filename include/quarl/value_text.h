@@ -92,7 +92,7 @@ private:
 std::string to_qel_text(const Value& value);
 
 // `value` in the shortest decimal form that reads back as the same double, always in floating-point
-// form ("2.0", "0.1", "1e+20"); "inf", "-inf" and "nan" for those.
+// form ("2.0", "0.1", "1.2e-5", "1e+20"); "inf", "-inf" and "nan" for those.
 std::string float_text(double value);
 
 // Returns when `name` can be written as one field name, a component of a path; throws Error naming it

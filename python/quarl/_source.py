@@ -75,6 +75,11 @@ class SourceDocument:
         """Sets the parameter at ``path`` on the line that defines its effective value."""
         self._source.set(path, value)
 
+    def assign(self, path: str, value: Value, retype: bool = False) -> None:
+        """As ``set``, keeping the value's kind: an ``int`` may replace a float and is written as one
+        (``80`` as ``80.0``); any other change of kind raises ``Error`` unless ``retype``."""
+        self._source.assign(path, value, retype)
+
     def set_raw(self, path: str, value_text: str) -> None:
         """As ``set``, with QEL value text that must read back as itself."""
         self._source.set_raw(path, value_text)
@@ -109,7 +114,9 @@ class SourceDocument:
         return self._source.diff()
 
     def write(self) -> None:
-        """Writes every changed file atomically, keeping its permissions."""
+        """Writes every changed file atomically: through links, keeping owner, group and mode, taking turns
+        with other writers and carrying the edits over to a file they changed; raises ``quarl.Error``,
+        writing nothing, when a line edited here was edited there too."""
         self._source.write()
 
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/parse_driver.h"
+#include "parse_driver.h"
 
 namespace quarl_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/parse_driver.h"
+#include "parse_driver.h"
 #include "quarl/parse.h"
 
 namespace {

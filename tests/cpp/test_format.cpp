@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "detail/same_meaning.h"
+#include "same_meaning.h"
 #include "quarl/format.h"
 
 namespace {
@@ -32,6 +32,7 @@ const LayoutCase kLayouts[] = {
     {"indent_text_empty", "[A]\n  x = 1\n[]\n", "[A]\nx = 1\n[]\n", false, ""},
     {"crlf_kept_throughout", "a=1\r\n\r\n\r\n[A]\r\nb=2\n[]", "a = 1\r\n\r\n[A]\r\n  b = 2\r\n[]\r\n"},
     {"lf_file_stays_lf", "a=1\nb=2\r\n", "a = 1\nb = 2\n"},
+    {"cr_only_file_stays_cr", "a=1\r[A]\rb=2\r[]", "a = 1\r[A]\r  b = 2\r[]\r"},
     {"blank_runs_folded_and_ends_trimmed", "\n\n  \na = 1   \n\n\n\t\nb = 2\n\n\n", "a = 1\n\nb = 2\n"},
     {"final_line_feed_added", "a = 1", "a = 1\n"},
     {"only_blank_lines", "\n \n\t\n", ""},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/parse_driver.h"
+#include "parse_driver.h"
 #include "tree_helpers.h"
 
 using quarl_test::parse_dump;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "detail/include_node.h"
-#include "detail/parse_driver.h"
+#include "include_node.h"
+#include "parse_driver.h"
 #include "tree_helpers.h"
 
 using quarl_test::parse_dump;

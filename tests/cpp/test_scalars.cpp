@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "quarl/json.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 #include "support.h"
 #include "quarl/value.h"
 #include "unquote.h"
@@ -35,7 +41,7 @@ TEST(ParseBool, OnlyExactWords) {
 
 TEST(ParseInt, AcceptsOneDecimalInteger) {
     const std::pair<const char*, long long> good[] = {
-        {"42", 42},   {"'42'", 42},  {"+42", 42},  {"  42", 42},        {"007", 7},
+        {"42", 42},   {"'42'", 42},  {"+42", 42},  {"  42", 42},        {"007", 7}, {"\t-42", -42},
         {"-0", 0},    {"-17", -17},  {"\"5\"", 5}, {"9223372036854775807", 9223372036854775807LL},
         {"-9223372036854775808", std::numeric_limits<long long>::min()},
     };
@@ -43,7 +49,7 @@ TEST(ParseInt, AcceptsOneDecimalInteger) {
         EXPECT_EQ(parse_int(text), value) << text;
     }
     for (const char* bad : {"42 ", "4.2", "1e3", "0x1A", "", "+", "-", "''", "9223372036854775808",
-                            "-9223372036854775809", "12abc", "' 7 '"}) {
+                            "-9223372036854775809", "12abc", "' 7 '", "+-1", "- 1"}) {
         EXPECT_EQ(error_of([&] { parse_int(bad); }), std::string("'") + bad + "' is not a valid integer");
     }
     // A NUL inside the text is left over, not the end of the number.
@@ -59,6 +65,7 @@ TEST(ParseInt, AcceptsOneDecimalInteger) {
 TEST(ParseDouble, AcceptsOneNumber) {
     const std::pair<const char*, double> good[] = {
         {"1e3", 1000.0}, {"'2.5'", 2.5}, {"  -0.5", -0.5}, {"0x1p3", 8.0}, {".5", 0.5}, {"7", 7.0},
+        {"\t\v+1.", 1.0}, {"-0X.8P1", -1.0}, {"0x1p-1074", 4.9406564584124654e-324},
     };
     for (const auto& [text, value] : good) {
         EXPECT_EQ(parse_double(text), value) << text;
@@ -66,7 +73,8 @@ TEST(ParseDouble, AcceptsOneNumber) {
     EXPECT_TRUE(std::isinf(parse_double("inf")));
     EXPECT_TRUE(std::isinf(parse_double("-Infinity")));
     EXPECT_TRUE(std::isnan(parse_double("nan")));
-    for (const char* bad : {"2.5x", "1e999", "-1e999", "", "2.5 ", "1,5", "e3", "'1'2"}) {
+    for (const char* bad : {"2.5x", "1e999", "-1e999", "", "2.5 ", "1,5", "e3", "'1'2", "+-1", "--1", "0x-1",
+                            "0xinf", "0x", "0x1p", "1e-400", "1e-310", "nan(", "+ 1"}) {
         EXPECT_EQ(error_of([&] { parse_double(bad); }), std::string("'") + bad + "' is not a valid number");
     }
 }
@@ -129,4 +137,41 @@ TEST(BuiltinParsers, NarrowingRules) {
     field._set_location("f", 2, 1);
     EXPECT_EQ(error_of([&] { TypeRegistry::convert<int>("-2147483649", &field); }),
               "f:2:1: '-2147483649' overflows int");
+}
+
+// A process locale whose decimal point is a comma, generated for the test where the machine has
+// none installed; the previous locale is restored when the test ends.
+class CommaDecimalLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previous = std::setlocale(LC_ALL, nullptr);
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+            const std::string dir = ::testing::TempDir() + "quarl_locales";
+            const std::string locale = dir + "/de_DE.UTF-8";
+            const std::string command = "test -d '" + locale + "' || { mkdir -p '" + dir +
+                                        "' && localedef -i de_DE -f UTF-8 '" + locale + "' >/dev/null 2>&1; }";
+            if (std::system(command.c_str()) != 0) {
+                GTEST_SKIP() << "no comma-decimal locale is installed and localedef cannot make one";
+            }
+            ::setenv("LOCPATH", dir.c_str(), 1);
+            if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+                GTEST_SKIP() << "the generated comma-decimal locale cannot be set";
+            }
+        }
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    }
+    void TearDown() override { std::setlocale(LC_ALL, _previous.c_str()); }
+
+private:
+    std::string _previous;
+};
+
+TEST_F(CommaDecimalLocale, NumbersReadAndWriteAsInTheClassicLocale) {
+    EXPECT_EQ(parse_double("1.5"), 1.5);
+    EXPECT_EQ(parse_double(" -0x1.8p1"), -3.0);
+    EXPECT_EQ(error_of([] { parse_double("1,5"); }), "'1,5' is not a valid number");
+    const std::unique_ptr<Node> root = parse_text("x = 1.5\nv = '0.25 2.5e1'\n");
+    EXPECT_EQ(root->param<double>("x"), 1.5);
+    EXPECT_EQ(root->param_list<double>("v"), (std::vector<double>{0.25, 25.0}));
+    EXPECT_EQ(to_json(*root, true, true), "{\"x\":1.5,\"v\":[0.25, 25.0]}\n");
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/parse_driver.h"
+#include "parse_driver.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"

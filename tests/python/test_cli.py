@@ -102,6 +102,20 @@ def test_check_reports_every_diagnostic_with_context(files):
     assert stderr == "badref.i:1:5: brace expression: no parameter 'missing' found in tree\n"
 
 
+def test_messages_show_control_bytes_of_the_input_escaped(tmp_path):
+    # A hostile file must not reach the terminal with its escape sequences, bells or NULs.
+    (tmp_path / "evil.i").write_bytes(b"x = ${y\x1b[2J\x00}\x07\n")
+    code, _, stderr = run("check", "evil.i", "--context", cwd=tmp_path)
+    assert code == 1
+    assert stderr.splitlines() == [
+        r"evil.i:1:5: brace expression: no parameter 'y\x1b[2J\x00' found in tree",
+        r"  x = ${y\x1b[2J\x00}\x07",
+        "      ^",
+    ]
+    code, _, stderr = run("check", "\x1b]0;title\x07.i", cwd=tmp_path)
+    assert code == 2 and stderr == r"quarl: cannot open file '\x1b]0;title\x07.i'" + "\n"
+
+
 def test_check_reports_duplicates_references_and_warnings_in_one_run(files):
     (files / "base.i").write_text("x = 1\ny = ${xx}\n[Solver]\n  end_time = 1\n[]\n")
     (files / "study.i").write_text("!include base.i\nx = 2\nz = ${env QUARL_NOT_SET}\nSolver/end_tme := 3\n")
@@ -287,7 +301,10 @@ def test_option_values(files, args, status, out):
 
 
 def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
-    (tmp_path / "n.i").write_text("hex = 0x10\nbig = 12345678901234567890\nsmall = -42\nreal = 2.5e3\nlist = '1 0x2'\n")
+    (tmp_path / "n.i").write_text(
+        "hex = 0x10\nbig = 12345678901234567890\nsmall = -42\nreal = 2.5e3\nlist = '1 0x2'\n"
+        "whole = 100.0\ntiny = 1.2e-5\nrow = '1 2.0'\n"
+    )
     code, stdout, _ = run("json", "n.i", "--typed", cwd=tmp_path)
     assert code == 0
     assert json.loads(stdout) == {
@@ -296,7 +313,12 @@ def test_json_typed_numbers_follow_the_integer_rule_of_get(tmp_path):
         "small": -42,
         "real": 2500.0,
         "list": "1 0x2",
+        "whole": 100.0,
+        "tiny": 1.2e-5,
+        "row": [1, 2.0],
     }
+    # A number written as a float reads back as one: 100.0 is not the integer 100.
+    assert '"whole": 100.0,' in stdout and '"tiny": 1.2e-5,' in stdout and '"row": [1, 2.0]' in stdout
     assert run("get", "n.i", "big", "--type", "int", cwd=tmp_path)[0] == 1
 
 

@@ -1,6 +1,12 @@
+import json
+import locale
+import os
+import subprocess
+
 import pytest
 
 import _quarl
+import quarl
 from _quarl import Field, Root
 
 
@@ -57,3 +63,36 @@ def test_conversion_errors(function, text, message):
 def test_argument_type_errors(call):
     with pytest.raises(TypeError):
         call()
+
+
+@pytest.fixture
+def comma_decimal_locale(tmp_path_factory):
+    """A process locale whose decimal point is a comma, generated where none is installed."""
+    previous = locale.setlocale(locale.LC_ALL)
+    try:
+        locale.setlocale(locale.LC_ALL, "de_DE.UTF-8")
+    except locale.Error:
+        directory = tmp_path_factory.mktemp("locales")
+        made = subprocess.run(
+            ["localedef", "-i", "de_DE", "-f", "UTF-8", str(directory / "de_DE.UTF-8")], capture_output=True
+        )
+        if made.returncode != 0:
+            pytest.skip("no comma-decimal locale is installed and localedef cannot make one")
+        os.environ["LOCPATH"] = str(directory)
+        try:
+            locale.setlocale(locale.LC_ALL, "de_DE.UTF-8")
+        except locale.Error:
+            pytest.skip("the generated comma-decimal locale cannot be set")
+    assert locale.localeconv()["decimal_point"] == ","
+    yield
+    locale.setlocale(locale.LC_ALL, previous)
+
+
+def test_numbers_do_not_follow_the_locale(comma_decimal_locale):
+    assert _quarl.parse_double(" -0x1.8p1") == -3.0
+    with pytest.raises(_quarl.Error, match="'1,5' is not a valid number"):
+        _quarl.parse_double("1,5")
+    root = quarl.loads("x = 1.5\nv = '0.25 2.5e1'\n")
+    assert root.param_float("x") == 1.5
+    assert root.param_list_float("v") == [0.25, 25.0]
+    assert json.loads(_quarl.to_json(root._node, True)) == {"x": 1.5, "v": [0.25, 25]}

@@ -10,6 +10,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _quarl
+import quarl
 
 TOOL = pathlib.Path(os.environ.get("QUARL_TOOL", pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"))
 
@@ -162,6 +163,16 @@ def test_edits_go_to_the_file_that_holds_the_value(study):
     assert doc.changed_files() == []
 
 
+def test_assign_keeps_the_kind_unless_retyped(study):
+    doc = quarl.open_source(study / "base.i")
+    doc.assign("Solver/dt", 1)
+    assert "+  dt = 1.0\n" in doc.diff()
+    with pytest.raises(quarl.Error, match="'Mesh/nx' holds an integer and '0.5' is a float"):
+        doc.assign("Mesh/nx", 0.5)
+    doc.assign("Mesh/nx", "coarse", retype=True)
+    assert "+  nx = coarse\n" in doc.diff()
+
+
 def test_write_is_atomic_and_keeps_the_mode(study):
     doc = _quarl.open_source(study / "base.i")
     doc.set("Mesh/nx", 80)
@@ -204,9 +215,15 @@ def test_quarl_set_writes_in_place_and_refuses_bad_values(study):
     diff = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "--diff"], capture_output=True, text=True)
     assert diff.returncode == 0 and "+  nx = 64" in diff.stdout
     assert base.read_text() == before
-    done = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "Solver/dt", "a b"], capture_output=True, text=True)
+    kept = subprocess.run([TOOL, "set", base, "Solver/dt", "a b"], capture_output=True, text=True)
+    assert kept.returncode == 1 and "holds a float and 'a b' is a string" in kept.stderr
+    assert base.read_text() == before
+    done = subprocess.run([TOOL, "set", base, "Mesh/nx", "64", "Solver/dt", "a b", "--retype"], capture_output=True,
+                          text=True)
     assert done.returncode == 0, done.stderr
     assert _quarl.parse_file(base).param_str("Solver/dt") == "a b"
+    as_float = subprocess.run([TOOL, "set", base, "Materials/steel/density", "7900.0"], capture_output=True, text=True)
+    assert as_float.returncode == 1 and "holds an integer" in as_float.stderr
     bad = subprocess.run([TOOL, "set", base, "Mesh/nx", "1 2", "--raw"], capture_output=True, text=True)
     assert bad.returncode == 1 and "does not read back" in bad.stderr
     missing = subprocess.run([TOOL, "set", base, "Mesh/nothing", "1"], capture_output=True, text=True)

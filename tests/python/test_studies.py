@@ -96,6 +96,7 @@ def test_diff_names_where_each_side_was_written(base, tmp_path):
         (["missing.i", "base.i"], 2, "cannot open file 'missing.i'"),
         (["bad.i", "base.i"], 2, "duplicate field 'x'"),
         (["base.i"], 2, "needs OLD and NEW"),
+        (["-", "-"], 2, "standard input can be only one of OLD and NEW"),
     ],
 )
 def test_diff_errors_exit_2(base, args, status, message):
@@ -212,6 +213,8 @@ def test_sweep_copies_an_included_file_holding_a_swept_value(base, tmp_path):
         (["n=1", "--name", "../escape_{index}.i"], "inside the output directory"),
         (["n=1", "--name", "/tmp/abs_{index}.i"], "inside the output directory"),
         (["n=1", "--name", "{nope}.i"], "names no swept parameter"),
+        (["n=1", "--name", "a\nb_{index}.i"], "control character"),
+        (["n=1", "--name", "deeper/" + "x" * 300 + "_{index}.i"], "File name too long"),  # fails on writing
     ],
 )
 def test_sweep_failure_writes_nothing(base, tmp_path, words, message):
@@ -220,6 +223,51 @@ def test_sweep_failure_writes_nothing(base, tmp_path, words, message):
     assert found.returncode == 1
     assert message in found.stderr
     assert not out.exists()
+
+
+def test_sweep_copies_same_named_included_files_under_distinct_names(tmp_path):
+    for directory, name in [("d1", "x"), ("d2", "y")]:
+        (tmp_path / directory).mkdir()
+        (tmp_path / directory / "inc.i").write_text(f"{name} = 1\n")
+    (tmp_path / "base.i").write_text("[a]\n  !include d1/inc.i\n[]\n[b]\n  !include d2/inc.i\n[]\n")
+    (variant,) = quarl.sweep(tmp_path / "base.i", {"a/x": [2], "b/y": [3]}, out=tmp_path / "runs")
+    assert sorted(p.name for p in variant.copies) == ["base_0.2.inc.i", "base_0.inc.i"]
+    assert quarl.load(variant.file)["a/x"].param_int() == 2
+    assert quarl.load(variant.file)["b/y"].param_int() == 3
+
+
+def test_sweep_writes_variants_and_manifest_to_one_resolved_directory(base, tmp_path):
+    (tmp_path / "elsewhere").mkdir()
+    (tmp_path / "elsewhere" / "inner").mkdir()
+    (tmp_path / "lnk").symlink_to(tmp_path / "elsewhere" / "inner")
+    found = run("sweep", base, "n=1", "--out", tmp_path / "lnk" / ".." / "o2")
+    assert found.returncode == 0, found.stderr
+    out = tmp_path / "elsewhere" / "o2"
+    assert sorted(p.name for p in out.iterdir()) == ["base_0.i", "sweep.csv", "sweep.json"]
+    assert not (tmp_path / "o2").exists()
+
+
+def test_sweep_writes_through_no_link_inside_its_output_directory(base, tmp_path):
+    (tmp_path / "victim").mkdir()
+    (tmp_path / "victim" / "0.i").write_text("keep\n")
+    (tmp_path / "runs").mkdir()
+    (tmp_path / "runs" / "sub").symlink_to(tmp_path / "victim")
+    found = run("sweep", base, "n=1", "--out", tmp_path / "runs", "--name", "sub/{index}.i")
+    assert found.returncode == 1 and "is a link" in found.stderr
+    assert (tmp_path / "victim" / "0.i").read_text() == "keep\n"
+
+
+def test_sweep_in_a_removed_working_directory_is_an_error(base, tmp_path, monkeypatch):
+    gone = tmp_path / "gone"
+    gone.mkdir()
+    found = subprocess.run(f"cd {gone} && rmdir {gone} && exec {TOOL} sweep {base} n=1", shell=True,
+                           capture_output=True, text=True)
+    assert found.returncode == 1 and "working directory" in found.stderr
+    gone.mkdir()
+    monkeypatch.chdir(gone)
+    gone.rmdir()
+    with pytest.raises(quarl.Error, match="working directory"):
+        quarl.sweep(base, {"n": [1]})
 
 
 def test_sweep_never_writes_over_the_base(base):

@@ -1,0 +1,449 @@
+#include "parse_driver.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <utility>
+
+#include "include_node.h"
+#include "paths.h"
+
+// The scanner generated from scanner.l (reentrant, prefix QEL).
+struct yy_buffer_state;
+int QELlex_init_extra(quarl_detail::ParseDriver* driver, void** scanner);
+yy_buffer_state* QEL_scan_bytes(const char* bytes, int len, void* scanner);
+int QELlex(void* scanner);
+int QELlex_destroy(void* scanner);
+
+namespace quarl_detail {
+
+using quarl::Field;
+using quarl::Node;
+using quarl::NodeType;
+using quarl::Section;
+
+void scanner_fatal_error(const char* message) {
+    if (std::strstr(message, "out of") != nullptr) {
+        throw std::bad_alloc();
+    }
+    throw quarl::Error(std::string("internal scanner error: ") + message);
+}
+
+void check_input_size(std::size_t size) {
+    if (size > kMaxInputSize) {
+        throw quarl::Error("input of " + std::to_string(size) + " bytes is too large to parse (at most " +
+                           std::to_string(kMaxInputSize) + " bytes, just under 2 GiB)");
+    }
+}
+
+ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
+    : filename(filename),
+      input(input),
+      _shared_filename(filename) {}
+
+ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
+    : filename(filename),
+      owned_input(std::move(input)),
+      input(owned_input),
+      _shared_filename(filename) {}
+
+ParseDriver::~ParseDriver() { end_scan(); }
+
+bool ParseDriver::parse() {
+    check_input_size(input.size());
+    NodeArena::Scope arena_scope(_arena);
+    if (use_simple_reader) {
+        if (read_simple_document(*this)) {
+            return !had_error;
+        }
+        reset_build_state();
+    }
+    begin_scan();
+    Parser parser(*this);
+    int status = parser.parse();
+    end_scan();
+    return status == 0 && !had_error;
+}
+
+bool ParseDriver::parse_in_pieces(const TextSource& source, std::size_t piece_size) {
+    NodeArena::Scope arena_scope(_arena);
+    return read_simple_document(*this, source, piece_size);
+}
+
+void ParseDriver::begin_scan() {
+    check_input_size(input.size());
+    if (QELlex_init_extra(this, &scanner) != 0) {
+        scanner = nullptr;
+        throw std::bad_alloc();
+    }
+    QEL_scan_bytes(input.data(), static_cast<int>(input.size()), scanner);
+}
+
+// Destroying the scanner frees its buffer as well.
+void ParseDriver::end_scan() {
+    if (scanner != nullptr) {
+        QELlex_destroy(scanner);
+        scanner = nullptr;
+    }
+}
+
+// ---- Scanner side -------------------------------------------------------------------------------
+
+int ParseDriver::lex(Parser::value_type* value, location* loc) {
+    tok_text.clear();
+    tok_has_value = false;
+    int code = QELlex(scanner);
+    loc->begin = {tok_line, tok_column};
+    loc->end = {cur_line, cur_column};
+    // The sections still open, for a note at an end of file that comes too early. A header counts
+    // once its ']' has come. Headers and section ends are also items of their own in the source view:
+    // the parser reduces them only together with the section's content.
+    if (code == Parser::token::SECTION_BEGIN) {
+        _header = {std::string(), loc->begin};
+    } else if (code == Parser::token::SECTION_PATH) {
+        _header.name = tok_text;
+    } else if (code == ']') {
+        _open_sections.push_back(_header);
+        note_item(SyntaxEvent::Kind::section_header, _header.at, loc->end);
+    } else if (code == Parser::token::SECTION_END) {
+        if (!_open_sections.empty()) {
+            _open_sections.pop_back();
+        }
+        note_item(SyntaxEvent::Kind::section_end, loc->begin, loc->end);
+    }
+    if (tok_has_value) {
+        value->emplace<std::string>(std::move(tok_text));
+        tok_text.clear();
+    }
+    return code;
+}
+
+void ParseDriver::on_token_action(const char* text, int len) {
+    int start = 0;
+    if (tok_continues) {
+        start = tok_counted;
+    } else {
+        tok_line = cur_line;
+        tok_column = cur_column;
+    }
+    tok_continues = false;
+    for (const char* p = text + start, *end = text + len; p < end; ++p) {
+        if (*p == '\n') {
+            ++cur_line;
+            cur_column = 1;
+        } else {
+            ++cur_column;
+        }
+    }
+    tok_counted = len;
+}
+
+void ParseDriver::lex_error(const char* text, int) {
+    // A text of nothing but stray bytes makes one diagnostic per byte: past the listed ones, no
+    // message is built.
+    if (count_if_unlisted()) {
+        syntax_error = true;
+        return;
+    }
+    lex_error("unexpected character '" + std::string(text) + "'", 0);
+}
+
+void ParseDriver::lex_error(const std::string& message, int) {
+    add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message});
+    syntax_error = true;
+    if (message.rfind("unexpected character", 0) == 0 && tok_line != _quoting_noted_line &&
+        follows_unquoted_value_with_blank(tok_line, tok_column)) {
+        _quoting_noted_line = tok_line;
+        errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column,
+                                             "note: a value that holds blanks must be quoted: name = '...'"});
+    }
+}
+
+bool ParseDriver::follows_unquoted_value_with_blank(int line, int column) {
+    if (_line_starts.empty()) {
+        _line_starts.push_back(0);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            if (input[i] == '\n') {
+                _line_starts.push_back(i + 1);
+            }
+        }
+    }
+    if (line < 1 || static_cast<std::size_t>(line) > _line_starts.size() || column < 1) {
+        return false;
+    }
+    std::size_t start = _line_starts[static_cast<std::size_t>(line) - 1];
+    std::string_view before = input.substr(start, std::min<std::size_t>(static_cast<std::size_t>(column) - 1,
+                                                                        input.size() - start));
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    while (i < before.size() && is_blank(before[i])) {
+        ++i;
+    }
+    std::size_t assign = before.find('=', i);
+    if (assign == std::string_view::npos || assign == i || before[i] == '#' || before[i] == '[') {
+        return false;
+    }
+    std::size_t value = assign + 1;
+    while (value < before.size() && is_blank(before[value])) {
+        ++value;
+    }
+    if (value >= before.size() || before[value] == '\'' || before[value] == '"') {
+        return false;
+    }
+    std::size_t blank = value;
+    while (blank < before.size() && !is_blank(before[blank])) {
+        ++blank;
+    }
+    return blank < before.size();
+}
+
+int ParseDriver::text_token(int code, const char* text, std::size_t len) {
+    tok_text.assign(text, len);
+    tok_has_value = true;
+    return code;
+}
+
+int ParseDriver::include_path_token(const char* text, std::size_t len) {
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) {
+        --len;
+    }
+    return text_token(Parser::token::INCLUDE_PATH, text, len);
+}
+
+void ParseDriver::start_unquoted(const char* text, std::size_t len) {
+    unquoted_buf.assign(text, len);
+    saved_line = tok_line;
+    saved_column = tok_column;
+}
+
+int ParseDriver::finish_unquoted(bool at_end_of_input) {
+    // The terminator was counted into the position but goes back to the input.
+    if (!at_end_of_input) {
+        cur_line = tok_line;
+        cur_column = tok_column;
+    }
+    tok_text = std::move(unquoted_buf);
+    unquoted_buf.clear();
+    tok_line = saved_line;
+    tok_column = saved_column;
+    tok_has_value = true;
+    return Parser::token::UNQUOTED_STRING;
+}
+
+void ParseDriver::start_verbatim() {
+    verbatim_buf.clear();
+    verbatim_start = {tok_line, tok_column};
+}
+
+int ParseDriver::finish_verbatim(char quote_char) {
+    tok_text = std::move(verbatim_buf);
+    verbatim_buf.clear();
+    tok_has_value = true;
+    verbatim = true;
+    quote = quote_char;
+    return Parser::token::UNQUOTED_STRING;
+}
+
+bool ParseDriver::close_brace() {
+    if (brace_depth > 0) {
+        --brace_depth;
+    }
+    return brace_depth == 0;
+}
+
+// ---- Parser side --------------------------------------------------------------------------------
+
+void ParseDriver::record(const location& loc, std::string message) {
+    add_error(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
+    syntax_error = true;
+}
+
+void ParseDriver::add_error(quarl::ErrorMessage message) {
+    if (!count_if_unlisted()) {
+        errors.push_back(std::move(message));
+    }
+}
+
+bool ParseDriver::count_if_unlisted() {
+    had_error = true;
+    if (errors.size() < quarl::kMaxDiagnostics) {
+        return false;
+    }
+    // Past the limit only a count is kept, in one last entry.
+    ++_unlisted_errors;
+    std::string summary = std::to_string(_unlisted_errors) + " more diagnostic" + (_unlisted_errors == 1 ? "" : "s") +
+                          " not listed";
+    if (errors.size() == quarl::kMaxDiagnostics) {
+        errors.push_back(quarl::ErrorMessage{filename, 0, 0, std::move(summary)});
+    } else {
+        errors.back().message = std::move(summary);
+    }
+    return true;
+}
+
+void ParseDriver::reset_build_state() {
+    if (syntax_events != nullptr) {
+        syntax_events->clear();
+    }
+    syntax_error_at = {0, 0};
+    errors.clear();
+    _unlisted_errors = 0;
+    had_error = false;
+    syntax_error = false;
+    _open_sections.clear();
+    override_fields.clear();
+    _reported_duplicates.clear();
+    root.reset();
+    verbatim = false;
+    quote = '\'';
+}
+
+void ParseDriver::report_error(const location& loc, const std::string& message) {
+    if (syntax_error_at.line == 0) {
+        syntax_error_at = loc.begin;
+    }
+    record(loc, message);
+    if (message.rfind("syntax error, unexpected end of file", 0) == 0 && !_open_sections.empty()) {
+        const OpenSection& open = _open_sections.back();
+        errors.push_back(quarl::ErrorMessage{filename, open.at.line, open.at.column,
+                                             "note: section '" + open.name + "' opened here"});
+    }
+}
+
+std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const location& loc) {
+    auto comment =
+        std::make_unique<quarl::Comment>(build == Build::tree ? std::move(text) : std::string(), false);
+    stamp(*comment, loc);
+    note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
+    return comment;
+}
+
+void ParseDriver::stamp(Node& node, const location& loc) const {
+    // Nothing outside this parse can reach its file name until the parse returns.
+    node._set_location(_shared_filename._copy_unshared(), loc.begin.line, loc.begin.column);
+}
+
+void ParseDriver::set_root(NodeList items) {
+    if (settles_top_list) {
+        settle(items, true);
+    }
+    auto document = std::make_unique<quarl::Root>();
+    document->_adopt_children(std::move(items));
+    root = std::move(document);
+}
+
+std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::string>& pieces,
+                                                    std::unique_ptr<Node> node, const location& loc) {
+    for (std::size_t i = pieces.size() - 1; i-- > 0;) {
+        auto section = std::make_unique<Section>(pieces[i]);
+        stamp(*section, loc);
+        section->_set_implicit(true);
+        section->add_child(std::move(node));
+        node = std::move(section);
+    }
+    return node;
+}
+
+std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
+    settle(children, true);
+    if (path.find('/') == std::string::npos) {
+        // A plain name (the usual case) needs no splitting.
+        auto section = std::make_unique<Section>(path);
+        stamp(*section, loc);
+        section->_adopt_children(std::move(children));
+        return section;
+    }
+    std::vector<std::string> pieces = split_path(path);
+    auto section = std::make_unique<Section>(pieces.back());
+    stamp(*section, loc);
+    section->_adopt_children(std::move(children));
+    return wrap_in_sections(pieces, std::move(section), loc);
+}
+
+std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
+                                               const location& loc, const position& value_at) {
+    bool was_verbatim = verbatim;
+    char quote_char = quote;
+    verbatim = false;
+    quote = '\'';
+    // A plain name (the usual case) becomes the field's name without splitting.
+    std::vector<std::string> pieces;
+    bool nested = path.find('/') != std::string::npos;
+    if (nested) {
+        pieces = split_path(path);
+    }
+    auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path),
+                                         build == Build::tree ? std::move(value) : std::string(), was_verbatim,
+                                         quote_char);
+    stamp(*field, loc);
+    // The parser's value token of a verbatim value ends at its closing quotes; the reader's starts at
+    // its opening ones, which the scanner keeps.
+    position value_start = was_verbatim && scanner != nullptr ? verbatim_start : value_at;
+    if (value_start.line == loc.begin.line) {
+        field->_set_value_column(value_start.column + (was_verbatim ? 3 : 0));
+    }
+    note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
+    if (is_override) {
+        override_fields.insert(field.get());
+    }
+    if (is_override || loc.begin.line >= first_post_line) {
+        field->_set_created_by_override(true);
+    }
+    if (!nested || pieces.size() == 1) {
+        return field;
+    }
+    return wrap_in_sections(pieces, std::move(field), loc);
+}
+
+std::unique_ptr<Node> ParseDriver::build_include(std::string path, const location& loc) {
+    auto placeholder = std::make_unique<IncludeNode>(std::move(path));
+    stamp(*placeholder, loc);
+    note_item(SyntaxEvent::Kind::include, loc.begin, loc.end);
+    ++include_count;
+    return placeholder;
+}
+
+// The carriers of array elements live only until their array's value is joined: made in the arena,
+// they would keep its blocks, and the memory of every array read, until the tree is freed.
+NodeList ParseDriver::begin_array_row(std::string element) {
+    NodeList row;
+    NodeArena::Outside carrier_memory;
+    row.push_back(std::make_unique<Field>(std::string(), std::move(element), false, '\''));
+    array_ws.clear();
+    return row;
+}
+
+void ParseDriver::append_array_element(NodeList& row, std::string element) {
+    NodeArena::Outside carrier_memory;
+    row.push_back(std::make_unique<Field>(std::move(array_ws), std::move(element), false, '\''));
+    array_ws.clear();
+}
+
+void ParseDriver::append_array_row(NodeList& rows, NodeList row) {
+    rows.push_back(nullptr);
+    rows.insert(rows.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+}
+
+std::string ParseDriver::build_array_value(NodeList elements) {
+    std::string text = "'";
+    bool after_element = false;
+    for (const auto& entry : elements) {
+        if (!entry) {
+            text += "; ";
+            after_element = false;
+            continue;
+        }
+        if (entry->type() == NodeType::Field) {
+            const auto& element = static_cast<const Field&>(*entry);
+            if (after_element) {
+                text += element.name();
+            }
+            text += element.raw_val();
+        }
+        after_element = true;
+    }
+    text += '\'';
+    return text;
+}
+
+}  // namespace quarl_detail

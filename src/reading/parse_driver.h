@@ -1,0 +1,254 @@
+// The state of one parse of one text: the scanner's positions and buffers, the build operations the
+// parser calls on its reductions, the diagnostics collected on the way and the finished root.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "location.h"
+#include "node_arena.h"
+#include "grammar.h"
+#include "quarl/error.h"
+#include "quarl/node.h"
+#include "quarl/parse.h"
+
+namespace quarl_detail {
+
+// Stops a scan that flex cannot continue (no memory for a buffer, or an internal fault of its tables):
+// throws std::bad_alloc for the first and quarl::Error for the second, instead of ending the process.
+[[noreturn]] void scanner_fatal_error(const char* message);
+
+// The longest text the scanner accepts (its lengths are ints, and it appends two bytes).
+constexpr std::size_t kMaxInputSize = quarl::kMaxTextSize;
+// Throws Error when `size` bytes are more than the scanner can take.
+void check_input_size(std::size_t size);
+
+// Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
+using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
+
+// One item as the reading met it, for the source-preserving view of a text: the kind, where its first
+// token begins and where its last one ends. Both readers record the same items at the same positions.
+struct SyntaxEvent {
+    enum class Kind : unsigned char { field, comment, section_header, section_end, include };
+    Kind kind;
+    position begin;
+    position end;
+};
+
+// One entry of the table that settling uses to find the same name among siblings.
+struct NameSlot {
+    std::string_view name;
+    std::size_t index = static_cast<std::size_t>(-1);  // the kept sibling; all ones for an empty slot
+};
+
+class ParseDriver {
+public:
+    // Parses `input` in place: the text must outlive the driver.
+    ParseDriver(const std::filesystem::path& filename, const std::string& input);
+    // Parses a text of its own.
+    ParseDriver(const std::filesystem::path& filename, std::string&& input);
+    ParseDriver(const ParseDriver&) = delete;
+    ParseDriver& operator=(const ParseDriver&) = delete;
+    ~ParseDriver();
+
+    // Runs the parse; true when the parser accepted the whole text and no diagnostic was recorded.
+    // Throws Error for a text longer than kMaxInputSize, std::bad_alloc when memory runs out.
+    bool parse();
+    // False makes parse() take the scanner and parser for every text (tests compare the two ways).
+    bool use_simple_reader = true;
+    // What parse() builds: the tree, or only what the source-preserving items of the text need (the
+    // item records in syntax_events, include_count and the syntax diagnostics). For the items alone the
+    // direct reader builds no nodes, and the long way builds them without values or comment texts and
+    // settles no list, so that neither reports duplicate fields (a matter of the effective tree).
+    enum class Build { tree, items_only };
+    Build build = Build::tree;
+    // False for an included file: its top list is settled as part of the list it joins, as if its
+    // text stood in place of the include line (settled alone, its sections would merge among
+    // themselves before they meet the includer's).
+    bool settles_top_list = true;
+    // Builds the tree of the text that `source` hands out with the direct reader alone (see
+    // read_simple_document); false, leaving state that reset_build_state() clears, where the text
+    // must be parsed whole instead. The driver's own input is not used.
+    bool parse_in_pieces(const TextSource& source, std::size_t piece_size);
+
+    // Creates the scanner over `input` (parse does this; tests that drive lex directly call it).
+    void begin_scan();
+    // Releases the scanner.
+    void end_scan();
+
+    // The parser's token source: the next token's code, with its text in `value` and its span in `loc`.
+    int lex(Parser::value_type* value, location* loc);
+    // Advances the positions over a lexeme the scanner has just matched.
+    void on_token_action(const char* text, int len);
+    // Records "unexpected character '<text>'" at the current token.
+    void lex_error(const char* text, int line);
+    // Records `message` at the current token.
+    void lex_error(const std::string& message, int line);
+
+    // Scanner helpers: each sets the token text and returns the code to hand to the parser.
+    int text_token(int code, const char* text, std::size_t len);
+    int include_path_token(const char* text, std::size_t len);
+    int finish_unquoted(bool at_end_of_input);
+    int finish_verbatim(char quote_char);
+    // Begins a triple-quoted value at the current token (its opening quotes).
+    void start_verbatim();
+    void start_unquoted(const char* text, std::size_t len);
+    // Counts one closing brace; true when it closes the outermost "${".
+    bool close_brace();
+
+    // Records a syntax error at the beginning of `loc`.
+    void report_error(const location& loc, const std::string& message);
+    // Records an item for the source-preserving view, when one is being built.
+    void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
+        if (syntax_events != nullptr) {
+            syntax_events->push_back({kind, begin, end});
+        }
+    }
+    // Records an item that a build for the items alone makes no node of (the record that building it
+    // would make, and the count of an include).
+    void note_unbuilt(SyntaxEvent::Kind kind, const location& loc) {
+        note_item(kind, loc.begin, loc.end);
+        include_count += kind == SyntaxEvent::Kind::include;
+    }
+    // Builds a comment node for the text `text` (with its '#') at `loc`.
+    std::unique_ptr<quarl::Node> build_comment(std::string text, const location& loc);
+    // Settles the top-level items and makes them the children of a new root.
+    void set_root(NodeList items);
+    // Builds a section "[path]" holding `children`, wrapped in implicit sections for a nested path.
+    std::unique_ptr<quarl::Node> build_section(const std::string& path, NodeList children, const location& loc);
+    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path; the value
+    // was written at `value_at` (a verbatim value at its opening triple quote).
+    std::unique_ptr<quarl::Node> build_field(std::string path, bool is_override, std::string value,
+                                             const location& loc, const position& value_at);
+    // Builds the placeholder of one "!include path" line.
+    std::unique_ptr<quarl::Node> build_include(std::string path, const location& loc);
+    // The value text of a quoted array from its element carriers and row breaks (null entries).
+    std::string build_array_value(NodeList elements);
+    // The row of one element (no spacing kept before it).
+    NodeList begin_array_row(std::string element);
+    // Appends an element to `row`, carrying the spacing seen since the previous element.
+    void append_array_element(NodeList& row, std::string element);
+    // Appends a row break and the elements of `row` to `rows`.
+    void append_array_row(NodeList& rows, NodeList row);
+    // Stamps `node` with this driver's file and the beginning of `loc`.
+    void stamp(quarl::Node& node, const location& loc) const;
+
+    // Forgets what a build that was given up left behind: diagnostics, override marks, flags.
+    void reset_build_state();
+
+    // Merges implicit sections, applies ":=" overrides and reports duplicate fields in `nodes`, then
+    // does the same in every nested list.
+    void apply_overrides(NodeList& nodes);
+    // Settles the children of `holder` again after included content was spliced among them, as if
+    // the included text stood in place of its "!include" line. The lists spliced in are settled
+    // already; only those that a merge changes are settled again. `override_fields` must hold the
+    // override fields of every text spliced in.
+    void settle_spliced(quarl::Node& holder);
+
+    // Source and text (the driver's own text, or the caller's).
+    std::filesystem::path filename;
+    std::string owned_input;
+    std::string_view input;
+    void* scanner = nullptr;
+
+    // Scanner positions and buffers (see the scanner for their use).
+    int cur_line = 1;
+    int cur_column = 1;
+    int tok_line = 1;
+    int tok_column = 1;
+    bool tok_continues = false;
+    int tok_counted = 0;
+    std::string tok_text;
+    bool tok_has_value = false;
+    bool verbatim = false;
+    char quote = '\'';
+    int brace_depth = 0;
+    std::string unquoted_buf;
+    int saved_line = 1;
+    int saved_column = 1;
+    std::string array_ws;
+    std::string verbatim_buf;
+    position verbatim_start;  // the opening triple quote of the last verbatim value
+
+    // Fields written with ":=" that are still alive.
+    std::unordered_set<const quarl::Node*> override_fields;
+    std::unique_ptr<quarl::Root> root;
+    bool had_error = false;
+    // True once a diagnostic other than a duplicate field was recorded: the tree cannot be trusted.
+    bool syntax_error = false;
+    std::vector<quarl::ErrorMessage> errors;
+
+    // The first line of the post lines joined after the main text (none: past every line). Fields from
+    // there on, like ":=" fields, are marked as created when they replace nothing.
+    int first_post_line = std::numeric_limits<int>::max();
+
+    // Where the items of the text are recorded (null when nobody asks), and where the parser stopped at
+    // a syntax error (line 0 when it did not): items ending after it were not read as items.
+    std::vector<SyntaxEvent>* syntax_events = nullptr;
+    position syntax_error_at{0, 0};
+
+    // How many include placeholders this parse built (none: the tree needs no include pass).
+    std::size_t include_count = 0;
+
+private:
+    std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
+                                                  std::unique_ptr<quarl::Node> node, const location& loc);
+    void record(const location& loc, std::string message);
+    // Records a diagnostic: the first quarl::kMaxDiagnostics are listed, the rest only counted.
+    void add_error(quarl::ErrorMessage message);
+    // Marks a diagnostic as found; true when the list is full and it was only counted.
+    bool count_if_unlisted();
+    void record_duplicate(const quarl::Field& field, const quarl::Field& first);
+    void forget_field(const quarl::Node* field);
+    // apply_overrides; with `nested_lists_settled` (lists built by this parse) only the nested lists
+    // that a merge changed are settled again.
+    void settle(NodeList& nodes, bool nested_lists_settled);
+    std::vector<quarl::Section*> settle_siblings(NodeList& nodes, bool nested_lists_settled);
+    void locate_kinds(const NodeList& nodes);
+    // True when the text of `line` before `column` is an assignment of an unquoted value followed by a
+    // blank: the user wrote a value of several words.
+    bool follows_unquoted_value_with_blank(int line, int column);
+
+    // The sections whose "[]" has not come yet, innermost last (scanner path).
+    struct OpenSection {
+        std::string name;
+        position at;
+    };
+    std::vector<OpenSection> _open_sections;
+    OpenSection _header;  // the header being read
+    // Where each line of the input starts, made on the first need; the line that has had its quoting note.
+    std::vector<std::size_t> _line_starts;
+    int _quoting_noted_line = 0;
+
+    // One file-name object shared by every node and diagnostic of this parse (null for no file).
+    quarl::SharedFileName _shared_filename;
+    // Diagnostics found past the listed ones.
+    std::size_t _unlisted_errors = 0;
+    // Duplicate fields already reported, so that settling a list again does not repeat them.
+    std::unordered_set<const quarl::Node*> _reported_duplicates;
+    // Where this parse's nodes are made.
+    NodeArena _arena;
+    // The name table and the positions of sections and fields that settling reuses from list to list.
+    std::vector<NameSlot> _name_slots;
+    std::vector<std::size_t> _section_positions;
+    std::vector<std::size_t> _field_positions;
+};
+
+// Builds the tree of driver.input directly when the text is of the simple kind most documents are (see
+// direct_reader.cpp), with the same nodes, positions and reports as the parser; false, leaving state
+// that reset_build_state() clears, for any other text.
+bool read_simple_document(ParseDriver& driver);
+
+// As above, for the text that `source` hands out in pieces of `piece_size` bytes or more: the reader
+// holds only the text from the line it is in on, so a long text is never held whole. An item longer
+// than the text held is read again once more has come.
+bool read_simple_document(ParseDriver& driver, const TextSource& source, std::size_t piece_size);
+
+}  // namespace quarl_detail

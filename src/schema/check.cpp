@@ -1,0 +1,154 @@
+#include "quarl/check.h"
+
+#include <cstdlib>
+
+#include "brace_detail.h"
+#include "parsed_document.h"
+#include "read_tracking.h"
+#include "suggest.h"
+#include "path_suggestion.h"
+#include "quarl/brace.h"
+#include "quarl/node.h"
+#include "unquote.h"
+
+namespace quarl {
+
+namespace {
+
+constexpr const char* kNotePrefix = "note: ";
+
+// The findings of the diagnostics of an Error: entries that begin with "note: " are notes. Entries
+// without a location of their own are placed at `field` when one is given.
+void add_errors(const std::vector<ErrorMessage>& messages, std::vector<Finding>& out, const Field* field = nullptr) {
+    for (const ErrorMessage& message : messages) {
+        Finding finding{Severity::Error, message};
+        if (field != nullptr && message.filename.empty() && message.line <= 0) {
+            finding.where = ErrorMessage{field->filename(), field->line(), field->column(), message.message};
+        }
+        if (message.message.rfind(kNotePrefix, 0) == 0) {
+            finding.severity = Severity::Note;
+            finding.where.message.erase(0, std::char_traits<char>::length(kNotePrefix));
+        }
+        out.push_back(std::move(finding));
+    }
+}
+
+Finding at_field(Severity severity, const Field& field, std::string message) {
+    return {severity, ErrorMessage{field.filename(), field.line(), field.column(), std::move(message)}};
+}
+
+// A field that a ":=" or post line created: the override that matched nothing, and the closest name.
+void warn_created(const Node& root, const Field& field, std::vector<Finding>& out) {
+    std::string path = field.fullpath();
+    out.push_back(at_field(Severity::Warning, field,
+                           "'" + path + "' overrides nothing: no such field was set before, so this creates it"));
+    std::vector<std::string> candidates;
+    for (std::string& candidate : quarl_detail::paths_below(root)) {
+        if (candidate != path) {
+            candidates.push_back(std::move(candidate));
+        }
+    }
+    std::string closest = quarl_detail::closest_name(path, candidates);
+    // A slip changes part of a name; a whole other name of one or two letters is no suggestion.
+    if (!closest.empty() && quarl_detail::edit_distance(path, closest) < field.name().size()) {
+        out.push_back(at_field(Severity::Note, field, "did you mean '" + closest + "'?"));
+    }
+}
+
+// The ${env NAME} expressions of the value of `field` whose variable is not set.
+void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
+    std::string text = field.is_verbatim() ? field.raw_val() : quarl_detail::unquote(field.raw_val());
+    for (std::size_t start = text.find("${"); start != std::string::npos; start = text.find("${", start + 2)) {
+        BraceNode top;
+        try {
+            quarl_detail::parse_brace_at(text, start, top);
+        } catch (const Error&) {
+            continue;  // reported by the read of the value
+        }
+        std::vector<const BraceNode*> pending{&top};
+        while (!pending.empty()) {
+            const BraceNode* node = pending.back();
+            pending.pop_back();
+            if (node->command == "env" && !node->args.empty() && std::getenv(node->args.front().c_str()) == nullptr &&
+                node->args.front().find('\0') == std::string::npos) {
+                ErrorMessage where = quarl_detail::expression_location(field, text, start);
+                where.message = "environment variable '" + node->args.front() + "' is not set: '${env " +
+                                node->args.front() + "}' reads as an empty text";
+                out.push_back({Severity::Warning, std::move(where)});
+            }
+            for (const BraceNode& nested : node->nested) {
+                pending.push_back(&nested);
+            }
+        }
+    }
+}
+
+std::vector<Finding> check_parsed(quarl_detail::ParsedDocument parsed) {
+    std::vector<Finding> findings;
+    add_errors(parsed.errors, findings);
+    if (parsed.root) {
+        std::vector<Finding> more = check_tree(*parsed.root);
+        findings.insert(findings.end(), more.begin(), more.end());
+    }
+    return findings;
+}
+
+}  // namespace
+
+std::string Finding::str() const {
+    ErrorMessage shown = where;
+    if (severity == Severity::Warning) {
+        shown.message = "warning: " + shown.message;
+    } else if (severity == Severity::Note) {
+        shown.message = kNotePrefix + shown.message;
+    }
+    return shown.str();
+}
+
+std::vector<Finding> check_tree(const Node& root) {
+    quarl_detail::UntrackedReads untracked;
+    SharedExpansions shared;
+    std::vector<Finding> findings;
+    std::vector<const Node*> pending{&root};
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        if (node->type() == NodeType::Field) {
+            const auto& field = static_cast<const Field&>(*node);
+            if (field._created_by_override()) {
+                warn_created(root, field, findings);
+            }
+            if (has_brace_expr(field.raw_val())) {
+                try {
+                    Node::_raw_string(&field);
+                } catch (const Error& error) {
+                    add_errors(error.messages(), findings, &field);
+                }
+                warn_unset_variables(field, findings);
+            }
+            continue;
+        }
+        auto children = node->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            pending.push_back(*it);
+        }
+    }
+    return findings;
+}
+
+std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
+                                const std::vector<std::string>& post) {
+    return check_parsed(quarl_detail::parse_file_keeping_going(fname, pre, post));
+}
+
+std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
+                                        const std::vector<std::string>& pre, const std::vector<std::string>& post) {
+    return check_parsed(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post));
+}
+
+std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
+                                const std::vector<std::string>& post) {
+    return check_parsed(quarl_detail::parse_text_keeping_going(input, pre, post));
+}
+
+}  // namespace quarl

@@ -1,0 +1,86 @@
+#include "quarl/origin.h"
+
+#include <algorithm>
+
+#include "include_texts.h"
+#include "quarl/parse.h"
+
+namespace quarl {
+
+namespace {
+
+int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1; }
+
+}  // namespace
+
+std::string WrittenAt::str() const {
+    std::string at = std::to_string(line) + ":" + std::to_string(column);
+    switch (place) {
+        case Place::File:
+            return file.string() + ":" + at;
+        case Place::Pre:
+            return "<pre>:" + at;
+        case Place::Post:
+            return "<post>:" + at;
+        case Place::Unknown:
+            break;
+    }
+    return "?";
+}
+
+LoadedDocument LoadedDocument::load(const std::filesystem::path& path, const std::vector<std::string>& pre,
+                                    const std::vector<std::string>& post) {
+    std::string content;
+    switch (quarl_detail::read_file_text(path, content)) {
+        case quarl_detail::FileRead::ok:
+            break;
+        case quarl_detail::FileRead::cannot_open:
+            throw Error("cannot open file '" + path.string() + "'");
+        case quarl_detail::FileRead::cannot_read:
+            throw Error("cannot read file '" + path.string() + "'");
+    }
+    return from_content(path, std::move(content), pre, post);
+}
+
+LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, std::string content,
+                                            const std::vector<std::string>& pre,
+                                            const std::vector<std::string>& post) {
+    LoadedDocument document;
+    document._root = parse_file_content(path, content, pre, post);
+    int pre_lines = 0;
+    for (const std::string& line : pre) {
+        pre_lines += line_count(line);
+    }
+    document._first_main_line = pre_lines + 1;
+    document._first_post_line = document._first_main_line + line_count(content);
+    document._path = path;
+    document._content = std::move(content);
+    document._pre = pre;
+    document._post = post;
+    return document;
+}
+
+WrittenAt LoadedDocument::written_at(const Node& node) const {
+    WrittenAt at;
+    if (node.line() <= 0) {
+        return at;
+    }
+    at.file = node.filename();
+    at.line = node.line();
+    at.column = node.column();
+    at.place = WrittenAt::Place::File;
+    if (node.filename() != _path) {
+        return at;
+    }
+    if (at.line < _first_main_line) {
+        at.place = WrittenAt::Place::Pre;
+    } else if (at.line >= _first_post_line) {
+        at.place = WrittenAt::Place::Post;
+        at.line -= _first_post_line - 1;
+    } else {
+        at.line -= _first_main_line - 1;
+    }
+    return at;
+}
+
+}  // namespace quarl

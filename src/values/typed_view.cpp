@@ -1,0 +1,231 @@
+#include "typed_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "number_reading.h"
+#include "quarl/json.h"
+#include "quarl/value_text.h"
+#include "unquote.h"
+
+namespace quarl_detail {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// True for text in decimal floating-point notation: digits, signs, a point or an exponent, no more,
+// and at least one point or exponent.
+bool is_decimal_fraction(std::string_view token) {
+    bool fraction = false;
+    for (char c : token) {
+        if (c == '.' || c == 'e' || c == 'E') {
+            fraction = true;
+        } else if ((c < '0' || c > '9') && c != '+' && c != '-') {
+            return false;
+        }
+    }
+    return fraction;
+}
+
+// The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
+// a finite float written in decimal notation with a point or an exponent. Anything else stays text:
+// digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
+bool read_number(std::string_view token, TypedNumber& number) {
+    if (read_int(token, number.integer)) {
+        number.is_integer = true;
+        return true;
+    }
+    number.is_integer = false;
+    return is_decimal_fraction(token) && read_double(token, number.real) && std::isfinite(number.real);
+}
+
+// The blank-separated numbers of `text` appended to `numbers`; false when a token is not a number.
+bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_blank(text[i])) {
+            ++i;
+        }
+        std::size_t j = i;
+        while (j < text.size() && !is_blank(text[j])) {
+            ++j;
+        }
+        if (j > i) {
+            numbers.emplace_back();
+            if (!read_number(text.substr(i, j - i), numbers.back())) {
+                return false;
+            }
+        }
+        i = j;
+    }
+    return true;
+}
+
+// Reads `text` (the value without outer quotes, expanded) into `value`'s kind and contents.
+void read_typed(std::string_view text, TypedValue& value) {
+    if (text == "true" || text == "false") {
+        value.kind = TypedValue::Kind::Boolean;
+        value.boolean = text == "true";
+        return;
+    }
+    if (read_number(text, value.number)) {
+        value.kind = TypedValue::Kind::Number;
+        return;
+    }
+    if (text.find(';') != std::string_view::npos) {
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            std::size_t end = std::min(text.find(';', begin), text.size());
+            std::vector<TypedNumber> row;
+            if (!read_numbers(text.substr(begin, end - begin), row)) {
+                value.rows.clear();
+                return;
+            }
+            if (!row.empty()) {
+                value.rows.push_back(std::move(row));
+            }
+            begin = end + 1;
+        }
+        if (!value.rows.empty()) {
+            value.kind = TypedValue::Kind::Rows;
+        }
+        return;
+    }
+    if (read_numbers(text, value.list) && value.list.size() > 1) {
+        value.kind = TypedValue::Kind::List;
+        return;
+    }
+    value.list.clear();
+}
+
+void append_number(std::string& out, const TypedNumber& number) {
+    if (number.is_integer) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number.integer).ptr);
+    } else {
+        out += quarl::float_text(number.real);
+    }
+}
+
+void append_numbers(std::string& out, const std::vector<TypedNumber>& numbers) {
+    out += '[';
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i) {
+            out += ", ";
+        }
+        append_number(out, numbers[i]);
+    }
+    out += ']';
+}
+
+bool same_number(const TypedNumber& a, const TypedNumber& b) {
+    return a.is_integer == b.is_integer && (a.is_integer ? a.integer == b.integer : a.real == b.real);
+}
+
+bool same_numbers(const std::vector<TypedNumber>& a, const std::vector<TypedNumber>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_number);
+}
+
+}  // namespace
+
+void append_typed_json(std::string& out, const TypedValue& value) {
+    switch (value.kind) {
+        case TypedValue::Kind::Boolean:
+            out += value.boolean ? "true" : "false";
+            return;
+        case TypedValue::Kind::Number:
+            append_number(out, value.number);
+            return;
+        case TypedValue::Kind::List:
+            append_numbers(out, value.list);
+            return;
+        case TypedValue::Kind::Rows:
+            out += '[';
+            for (std::size_t i = 0; i < value.rows.size(); ++i) {
+                if (i) {
+                    out += ", ";
+                }
+                append_numbers(out, value.rows[i]);
+            }
+            out += ']';
+            return;
+        case TypedValue::Kind::String:
+            break;
+    }
+    out += quarl::json_string(value.text);
+}
+
+std::string typed_json(const TypedValue& value) {
+    std::string out;
+    append_typed_json(out, value);
+    return out;
+}
+
+bool same_value(const TypedValue& a, const TypedValue& b) {
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+        case TypedValue::Kind::Boolean:
+            return a.boolean == b.boolean;
+        case TypedValue::Kind::Number:
+            return same_number(a.number, b.number);
+        case TypedValue::Kind::List:
+            return same_numbers(a.list, b.list);
+        case TypedValue::Kind::Rows:
+            return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), same_numbers);
+        case TypedValue::Kind::String:
+            break;
+    }
+    return a.text == b.text;
+}
+
+void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_text) {
+    value.kind = TypedValue::Kind::String;
+    value.list.clear();
+    value.rows.clear();
+    if (field.is_verbatim()) {
+        value.text = quarl::Node::_raw_string(&field);
+        return;
+    }
+    // A value without "${" is its own expansion: it is read where it stands.
+    std::string_view text = unquoted(field.raw_val());
+    if (text.find("${") != std::string_view::npos) {
+        value.text = quarl::Node::_raw_string(&field);
+        text = value.text;
+        read_typed(text, value);
+        return;
+    }
+    read_typed(text, value);
+    if (keep_text || value.kind == TypedValue::Kind::String) {
+        value.text.assign(text);
+    }
+}
+
+TypedValue typed_value(const quarl::Field& field) {
+    TypedValue value;
+    read_typed_value(field, value, true);
+    return value;
+}
+
+std::vector<NamedGroup> group_children(const quarl::Node& container) {
+    std::vector<NamedGroup> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const quarl::Node* child : container.children()) {
+        quarl::NodeType kind = child->_kind();
+        if (kind != quarl::NodeType::Section && kind != quarl::NodeType::Field) {
+            continue;
+        }
+        auto [it, inserted] = index.try_emplace(child->path(), groups.size());
+        if (inserted) {
+            groups.push_back({child->path(), {}});
+        }
+        groups[it->second].nodes.push_back(child);
+    }
+    return groups;
+}
+
+}  // namespace quarl_detail
