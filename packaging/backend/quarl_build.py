@@ -14,8 +14,6 @@ from typing import Iterator, Optional
 
 from scikit_build_core import build as _scikit_build
 from scikit_build_core.build import (  # noqa: F401 (the hooks this backend passes on unchanged)
-    build_editable,
-    build_wheel,
     get_requires_for_build_editable,
     get_requires_for_build_sdist,
     get_requires_for_build_wheel,
@@ -63,6 +61,32 @@ def _generated_sources(source_dir: Path) -> Iterator[None]:
     finally:
         for directory in (shipped, third_party):
             shutil.rmtree(directory, ignore_errors=True)
+
+
+def _announce_source_build() -> None:
+    """Says, before the compiler starts, that quarl is built from source and how long that takes.
+    pip, and pre-commit when it installs the hooks, show a build's output only when it fails, so the
+    note goes to the terminal itself where there is one."""
+    note = ("quarl: building the C++ library, the Python module and the quarl command from source; "
+            "this takes about SOURCE_BUILD_TIME on 2 cores (pip install -v shows each step). "
+            "A published wheel installs in seconds.\n")
+    try:
+        with open("/dev/tty", "w") as terminal:
+            terminal.write(note)
+    except OSError:
+        sys.stderr.write(note)
+
+
+def build_wheel(wheel_directory: str, config_settings: Optional[dict] = None,
+                metadata_directory: Optional[str] = None) -> str:
+    _announce_source_build()
+    return _scikit_build.build_wheel(wheel_directory, config_settings, metadata_directory)
+
+
+def build_editable(wheel_directory: str, config_settings: Optional[dict] = None,
+                   metadata_directory: Optional[str] = None) -> str:
+    _announce_source_build()
+    return _scikit_build.build_editable(wheel_directory, config_settings, metadata_directory)
 
 
 def build_sdist(sdist_directory: str, config_settings: Optional[dict] = None) -> str:
