@@ -49,7 +49,8 @@ CMAKE_ARGS="-DCMAKE_C_COMPILER=$toolchain/zig-cc -DCMAKE_CXX_COMPILER=$toolchain
 echo "built in $(($(date +%s) - start)) s"
 
 echo "== auditwheel: the wheel as $platform"
-"$work/venv-build/bin/auditwheel" repair --plat "$platform" -w "$work/repaired" "$work"/raw/quarl-*.whl 2>&1 | tail -n 1
+PATH="$work/venv-build/bin:$PATH" auditwheel repair --plat "$platform" -w "$work/repaired" "$work"/raw/quarl-*.whl 2>&1 \
+  | tail -n 1
 wheel="$(ls "$work"/repaired/quarl-*.whl)"
 "$work/venv-build/bin/auditwheel" show "$wheel"
 cp "$wheel" dist/
@@ -59,11 +60,14 @@ python3 -m venv "$work/venv-test"
 start=$(date +%s)
 "$work/venv-test/bin/python" -m pip install -q --disable-pip-version-check "$wheel" 2>&1 | grep -v "^WARNING: Location" || true
 echo "installed in $(($(date +%s) - start)) s"
+# One version: the wheel's is the command's and the package's (use_quarl.py holds those two equal).
+version="$(basename "$wheel" | cut -d- -f2)"
+[ "$("$work/venv-test/bin/quarl" --version)" = "quarl $version" ] || { echo "the wheel is $version, its quarl command is not"; exit 1; }
 "$work/venv-test/bin/python" -m pip install -q --disable-pip-version-check pytest hypothesis pytest-lsp 2>&1 \
   | grep -v "^WARNING: Location" || true
 # From outside the checkout, so that only the installed package can be imported; the tool is the
 # wheel's own.
-(cd "$work" && PATH="$work/venv-test/bin:$PATH" QUARL_TOOL="$work/venv-test/bin/quarl" \
+(cd "$work" && PATH="$work/venv-test/bin:$PATH" \
    "$work/venv-test/bin/python" "$repo/tests/package/use_quarl.py" "$repo/examples/heat_conduction.i")
 (cd "$work" && PATH="$work/venv-test/bin:$PATH" QUARL_TOOL="$work/venv-test/bin/quarl" \
    "$work/venv-test/bin/python" -m pytest -q -p no:cacheprovider --rootdir="$repo" "$repo/tests/python")
