@@ -14,7 +14,8 @@ class Quarl(PythonPackage):
 
     license("MIT")
 
-    version("0.1.0", sha256="SHA256_OF_SDIST")
+    # A checkout builds with `spack develop -p . quarl@=0.1.0`; each release adds its line here,
+    # version("X.Y.Z", sha256=...), as `spack checksum quarl X.Y.Z` prints it for the sdist on PyPI.
 
     variant("editorconfig", default=True, description="The quarl command reads .editorconfig files")
 
