@@ -51,6 +51,12 @@ def repeated_reference(d: Path, n: int):
     return ["explain", str(f), "b"]
 
 
+def distinct_references(d: Path, n: int):
+    fields = "".join(f"a{i} = {i}\n" for i in range(n))
+    f = write(d / "a.i", fields + "b = '" + " ".join(f"${{a{i}}}" for i in range(n)) + "'\n")
+    return ["explain", str(f), "b"]
+
+
 def include_chain(d: Path, n: int):
     for i in range(n - 1):
         write(d / f"f{i}.i", f"!include f{i + 1}.i\n")
@@ -100,8 +106,9 @@ CASES = {
     "schema infer, chain of ${} references": (reference_chain, 100, True),
     "check --schema, chain of ${} references": (schema_check_reference_chain, 100, True),
     "explain, copies of ${a} in one value": (repeated_reference, 1000, True),
+    "explain, one value using N parameters": (distinct_references, 200, True),
     "set, deepest value of an include chain": (set_in_include_chain, 300, True),
-    "sweep, value at the end of an include chain": (sweep_include_chain, 10, True),
+    "sweep, value at the end of an include chain": (sweep_include_chain, 5, True),
     "render --show-origin, same-name sections": (render_same_name_sections, 300, True),
     "json --origins, same-name sections": (json_same_name_sections, 300, True),
     "open_source, include chain": (open_source_include_chain, 300, False),

@@ -17,7 +17,7 @@ import json
 import pathlib
 import random
 
-SIZES = {"100k": 100_000, "1m": 1_000_000, "10m": 10_000_000, "50m": 50_000_000}
+SIZES = {"2k": 2_000, "100k": 100_000, "1m": 1_000_000, "10m": 10_000_000, "50m": 50_000_000}
 WORDS = "alpha beta gamma delta steel copper water air implicit explicit newton krylov jacobi multigrid".split()
 
 

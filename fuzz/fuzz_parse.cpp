@@ -93,9 +93,7 @@ bool inline_includes(const std::string& text, const std::string& included, int& 
             continue;
         }
         std::string content = ++reads <= 8 ? included : std::string();
-        if (quarl_detail::starts_with_byte_order_mark(content)) {
-            content.erase(0, quarl_detail::kByteOrderMark.size());
-        }
+        content.erase(0, quarl_detail::byte_order_mark_size(content));
         if (!inline_includes(content, included, reads, out)) {
             return false;
         }

@@ -33,6 +33,8 @@ void bind_check_functions(nb::module_& m);
 void bind_schema_functions(nb::module_& m);
 // parse_bool, parse_int, parse_double and parse_float.
 void bind_conversion_functions(nb::module_& m);
+// to_dict and dumps.
+void bind_dict_functions(nb::module_& m);
 
 // SourceDocument, open_source and source_from_text.
 void bind_source_document(nb::module_& m);

@@ -37,6 +37,9 @@ void bind_check_functions(nb::module_& m) {
                      "The column in bytes (from 1; 0 when unknown).")
         .def_prop_ro("message", [](const quarl::Finding& f) { return decode_message(f.where.message); },
                      "What it says, without the kind.")
+        .def_prop_ro("rule", [](const quarl::Finding& f) { return f.where.rule; },
+                     "The stable name of the kind of problem, e.g. \"duplicate-field\"; a note has the rule of "
+                     "the finding it explains.")
         .def("__str__", [](const quarl::Finding& f) { return decode_message(f.str()); })
         .def("__repr__", [](const quarl::Finding& f) { return decode_message("<Finding " + f.str() + ">"); });
     m.def(

@@ -9,6 +9,7 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_check_functions(m);
     quarl_python::bind_schema_functions(m);
     quarl_python::bind_conversion_functions(m);
+    quarl_python::bind_dict_functions(m);
     quarl_python::bind_source_document(m);
     quarl_python::bind_format_functions(m);
     quarl_python::bind_study_functions(m);

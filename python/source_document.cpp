@@ -305,8 +305,9 @@ void bind_source_document(nb::module_& m) {
         .def("remove", &SourceDocument::remove, "path"_a,
              "Removes the parameter or section at `path`: every line that writes it, overrides included,\n"
              "each with the comment on its line.")
-        .def("rename", &SourceDocument::rename, "path"_a, "new_name"_a,
-             "Renames the parameter or section at `path` wherever a line writes it.")
+        .def("rename", &SourceDocument::rename, "path"_a, "new_name"_a, "references"_a = false,
+             "Renames the parameter or section at `path` wherever a line writes it; with `references`,\n"
+             "also in every ${...} that looks it up.")
         .def("changed_files", &SourceDocument::changed_files,
              "The files whose text differs from what was read or last written.")
         .def("diff", [](const SourceDocument& self) { return decode_message(self.diff()); },

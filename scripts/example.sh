@@ -11,6 +11,9 @@ bash scripts/build.sh
 echo "== running the example"
 quarl=build/tools/quarl
 input=examples/heat_conduction.i
+# The example names its output after the user (${env USER}); a container or CI job may not set USER,
+# and the check would rightly warn that the name then reads as empty.
+export USER="${USER:-$(id -un)}"
 echo "\$ quarl check $input"
 "$quarl" check "$input" && echo "clean"
 for query in "Mesh/nx --type int" "Materials/copper/values --type list-float" \

@@ -66,6 +66,10 @@ Arguments parse_arguments(const std::vector<std::string>& args, const OptionSpec
             continue;
         }
         if (!takes_value(name, known)) {
+            if (known.dash_value_at != nullptr && known.dash_value_at(out.positional.size())) {
+                out.positional.push_back(word);
+                continue;
+            }
             throw UsageError("unknown option '" + word + "'");
         }
         std::string value;

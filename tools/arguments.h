@@ -22,6 +22,9 @@ struct OptionSpec {
     std::set<std::string> flags;             // --name
     std::set<std::string> single_values;     // --name VALUE, at most once
     std::set<std::string> repeated_values;   // --name VALUE, any number of times
+    // Whether the positional word that would come next, after `count` of them, is a value that may
+    // start with '-' (a negative number, say): there a word that is no known option is positional.
+    bool (*dash_value_at)(std::size_t count) = nullptr;
 };
 
 struct Arguments {
@@ -36,7 +39,8 @@ struct Arguments {
 };
 
 // Parses `args` (the words after the subcommand) against `known`; "--name=value" and "--name value"
-// are both accepted, "--" ends the options and "-" is a positional argument (standard input). The
+// are both accepted, "--" ends the options and "-" is a positional argument (standard input), as is
+// any word where known.dash_value_at says a value stands that is not one of the known options. The
 // word after an option that takes a value is that value, whatever it looks like. Throws HelpRequested
 // when "--help" or "-h" stands among the options (before any usage error), UsageError for an unknown
 // option, a missing value or a single-value option given twice.

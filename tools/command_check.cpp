@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "finding_report.h"
 #include "quarl/check.h"
 #include "quarl/schema.h"
 
@@ -67,9 +69,7 @@ private:
 // document without --schema parsed once more for its tree.
 bool names_schema(const Document& document, const std::vector<std::string>& pre) {
     std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
-    if (quarl_detail::starts_with_byte_order_mark(first)) {
-        first.remove_prefix(quarl_detail::kByteOrderMark.size());
-    }
+    first.remove_prefix(quarl_detail::byte_order_mark_size(first));
     return first.substr(0, 8) == "#:schema";
 }
 
@@ -97,14 +97,17 @@ std::vector<quarl::Finding> schema_findings(Document& document, const std::vecto
         std::vector<quarl::Finding> findings;
         for (const quarl::ErrorMessage& message : error.messages()) {
             findings.push_back({quarl::Severity::Error, message});
+            findings.back().where.rule = "schema-unusable";
         }
         return findings;
     }
 }
 
-// What checking one file gave: its diagnostics as printed, and the exit status it asks for.
+// What checking one file gave: its diagnostics as printed (or, for a report, as records), and the
+// exit status it asks for.
 struct FileCheck {
     std::string printed;
+    std::vector<ReportedFinding> records;
     int status = 0;
 };
 
@@ -114,6 +117,7 @@ struct CheckSettings {
     std::optional<std::filesystem::path> forced_schema;
     bool context = false;
     bool strict = false;
+    ReportFormat format = ReportFormat::Text;
 };
 
 FileCheck check_one(const std::string& file, const CheckSettings& settings, SchemaCache& schemas) {
@@ -133,9 +137,14 @@ FileCheck check_one(const std::string& file, const CheckSettings& settings, Sche
     std::vector<quarl::Finding> violations =
         schema_findings(document, settings.pre, settings.post, settings.forced_schema, schemas);
     findings.insert(findings.end(), violations.begin(), violations.end());
-    std::ostringstream out;
-    print_diagnostics(out, as_diagnostics(findings), document, settings.context);
-    result.printed = out.str();
+    if (settings.format == ReportFormat::Text) {
+        std::ostringstream out;
+        print_diagnostics(out, as_diagnostics(findings), document, settings.context);
+        result.printed = out.str();
+    } else {
+        SourceTexts sources(document);
+        result.records = reported_findings(findings, sources);
+    }
     for (const quarl::Finding& finding : findings) {
         if (finding.severity == quarl::Severity::Error ||
             (finding.severity == quarl::Severity::Warning && settings.strict)) {
@@ -148,13 +157,15 @@ FileCheck check_one(const std::string& file, const CheckSettings& settings, Sche
 }  // namespace
 
 int run_check(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--context", "--strict"}, {"--schema"}, {"--pre", "--post"}});
+    Arguments args =
+        parse_arguments(words, {{"--context", "--strict"}, {"--schema", "--format"}, {"--pre", "--post"}});
     if (args.positional.empty()) {
         throw UsageError("check: missing FILE");
     }
     CheckSettings settings;
     settings.context = args.has("--context") || isatty(STDERR_FILENO);
     settings.strict = args.has("--strict");
+    settings.format = report_format(args);
     settings.pre = args.list("--pre");
     settings.post = args.list("--post");
     if (const std::string* schema = args.value("--schema")) {
@@ -175,9 +186,9 @@ int run_check(const std::vector<std::string>& words) {
         try {
             result = check_one(files[i], settings, schemas);
         } catch (const std::bad_alloc&) {
-            result = {"quarl: out of memory\n", 1};
+            result = {"quarl: out of memory\n", {}, 1};
         } catch (const quarl::Error& error) {
-            result = {visible(error.what()) + '\n', 1};
+            result = {visible(error.what()) + '\n', {}, 1};
         }
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
@@ -197,6 +208,7 @@ int run_check(const std::vector<std::string>& words) {
         });
     }
     int status = 0;
+    std::vector<ReportedFinding> records;
     for (std::size_t i = 0; i < files.size(); ++i) {
         // One file of its own between prints: every file before `i` is taken, so this one is `i` or later.
         if (std::size_t mine = next++; mine < files.size()) {
@@ -205,11 +217,15 @@ int run_check(const std::vector<std::string>& words) {
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [&] { return done[i] != 0; });
         std::cerr << results[i].printed;
+        std::move(results[i].records.begin(), results[i].records.end(), std::back_inserter(records));
         status = std::max(status, results[i].status);
         results[i] = FileCheck{};
     }
     for (std::thread& thread : threads) {
         thread.join();
+    }
+    if (settings.format != ReportFormat::Text) {
+        write_report(std::cout, settings.format, records);
     }
     return status;
 }

@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 #include "quarl/compare.h"
 #include "quarl/json.h"
+#include "unified_diff.h"
 
 namespace quarl_tool {
 
@@ -62,11 +63,58 @@ std::vector<std::string> joined(std::vector<std::string> both, const std::vector
     return both;
 }
 
+// As git's external diff driver: git hands over PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX
+// NEW-MODE. Both texts are read as PATH; a side that does not parse is shown as a text diff with a
+// note, so that one broken file never stops "git diff" (which gives up on a driver that fails).
+int run_git_driver(const std::vector<std::string>& words, const Arguments& args) {
+    if (words.size() != 7) {
+        throw UsageError("diff --git: expected the 7 arguments git hands a diff driver, got " +
+                         std::to_string(words.size()));
+    }
+    const std::string& path = words[0];
+    std::optional<std::string> old_text = read_regular_file(words[1]);
+    std::optional<std::string> new_text = read_regular_file(words[4]);
+    auto load = [&](const std::string& text, const std::vector<std::string>& pre,
+                    const std::vector<std::string>& post) -> std::optional<quarl::LoadedDocument> {
+        try {
+            return quarl::LoadedDocument::from_content(path, text, pre, post);
+        } catch (const quarl::Error&) {
+            return std::nullopt;
+        }
+    };
+    std::optional<quarl::LoadedDocument> old_document, new_document;
+    if (old_text && new_text) {
+        old_document = load(*old_text, joined(args.list("--pre"), args.list("--old-pre")),
+                            joined(args.list("--post"), args.list("--old-post")));
+        new_document = load(*new_text, joined(args.list("--pre"), args.list("--new-pre")),
+                            joined(args.list("--post"), args.list("--new-post")));
+    }
+    std::cout << "quarl diff " << visible(path) << '\n';
+    if (old_document && new_document) {
+        for (const quarl::Difference& difference : quarl::compare(*old_document, *new_document)) {
+            print_difference(difference);
+        }
+    } else {
+        const char* why = !old_text || !new_text ? "a version cannot be read"
+                          : old_document           ? "the new version does not parse"
+                          : new_document           ? "the old version does not parse"
+                                                   : "neither version parses";
+        std::cout << "note: " << why << "; the text diff follows\n"
+                  << quarl_detail::unified_diff(old_text.value_or(""), new_text.value_or(""), "a/" + path, "b/" + path);
+    }
+    std::cout.flush();
+    return std::cout ? 0 : 2;
+}
+
 }  // namespace
 
 int run_diff(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(
-        words, {{"--json"}, {"--read-as"}, {"--pre", "--post", "--old-pre", "--old-post", "--new-pre", "--new-post"}});
+    Arguments args = parse_arguments(words, {{"--json", "--git"},
+                                             {"--read-as"},
+                                             {"--pre", "--post", "--old-pre", "--old-post", "--new-pre", "--new-post"}});
+    if (args.has("--git")) {
+        return run_git_driver(args.positional, args);
+    }
     if (args.positional.size() != 2) {
         throw UsageError(args.positional.size() < 2 ? "diff: needs OLD and NEW"
                                                     : "diff: unexpected argument '" + args.positional[2] + "'");

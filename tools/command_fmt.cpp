@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 #include "arguments.h"
@@ -10,6 +11,7 @@
 #include "diagnostics.h"
 #include "document.h"
 #include "editorconfig.h"
+#include "finding_report.h"
 #include "quarl/format.h"
 
 namespace quarl_tool {
@@ -23,6 +25,8 @@ struct FormatRun {
     bool diff = false;
     std::optional<std::string> indent_text;  // --indent-text, above any .editorconfig
     bool align = false;
+    ReportFormat report = ReportFormat::Text;
+    std::vector<ReportedFinding> records;  // what a report lists, for a format other than text
     int status = 0;
 
     void fail(int code) { status = std::max(status, code); }
@@ -59,7 +63,13 @@ struct FormatRun {
             formatted = quarl::format_text(document.main_text, format_options(file),
                                            standard_streams ? fs::path() : fs::path(file));
         } catch (const quarl::Error& error) {
-            print_diagnostics(std::cerr, error.messages(), document, false);
+            if (report == ReportFormat::Text) {
+                print_diagnostics(std::cerr, error.messages(), document, false);
+            } else {
+                SourceTexts sources(document);
+                std::vector<ReportedFinding> found = reported_findings(findings_of(error.messages()), sources);
+                std::move(found.begin(), found.end(), std::back_inserter(records));
+            }
             fail(1);
             return;
         }
@@ -70,7 +80,9 @@ struct FormatRun {
         }
         if (check || diff) {
             if (check && changed) {
-                if (!diff) {
+                if (report != ReportFormat::Text) {
+                    report_unformatted(document, formatted);
+                } else if (!diff) {
                     std::cout << document.display_name << '\n';
                 }
                 fail(1);
@@ -100,6 +112,19 @@ struct FormatRun {
                 fail(2);
             }
         }
+    }
+
+    // A file that would change, as one finding at the first line formatting changes.
+    void report_unformatted(const Document& document, const std::string& formatted) {
+        const std::string& text = document.main_text;
+        std::size_t same = std::mismatch(text.begin(), text.end(), formatted.begin(), formatted.end()).first - text.begin();
+        int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(same), '\n'));
+        std::string name = document.display_name == kStdinName ? std::string() : document.display_name;
+        quarl::Finding finding{quarl::Severity::Error,
+                               {name, line, 1, "not formatted: 'quarl fmt' would change this line", "formatting"}};
+        SourceTexts sources(document);
+        std::vector<ReportedFinding> found = reported_findings({finding}, sources);
+        records.push_back(std::move(found.front()));
     }
 };
 
@@ -145,7 +170,8 @@ std::vector<std::string> files_under(const fs::path& directory, const std::vecto
 }  // namespace
 
 int run_fmt(const std::vector<std::string>& args) {
-    Arguments parsed = parse_arguments(args, {{"--check", "--diff", "--align", "--no-align"}, {"--indent-text"}, {"--ext"}});
+    Arguments parsed = parse_arguments(
+        args, {{"--check", "--diff", "--align", "--no-align"}, {"--indent-text", "--format"}, {"--ext"}});
     if (parsed.positional.empty()) {
         throw UsageError("fmt: missing FILE");
     }
@@ -153,6 +179,10 @@ int run_fmt(const std::vector<std::string>& args) {
         throw UsageError("fmt: --align and --no-align exclude each other");
     }
     FormatRun run;
+    run.report = report_format(parsed);
+    if (run.report != ReportFormat::Text && (!parsed.has("--check") || parsed.has("--diff"))) {
+        throw UsageError("fmt: --format reports what --check finds, without --diff");
+    }
     run.check = parsed.has("--check");
     run.diff = parsed.has("--diff");
     run.align = parsed.has("--align");
@@ -178,6 +208,9 @@ int run_fmt(const std::vector<std::string>& args) {
         } else {
             run.format(input);
         }
+    }
+    if (run.report != ReportFormat::Text) {
+        write_report(std::cout, run.report, run.records);
     }
     std::cout.flush();
     return std::cout ? run.status : 2;

@@ -19,11 +19,15 @@ int run_get(const std::vector<std::string>& args);
 int run_render(const std::vector<std::string>& args);
 int run_json(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
+int run_add(const std::vector<std::string>& args);
+int run_remove(const std::vector<std::string>& args);
+int run_rename(const std::vector<std::string>& args);
 int run_fmt(const std::vector<std::string>& args);
 int run_diff(const std::vector<std::string>& args);
 int run_explain(const std::vector<std::string>& args);
 int run_sweep(const std::vector<std::string>& args);
 int run_schema(const std::vector<std::string>& args);
+int run_from_json(const std::vector<std::string>& args);
 
 // Every subcommand, in the order the help lists them.
 const std::vector<Command>& commands();

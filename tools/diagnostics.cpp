@@ -1,15 +1,16 @@
 #include "diagnostics.h"
 
 #include <algorithm>
-#include <map>
-#include <optional>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
 
 namespace quarl_tool {
 
 namespace {
 
 // Line `line` (counted from 1) of `text`, without its line end; empty past the end.
-std::string line_of(const std::string& text, int line) {
+std::string line_at(const std::string& text, int line) {
     std::size_t start = 0;
     for (int current = 1; current < line; ++current) {
         start = text.find('\n', start);
@@ -26,27 +27,24 @@ std::string line_of(const std::string& text, int line) {
     return out;
 }
 
-class SourceTexts {
-public:
-    explicit SourceTexts(const Document& document) : _document(document) {}
-
-    // The text a location's file name refers to, or null when it cannot be read.
-    const std::string* text_of(const std::string& filename) {
-        bool is_main = filename == _document.display_name || (filename.empty() && _document.display_name == kStdinName);
-        if (is_main) {
-            return &_document.joined_text;
-        }
-        // Only a regular file can be read a second time: a pipe's text went to the parse.
-        auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
-        return it->second ? &*it->second : nullptr;
-    }
-
-private:
-    const Document& _document;
-    std::map<std::string, std::optional<std::string>> _files;
-};
-
 }  // namespace
+
+const std::string* SourceTexts::text_of(const std::string& filename) {
+    bool is_main = filename == _document.display_name || (filename.empty() && _document.display_name == kStdinName);
+    if (is_main) {
+        return &_document.joined_text;
+    }
+    auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
+    return it->second ? &*it->second : nullptr;
+}
+
+std::optional<std::string> SourceTexts::line_of(const quarl::ErrorMessage& message) {
+    const std::string* text = text_of(message.filename.string());
+    if (text == nullptr || message.line <= 0) {
+        return std::nullopt;
+    }
+    return line_at(*text, message.line);
+}
 
 std::string visible(std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
@@ -80,19 +78,73 @@ std::string display_form(const quarl::ErrorMessage& message) {
     return visible(shown.str());
 }
 
+namespace {
+
+ColourChoice colour_choice = ColourChoice::Auto;
+
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kBoldRed = "\033[1;31m";
+constexpr const char* kBoldMagenta = "\033[1;35m";
+constexpr const char* kBoldCyan = "\033[1;36m";
+constexpr const char* kBoldGreen = "\033[1;32m";
+constexpr const char* kReset = "\033[0m";
+
+// The display form of `message` with its place and kind coloured as the compilers colour theirs: the
+// place bold (red for an error, which has no word of its own), "warning:" magenta, "note:" cyan.
+void print_coloured(std::ostream& out, const quarl::ErrorMessage& message) {
+    std::string shown = display_form(message);
+    std::size_t place_end = shown.size() - visible(message.message).size();
+    if (place_end == 0) {
+        out << shown;
+        return;
+    }
+    std::string_view text = std::string_view(shown).substr(place_end);
+    const char* kind_colour = nullptr;
+    std::size_t kind_size = 0;
+    for (auto [word, colour] : {std::pair{"warning:", kBoldMagenta}, std::pair{"note:", kBoldCyan}}) {
+        if (text.substr(0, std::char_traits<char>::length(word)) == word) {
+            kind_colour = colour;
+            kind_size = std::char_traits<char>::length(word);
+        }
+    }
+    out << (kind_colour ? kBold : kBoldRed) << shown.substr(0, place_end - 1) << kReset << ' ';
+    if (kind_colour) {
+        out << kind_colour << text.substr(0, kind_size) << kReset;
+    }
+    out << text.substr(kind_size);
+}
+
+}  // namespace
+
+void set_colour_choice(ColourChoice choice) { colour_choice = choice; }
+
+bool colour_on() {
+    if (colour_choice != ColourChoice::Auto) {
+        return colour_choice == ColourChoice::Always;
+    }
+    const char* no_colour = std::getenv("NO_COLOR");
+    return isatty(STDERR_FILENO) && (no_colour == nullptr || *no_colour == '\0');
+}
+
 void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>& messages,
                        const Document& document, bool context) {
     SourceTexts sources(document);
+    const bool colour = colour_on();
     for (const quarl::ErrorMessage& message : messages) {
-        out << display_form(message) << '\n';
+        if (colour) {
+            print_coloured(out, message);
+        } else {
+            out << display_form(message);
+        }
+        out << '\n';
         if (!context || message.line <= 0) {
             continue;
         }
-        const std::string* text = sources.text_of(message.filename.string());
-        if (text == nullptr) {
+        std::optional<std::string> line = sources.line_of(message);
+        if (!line) {
             continue;
         }
-        std::string source_line = line_of(*text, message.line);
+        const std::string& source_line = *line;
         out << "  " << visible(source_line) << "\n  ";
         // Tabs stay tabs, so that the caret lines up under the column whatever the tab width; an
         // escaped byte takes the width of its escape.
@@ -100,7 +152,7 @@ void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>
         for (char c : visible(std::string_view(source_line).substr(0, before))) {
             out << (c == '\t' ? '\t' : ' ');
         }
-        out << "^\n";
+        out << (colour ? kBoldGreen : "") << '^' << (colour ? kReset : "") << '\n';
     }
 }
 

@@ -1,5 +1,7 @@
 // quarl: check, query, render and convert QEL input files from the command line.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <iostream>
 #include <new>
 
@@ -80,7 +82,7 @@ invalid byte; control characters are escaped.
   --pre LINE, --post LINE   extra input lines, as for check
 )";
 
-constexpr const char* kSetHelp = R"(usage: quarl set FILE PATH VALUE [PATH VALUE]... [--diff] [--raw] [--retype]
+constexpr const char* kSetHelp = R"(usage: quarl set FILE PATH VALUE [PATH VALUE]... [--diff] [--json] [--raw] [--retype]
 
 Sets the parameter at each PATH to VALUE in place, on the line that defines its effective value (the
 ":=" line that wins, or the line in the included file that holds it). Nothing else in the files
@@ -89,13 +91,51 @@ changes: comments, blank lines, alignment and line endings stay as written. VALU
 quoted as it needs. A value keeps its kind (integer, float, boolean, string, list, rows): an integer
 may replace a float and is written as one (80 as 80.0), any other change of kind is refused. A float
 is written in the old value's notation where that writes it exactly, and rows written one per line
-stay so. Files are written atomically, and only when every value reads back as given.
+stay so. A VALUE may start with "-" (set FILE Loads/gravity -9.80665); a word after "--" is never an
+option. A PATH must exist ("quarl add" adds one). Files are written atomically, and only when every
+value reads back as given.
 
   --diff    print the unified diff of the change instead of writing it
+  --json    print {"written": ..., "files": [...], "edits": [...]} (with --diff, the diff as "diff")
   --raw     write VALUE as QEL value text, exactly as given (it must read back as itself)
   --retype  let a value change its kind
 
 Exit status: 0 written, 1 a missing path or a value that cannot be written (nothing is written),
+2 usage error.
+)";
+
+constexpr const char* kAddHelp = R"(usage: quarl add FILE PATH VALUE [--before NAME | --after NAME] [--diff] [--json] [--raw]
+
+Adds the parameter PATH (its last component is the new name) with VALUE, written as "quarl set"
+writes values, at the end of its section or before or after the sibling NAME; sections that do not
+exist yet are added around it. The new line takes the indentation, spacing and line ending of its
+neighbours. A VALUE may start with "-".
+
+  --before NAME, --after NAME   place the new line next to this sibling
+  --diff, --json, --raw         as for set
+
+Exit status: 0 written, 1 the path exists or the value cannot be written (nothing is written),
+2 usage error.
+)";
+
+constexpr const char* kRemoveHelp = R"(usage: quarl remove FILE PATH... [--diff] [--json]
+
+Removes the parameter or section at each PATH: every line that writes it (overrides included), each
+with the comment on its line; a section with everything in it.
+
+  --diff, --json   as for set
+
+Exit status: 0 written, 1 a missing path (nothing is written), 2 usage error.
+)";
+
+constexpr const char* kRenameHelp = R"(usage: quarl rename FILE PATH NEW_NAME [--diff] [--json]
+
+Renames the parameter or section at PATH to NEW_NAME on every line that writes it and in every
+${...} expression that looks it up, across the included files.
+
+  --diff, --json   as for set
+
+Exit status: 0 written, 1 a missing path or a name that cannot be written (nothing is written),
 2 usage error.
 )";
 
@@ -135,6 +175,10 @@ by occurrence ("name[2]" is its second occurrence).
   --old-pre, --old-post, --new-pre, --new-post LINE   extra lines for one side only
   --read-as PATH          read both texts as if they were the file PATH (includes resolve from its
                           directory; places name it): for temporary copies, as git hands them over
+  --git                   run as git's diff driver (git config diff.qel.command 'quarl diff --git'):
+                          takes the seven arguments git hands over, reads both versions as the
+                          tracked file, prints a text diff with a note for a version that does not
+                          parse, and exits 0 whatever the difference
 
 Exit status: 0 equal, 1 different, 2 usage error, or a file that cannot be read or parsed.
 )";
@@ -188,6 +232,18 @@ Exit status: 0 printed, 1 a file with problems (nothing is printed), 2 usage err
 cannot be opened.
 )";
 
+constexpr const char* kFromJsonHelp = R"(usage: quarl from-json FILE
+
+Prints the JSON object in FILE ("-" for standard input) as a QEL document: objects become sections,
+arrays of objects sections of one name, and values are written so that "quarl json --typed" gives
+the same JSON back: integers, floats (written with a point or an exponent), booleans, strings that do
+not read as a number or a truth value, arrays of two or more numbers and arrays of arrays of numbers
+(rows). Anything else (null, an array of strings, the string "40") is refused, naming its path.
+
+Exit status: 0 printed, 1 a value that cannot be written or text that is not a JSON object (nothing is
+printed), 2 usage error or a file that cannot be opened.
+)";
+
 constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
 
 Check, query and convert QEL input files. FILE may be "-" for standard input.
@@ -198,11 +254,18 @@ commands:
   render   print the effective document (includes and overrides applied)
   json     print the effective document as JSON
   set      change values in place, keeping the rest of the files as written
+  add      add a parameter in place
+  remove   remove parameters or sections in place
+  rename   rename a parameter or section wherever it is written or looked up
   fmt      format files in place, changing layout only
   diff     compare two documents by value, with where each value was written
   explain  show how a parameter got its value
   sweep    write one input file per point of a parameter study
   schema   learn a JSON Schema from input files (schema infer)
+  from-json print a JSON object as a QEL document
+
+Every command takes --color=auto|always|never: diagnostics are coloured when standard error is a
+terminal (auto) and NO_COLOR is not set, always or never.
 
 quarl COMMAND --help describes a command; quarl --version prints the version.
 )";
@@ -216,11 +279,15 @@ const std::vector<Command>& commands() {
         {"render", kRenderHelp, run_render},
         {"json", kJsonHelp, run_json},
         {"set", kSetHelp, run_set},
+        {"add", kAddHelp, run_add},
+        {"remove", kRemoveHelp, run_remove},
+        {"rename", kRenameHelp, run_rename},
         {"fmt", kFmtHelp, run_fmt},
         {"diff", kDiffHelp, run_diff},
         {"explain", kExplainHelp, run_explain},
         {"sweep", kSweepHelp, run_sweep},
         {"schema", kSchemaHelp, run_schema},
+        {"from-json", kFromJsonHelp, run_from_json},
     };
     return table;
 }
@@ -241,8 +308,40 @@ int finish(int status) {
     return status;
 }
 
-int run(const std::vector<std::string>& words) {
+// Takes "--color=WHEN" (or "--color WHEN") out of `words` wherever it stands before "--": every
+// command prints its diagnostics the same way. Returns false, with a message, for an unknown WHEN.
+bool take_colour_option(std::vector<std::string>& words) {
+    using quarl_tool::ColourChoice;
+    for (std::size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
+        std::string when;
+        std::size_t taken = 1;
+        if (words[i].rfind("--color=", 0) == 0) {
+            when = words[i].substr(8);
+        } else if (words[i] == "--color" && i + 1 < words.size()) {
+            when = words[i + 1];
+            taken = 2;
+        } else {
+            continue;
+        }
+        static const std::pair<const char*, ColourChoice> kChoices[] = {
+            {"auto", ColourChoice::Auto}, {"always", ColourChoice::Always}, {"never", ColourChoice::Never}};
+        auto known = std::find_if(std::begin(kChoices), std::end(kChoices), [&](const auto& c) { return when == c.first; });
+        if (known == std::end(kChoices)) {
+            std::cerr << "quarl: --color takes auto, always or never, not '" << when << "'\n";
+            return false;
+        }
+        quarl_tool::set_colour_choice(known->second);
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        --i;
+    }
+    return true;
+}
+
+int run(std::vector<std::string> words) {
     using namespace quarl_tool;
+    if (!take_colour_option(words)) {
+        return 2;
+    }
     if (words.empty()) {
         std::cerr << "quarl: missing command (try 'quarl --help')\n";
         return 2;

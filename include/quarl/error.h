@@ -20,12 +20,17 @@ class Node;
 // many more were found, so that a hostile text cannot make its report as large as itself.
 constexpr std::size_t kMaxDiagnostics = 100;
 
-// One diagnostic: where it lies (file, line and column; empty or 0 when unknown) and what it says.
+// One diagnostic: where it lies (file, line and column; empty or 0 when unknown), what it says and,
+// for a problem in a document, which kind of problem it is.
 struct ErrorMessage {
     std::filesystem::path filename;
     int line = 0;
     int column = 0;
     std::string message;
+    // A stable name of the kind of problem ("syntax-error", "duplicate-field", "unresolved-reference",
+    // ...) that tools, editors and code-scanning reports key on; a note has the rule of what it explains.
+    // Empty for a failure that is no finding about a document.
+    std::string rule = {};
 
     // The one-line display form "file:line:column: message"; parts that are not known are left out,
     // and without a file name the result is the message alone.

@@ -214,6 +214,9 @@ public:
     // sibling does not exist.
     void add(const std::string& path, const Value& value, const std::string& before = "",
              const std::string& after = "");
+    // As add, with the value text given as written; it must read back as itself.
+    void add_raw(const std::string& path, const std::string& value_text, const std::string& before = "",
+                 const std::string& after = "");
     // Adds an empty section "[name]" ... "[]" at `path`, placed as add places a field.
     void add_section(const std::string& path, const std::string& before = "", const std::string& after = "");
     // Adds a comment line (text without '#' gets "# " in front) before or after the named child of the
@@ -223,8 +226,9 @@ public:
     // Removes the field or section at `path`: every line that writes it (overrides included), each
     // with the comment on its line; a section with everything in it.
     void remove(const std::string& path);
-    // Renames the field or section at `path` to `new_name` wherever a line writes it.
-    void rename(const std::string& path, const std::string& new_name);
+    // Renames the field or section at `path` to `new_name` wherever a line writes it; with
+    // `references`, also in every ${...} that looks it up (the edits renaming() lists).
+    void rename(const std::string& path, const std::string& new_name, bool references = false);
 
     // The files whose text differs from what was read or last written.
     std::vector<std::filesystem::path> changed_files() const;

@@ -3,7 +3,8 @@
 ``quarl.load(path)`` and ``quarl.loads(text)`` parse a document into a tree of nodes (``Root``,
 ``Section``, ``Field``, ``Comment``, ``Blank``) that reads like a mapping: ``doc["Mesh/nx"]`` is the
 node at a path, ``"Mesh/nx" in doc`` asks whether there is one, iterating a node gives its children,
-and the ``param_*`` methods read typed values. ``quarl.open_source(path)`` reads a file and its
+and the ``param_*`` methods read typed values; ``to_dict(typed=True)`` gives the document as data, and
+``quarl.dumps(data)`` writes such data as text. ``quarl.open_source(path)`` reads a file and its
 includes as written, for edits that change only the lines they concern, and ``quarl.format_text(text)``
 formats text as ``quarl fmt`` does. ``quarl.validate(doc, schema)`` checks a document against a JSON
 Schema and ``quarl.infer_schema(docs)`` learns one. Every failure is raised as ``quarl.Error``.
@@ -29,6 +30,7 @@ from ._nodes import Field as Field
 from ._nodes import Node as Node
 from ._nodes import Root as Root
 from ._nodes import Section as Section
+from ._parse import dumps as dumps
 from ._parse import load as load
 from ._parse import loads as loads
 from ._schema import infer_schema as infer_schema

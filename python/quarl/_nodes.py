@@ -6,7 +6,6 @@ when they stand for the same node. Ownership is the module's: a node made by a c
 ``children()``, ``parent()``) keeps that tree alive.
 """
 
-import json
 import pathlib
 from typing import Any, Dict, Iterator, List, Optional, Type, TypeVar, Union, cast, overload
 
@@ -76,8 +75,7 @@ class Node:
         With ``typed``, integers, numbers, ``true``/``false`` and lists or rows of numbers become
         ``int``, ``float``, ``bool`` and lists. Raises ``Error`` for an expression that fails.
         """
-        result: Dict[str, Any] = json.loads(_quarl.to_json(self._node, typed, True))
-        return result
+        return _quarl.to_dict(self._node, typed)
 
     def type(self) -> NodeType:
         """The node's kind."""

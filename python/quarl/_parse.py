@@ -1,7 +1,7 @@
-"""Parsing files and text into documents."""
+"""Parsing files and text into documents, and writing data as a document's text."""
 
 import os
-from typing import Sequence, Union
+from typing import Any, Mapping, Sequence, Union
 
 import _quarl
 
@@ -22,6 +22,18 @@ def loads(text: str, pre: Sequence[str] = (), post: Sequence[str] = ()) -> Root:
     """The document in ``text``, as ``load`` reads a file; relative includes are found from the
     current working directory, and the nodes carry no file name."""
     return _as_root(_quarl.parse_text(text, pre, post))
+
+
+def dumps(data: Mapping[str, Any]) -> str:
+    """QEL text that ``loads(text).to_dict(typed=True)`` reads back as ``data``.
+
+    ``data`` maps names to mappings (sections), lists of two or more mappings (sections of one
+    name), ``int``, ``float``, ``bool``, strings that do not read as a number or a truth value,
+    lists of two or more numbers, and lists of two or more lists of numbers (rows). Raises
+    ``Error`` naming the path of anything else: ``None``, a list of one or no element or of strings,
+    a string such as ``"40"``, a name that cannot be written.
+    """
+    return _quarl.dumps(data)
 
 
 def _as_root(node: _quarl.Node) -> Root:

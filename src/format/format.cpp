@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lexical_rules.h"
 #include "same_meaning.h"
 #include "source_reading.h"
 #include "quarl/parse.h"
@@ -17,8 +18,6 @@ namespace quarl {
 using quarl_detail::FileReading;
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -74,9 +73,7 @@ public:
 
     std::string run() {
         check_size();
-        if (_text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-            _out += kByteOrderMark;
-        }
+        _out.append(_text, 0, quarl_detail::byte_order_mark_size(_text));
         const std::vector<Alignment> alignments = _options.align ? align_runs() : std::vector<Alignment>();
         bool wrote_item = false;
         bool blank_pending = false;

@@ -1,29 +1,22 @@
 #include "quarl/usage.h"
 
+#include "paths.h"
 #include "suggest.h"
 
 namespace quarl {
 
 namespace {
 
-// The part of `path` before its last '/', empty for a top-level name.
-std::string parent_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string last_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // A sibling the application asked for, by its name, or else the closest full path it asked for.
 std::string suggestion_for(const std::string& path, const std::vector<std::string>& missed) {
-    std::string parent = parent_of(path);
+    std::string parent = quarl_detail::parent_path(path);
     std::vector<std::string> siblings;
     for (const std::string& candidate : missed) {
-        if (parent_of(candidate) == parent) {
-            siblings.push_back(last_name(candidate));
+        if (quarl_detail::parent_path(candidate) == parent) {
+            siblings.push_back(quarl_detail::last_part(candidate));
         }
     }
-    std::string name = quarl_detail::closest_name(last_name(path), siblings);
+    std::string name = quarl_detail::closest_name(quarl_detail::last_part(path), siblings);
     return name.empty() ? quarl_detail::closest_name(path, missed) : name;
 }
 

@@ -20,43 +20,6 @@ namespace quarl_detail {
 
 namespace {
 
-enum : unsigned char {
-    kNameChar = 1,   // a byte of an identifier
-    kValueStop = 2,  // a byte that ends an unquoted value
-    kArrayStop = 4,  // inside an array: neither an element byte nor a blank on the same line
-};
-
-// The bytes that end an unquoted value, and those that stop the run of elements and blanks in an
-// array. Any other byte (NUL included) belongs to the value or element.
-constexpr char kValueStops[] = {' ', '\t', '\r', '\n', '"', '#', '$', '\'', '\\', '['};
-constexpr char kArrayStops[] = {'\n', '"', '#', '$', '\'', '\\', ';'};
-// The bytes of an identifier besides letters and digits.
-constexpr char kNameExtras[] = {'_', '.', '/', '*', '<', '>', '~', '+', '-', '!'};
-
-struct CharClasses {
-    unsigned char of[256];
-
-    CharClasses() : of{} {
-        for (char c : kValueStops) {
-            of[static_cast<unsigned char>(c)] |= kValueStop;
-        }
-        for (char c : kArrayStops) {
-            of[static_cast<unsigned char>(c)] |= kArrayStop;
-        }
-        for (char c : kNameExtras) {
-            of[static_cast<unsigned char>(c)] |= kNameChar;
-        }
-        for (int c = 0; c < 256; ++c) {
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-                of[c] |= kNameChar;
-            }
-        }
-    }
-};
-
-const CharClasses classes;
-
-bool is(char c, unsigned char kind) { return (classes.of[static_cast<unsigned char>(c)] & kind) != 0; }
 // The blanks that may stand between the elements of an array row.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -135,7 +98,7 @@ private:
         if (c == '!' && starts_include_keyword()) {
             return include_line();
         }
-        if (is(c, kNameChar) && c != '!') {
+        if (has_class(c, kNameChar) && c != '!') {
             return field();
         }
         return false;
@@ -146,7 +109,7 @@ private:
     bool starts_include_keyword() const {
         static constexpr std::size_t kLength = sizeof "!include" - 1;
         return static_cast<std::size_t>(_end - _p) > kLength && std::memcmp(_p, "!include", kLength) == 0 &&
-               !is(_p[kLength], kNameChar);
+               !has_class(_p[kLength], kNameChar);
     }
 
     // "!include path": the path runs to a line ending or '#', its trailing blanks dropped; the item's
@@ -288,7 +251,7 @@ private:
             }
         }
 #endif
-        while (p < end && !is(*p, stop_kind)) {
+        while (p < end && !has_class(*p, stop_kind)) {
             ++p;
         }
         return p;
@@ -313,7 +276,7 @@ private:
             }
         }
 #endif
-        while (p < end && is(*p, kNameChar)) {
+        while (p < end && has_class(*p, kNameChar)) {
             ++p;
         }
         return p;

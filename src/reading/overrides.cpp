@@ -117,21 +117,21 @@ void ParseDriver::settle_spliced(Node& holder) {
 }
 
 void ParseDriver::record_duplicate(const Field& field, const Field& first) {
-    if (!_reported_duplicates.insert(&field).second) {
+    if (!reported_duplicates.insert(&field).second) {
         return;
     }
     add_error(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
-                                  "duplicate field '" + field.name() + "': use ':=' to override"});
+                                  "duplicate field '" + field.name() + "': use ':=' to override", "duplicate-field"});
     // Within one file the earlier line is easy to find; across files the reader needs to be told.
     if (first.line() > 0 && first.filename() != field.filename()) {
         add_error(quarl::ErrorMessage{first.filename(), first.line(), first.column(),
-                                      "note: '" + first.name() + "' was first assigned here"});
+                                      "note: '" + first.name() + "' was first assigned here", "duplicate-field"});
     }
 }
 
 void ParseDriver::forget_field(const Node* field) {
     override_fields.erase(field);
-    _reported_duplicates.erase(field);
+    reported_duplicates.erase(field);
 }
 
 // Where the sections and the fields of `nodes` stand, in order (one pass, one kind read per node).

@@ -85,8 +85,10 @@ struct Diagnostics {
 struct ParsedText {
     std::unique_ptr<Root> root;
     bool has_includes = false;
-    // The fields written with ":=" that are still in the tree, for settling included content.
+    // The fields written with ":=" that are still in the tree, and the duplicates reported already,
+    // for settling included content.
     std::unordered_set<const Node*> override_fields;
+    std::unordered_set<const Node*> reported_duplicates;
 };
 
 // Parses `text`, which is only read: the caller keeps it until the parse returns. Without
@@ -108,7 +110,8 @@ ParsedText parse_one(const fs::path& filename, const std::string& text, Diagnost
     }
     bool usable = driver.root != nullptr && !driver.syntax_error;
     diagnostics.take(driver.errors, usable);
-    return {std::move(driver.root), driver.include_count > 0, std::move(driver.override_fields)};
+    return {std::move(driver.root), driver.include_count > 0, std::move(driver.override_fields),
+            std::move(driver.reported_duplicates)};
 }
 
 // The line of the joined text on which the first of `post` stands, after `pre` and `main_text`.
@@ -213,14 +216,16 @@ fs::path file_identity(const fs::path& path) {
 }
 
 Error include_error(const IncludeNode& include, const std::string& message) {
-    return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message}});
+    return Error(std::vector<ErrorMessage>{{include.filename(), include.line(), include.column(), message, "include-error"}});
 }
 
 // Settles the lists that included content joins, with the ":=" fields of every text read.
 class SplicedSettler {
 public:
-    void add_overrides(const std::unordered_set<const Node*>& fields) {
-        _settler.override_fields.insert(fields.begin(), fields.end());
+    // Takes what settling needs of a text spliced in: its ":=" fields and the duplicates it reported.
+    void add_text(const ParsedText& parsed) {
+        _settler.override_fields.insert(parsed.override_fields.begin(), parsed.override_fields.end());
+        _settler.reported_duplicates.insert(parsed.reported_duplicates.begin(), parsed.reported_duplicates.end());
     }
     void settle(Node& holder) { _settler.settle_spliced(holder); }
     // The duplicate fields found across files.
@@ -312,12 +317,10 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         }
         open_files.insert(identity.native());
 
-        if (quarl_detail::starts_with_byte_order_mark(text)) {
-            text.erase(0, quarl_detail::kByteOrderMark.size());
-        }
+        text.erase(0, quarl_detail::byte_order_mark_size(text));
         ParsedText parsed =
             parse_one(resolved, text, diagnostics, true, std::numeric_limits<int>::max(), TopList::joins_includer);
-        settler.add_overrides(parsed.override_fields);
+        settler.add_text(parsed);
         std::vector<IncludeHolder> holders;
         if (parsed.has_includes) {
             holders = find_include_holders(*parsed.root);
@@ -328,15 +331,14 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
     }
 }
 
-// Expands the includes below `top`, whose text's ":=" fields are `overrides`, into `diagnostics`.
-// Included files' texts come from `texts` where it holds them, else from disk.
-void expand_includes(Node& top, const fs::path& base, const fs::path& name,
-                     const std::unordered_set<const Node*>& overrides, Diagnostics& diagnostics,
+// Expands the includes of `parsed`, the parse of the main text, into `diagnostics`. Included files'
+// texts come from `texts` where it holds them, else from disk.
+void expand_includes(const ParsedText& parsed, const fs::path& base, const fs::path& name, Diagnostics& diagnostics,
                      const quarl_detail::IncludeTexts* texts = nullptr) {
     SplicedSettler settler;
-    settler.add_overrides(overrides);
+    settler.add_text(parsed);
     try {
-        expand_includes(top, base, name, settler, diagnostics, texts);
+        expand_includes(*parsed.root, base, name, settler, diagnostics, texts);
     } catch (const Error& error) {
         diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
         diagnostics.fail(error);
@@ -443,7 +445,7 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     }
     char mark[3] = {};
     in.read(mark, sizeof mark);
-    if (!quarl_detail::starts_with_byte_order_mark(std::string_view(mark, static_cast<std::size_t>(in.gcount())))) {
+    if (quarl_detail::byte_order_mark_size(std::string_view(mark, static_cast<std::size_t>(in.gcount()))) == 0) {
         in.clear();
         in.seekg(0);
     }
@@ -467,16 +469,15 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
 ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
                                   const std::vector<std::string>& pre, const std::vector<std::string>& post,
                                   Diagnostics& diagnostics, bool simple_reader = true) {
-    if (quarl_detail::starts_with_byte_order_mark(content)) {
-        return parse_content_into(fname, content.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics,
-                                  simple_reader);
+    if (std::size_t mark = quarl_detail::byte_order_mark_size(content)) {
+        return parse_content_into(fname, content.substr(mark), pre, post, diagnostics, simple_reader);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
                                         first_post_line(pre, content, post));
     if (parsed.has_includes) {
-        expand_includes(*parsed.root, fname.parent_path(), fname, parsed.override_fields, diagnostics);
+        expand_includes(parsed, fname.parent_path(), fname, diagnostics);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -501,8 +502,8 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
                           const std::vector<std::string>& post, Diagnostics& diagnostics) {
-    if (quarl_detail::starts_with_byte_order_mark(input)) {
-        return parse_text_into(input.substr(quarl_detail::kByteOrderMark.size()), pre, post, diagnostics);
+    if (std::size_t mark = quarl_detail::byte_order_mark_size(input)) {
+        return parse_text_into(input.substr(mark), pre, post, diagnostics);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
@@ -513,7 +514,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
         // opened), not the absolute ones.
         std::error_code no_directory;
         fs::path base = fs::current_path(no_directory);
-        expand_includes(*parsed.root, base, {}, parsed.override_fields, diagnostics);
+        expand_includes(parsed, base, {}, diagnostics);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -613,7 +614,7 @@ std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& fil
     quarl::ParsedText parsed = quarl::parse_one(filename, text, diagnostics);
     if (parsed.has_includes) {
         std::filesystem::path base = filename.empty() ? working_directory(".") : filename.parent_path();
-        quarl::expand_includes(*parsed.root, base, filename, parsed.override_fields, diagnostics, &texts);
+        quarl::expand_includes(parsed, base, filename, diagnostics, &texts);
     }
     return std::move(parsed.root);
 }

@@ -22,6 +22,13 @@ using quarl::Node;
 using quarl::NodeType;
 using quarl::Section;
 
+namespace {
+
+// What the scanner and the grammar report, and the notes that explain it.
+const char* const kSyntaxRule = "syntax-error";
+
+}  // namespace
+
 void scanner_fatal_error(const char* message) {
     if (std::strstr(message, "out of") != nullptr) {
         throw std::bad_alloc();
@@ -149,13 +156,14 @@ void ParseDriver::lex_error(const char* text, int) {
 }
 
 void ParseDriver::lex_error(const std::string& message, int) {
-    add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message});
+    add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message, kSyntaxRule});
     syntax_error = true;
     if (message.rfind("unexpected character", 0) == 0 && tok_line != _quoting_noted_line &&
         follows_unquoted_value_with_blank(tok_line, tok_column)) {
         _quoting_noted_line = tok_line;
         errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column,
-                                             "note: a value that holds blanks must be quoted: name = '...'"});
+                                             "note: a value that holds blanks must be quoted: name = '...'",
+                                             kSyntaxRule});
     }
 }
 
@@ -254,7 +262,7 @@ bool ParseDriver::close_brace() {
 // ---- Parser side --------------------------------------------------------------------------------
 
 void ParseDriver::record(const location& loc, std::string message) {
-    add_error(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message)});
+    add_error(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message), kSyntaxRule});
     syntax_error = true;
 }
 
@@ -274,7 +282,7 @@ bool ParseDriver::count_if_unlisted() {
     std::string summary = std::to_string(_unlisted_errors) + " more diagnostic" + (_unlisted_errors == 1 ? "" : "s") +
                           " not listed";
     if (errors.size() == quarl::kMaxDiagnostics) {
-        errors.push_back(quarl::ErrorMessage{filename, 0, 0, std::move(summary)});
+        errors.push_back(quarl::ErrorMessage{filename, 0, 0, std::move(summary), "too-many-diagnostics"});
     } else {
         errors.back().message = std::move(summary);
     }
@@ -292,7 +300,7 @@ void ParseDriver::reset_build_state() {
     syntax_error = false;
     _open_sections.clear();
     override_fields.clear();
-    _reported_duplicates.clear();
+    reported_duplicates.clear();
     root.reset();
     verbatim = false;
     quote = '\'';
@@ -306,7 +314,7 @@ void ParseDriver::report_error(const location& loc, const std::string& message) 
     if (message.rfind("syntax error, unexpected end of file", 0) == 0 && !_open_sections.empty()) {
         const OpenSection& open = _open_sections.back();
         errors.push_back(quarl::ErrorMessage{filename, open.at.line, open.at.column,
-                                             "note: section '" + open.name + "' opened here"});
+                                             "note: section '" + open.name + "' opened here", kSyntaxRule});
     }
 }
 

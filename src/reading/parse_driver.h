@@ -179,6 +179,9 @@ public:
 
     // Fields written with ":=" that are still alive.
     std::unordered_set<const quarl::Node*> override_fields;
+    // The later fields of duplicate pairs already reported, so that settling a list again (here, or
+    // where included content is spliced into it) does not repeat them.
+    std::unordered_set<const quarl::Node*> reported_duplicates;
     std::unique_ptr<quarl::Root> root;
     bool had_error = false;
     // True once a diagnostic other than a duplicate field was recorded: the tree cannot be trusted.
@@ -231,8 +234,6 @@ private:
     quarl::SharedFileName _shared_filename;
     // Diagnostics found past the listed ones.
     std::size_t _unlisted_errors = 0;
-    // Duplicate fields already reported, so that settling a list again does not repeat them.
-    std::unordered_set<const quarl::Node*> _reported_duplicates;
     // Where this parse's nodes are made.
     NodeArena _arena;
     // The name table and the positions of sections and fields that settling reuses from list to list.

@@ -18,12 +18,17 @@ namespace {
 constexpr const char* kNotePrefix = "note: ";
 
 // The findings of the diagnostics of an Error: entries that begin with "note: " are notes. Entries
-// without a location of their own are placed at `field` when one is given.
-void add_errors(const std::vector<ErrorMessage>& messages, std::vector<Finding>& out, const Field* field = nullptr) {
+// without a location of their own are placed at `field` when one is given; entries without a rule
+// take `rule`.
+void add_errors(const std::vector<ErrorMessage>& messages, std::vector<Finding>& out, const char* rule,
+                const Field* field = nullptr) {
     for (const ErrorMessage& message : messages) {
         Finding finding{Severity::Error, message};
         if (field != nullptr && message.filename.empty() && message.line <= 0) {
-            finding.where = ErrorMessage{field->filename(), field->line(), field->column(), message.message};
+            finding.where = ErrorMessage{field->filename(), field->line(), field->column(), message.message, message.rule};
+        }
+        if (finding.where.rule.empty()) {
+            finding.where.rule = rule;
         }
         if (message.message.rfind(kNotePrefix, 0) == 0) {
             finding.severity = Severity::Note;
@@ -33,15 +38,16 @@ void add_errors(const std::vector<ErrorMessage>& messages, std::vector<Finding>&
     }
 }
 
-Finding at_field(Severity severity, const Field& field, std::string message) {
-    return {severity, ErrorMessage{field.filename(), field.line(), field.column(), std::move(message)}};
+Finding at_field(Severity severity, const Field& field, std::string message, const char* rule) {
+    return {severity, ErrorMessage{field.filename(), field.line(), field.column(), std::move(message), rule}};
 }
 
 // A field that a ":=" or post line created: the override that matched nothing, and the closest name.
 void warn_created(const Node& root, const Field& field, std::vector<Finding>& out) {
+    const char* rule = "override-creates-field";
     std::string path = field.fullpath();
     out.push_back(at_field(Severity::Warning, field,
-                           "'" + path + "' overrides nothing: no such field was set before, so this creates it"));
+                           "'" + path + "' overrides nothing: no such field was set before, so this creates it", rule));
     std::vector<std::string> candidates;
     for (std::string& candidate : quarl_detail::paths_below(root)) {
         if (candidate != path) {
@@ -51,7 +57,7 @@ void warn_created(const Node& root, const Field& field, std::vector<Finding>& ou
     std::string closest = quarl_detail::closest_name(path, candidates);
     // A slip changes part of a name; a whole other name of one or two letters is no suggestion.
     if (!closest.empty() && quarl_detail::edit_distance(path, closest) < field.name().size()) {
-        out.push_back(at_field(Severity::Note, field, "did you mean '" + closest + "'?"));
+        out.push_back(at_field(Severity::Note, field, "did you mean '" + closest + "'?", rule));
     }
 }
 
@@ -74,6 +80,7 @@ void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
                 ErrorMessage where = quarl_detail::expression_location(field, text, start);
                 where.message = "environment variable '" + node->args.front() + "' is not set: '${env " +
                                 node->args.front() + "}' reads as an empty text";
+                where.rule = "unset-environment-variable";
                 out.push_back({Severity::Warning, std::move(where)});
             }
             for (const BraceNode& nested : node->nested) {
@@ -85,7 +92,7 @@ void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
 
 std::vector<Finding> check_parsed(quarl_detail::ParsedDocument parsed) {
     std::vector<Finding> findings;
-    add_errors(parsed.errors, findings);
+    add_errors(parsed.errors, findings, "unreadable-input");
     if (parsed.root) {
         std::vector<Finding> more = check_tree(*parsed.root);
         findings.insert(findings.end(), more.begin(), more.end());
@@ -122,7 +129,7 @@ std::vector<Finding> check_tree(const Node& root) {
                 try {
                     Node::_raw_string(&field);
                 } catch (const Error& error) {
-                    add_errors(error.messages(), findings, &field);
+                    add_errors(error.messages(), findings, "invalid-expression", &field);
                 }
                 warn_unset_variables(field, findings);
             }

@@ -1,10 +1,9 @@
 #include "quarl/json.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "json_text.h"
+#include "number_text.h"
 
 namespace quarl_detail {
 
@@ -101,19 +100,8 @@ std::string json_string(const std::string& bytes) {
 }
 
 std::string json_number(double value) {
-    char buffer[64];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    // The exponent is written without the zeros that pad it to two digits: 1.2e-5, not 1.2e-05.
-    char* exponent = std::find(buffer, end, 'e');
-    if (exponent != end) {
-        char* digits = exponent + 1 + (exponent[1] == '-' || exponent[1] == '+');
-        char* first = digits;
-        while (first + 1 < end && *first == '0') {
-            ++first;
-        }
-        end = std::copy(first, end, digits);
-    }
-    return std::string(buffer, end);
+    char buffer[quarl_detail::kNumberRoom];
+    return std::string(buffer, quarl_detail::shortest_number(buffer, value, false));
 }
 
 }  // namespace quarl

@@ -208,7 +208,7 @@ public:
             report_unknown_names(place, schema, path, quoted_name(text));
         } else if (starts_with(text, "Missing required property")) {
             std::string name = quoted_name(text);
-            add(place, in_quotes(path.empty() ? name : path + "/" + name) + " is required but missing");
+            add(place, "schema-required", in_quotes(path.empty() ? name : path + "/" + name) + " is required but missing");
         } else if (starts_with(text, "Value type not permitted")) {
             std::string expected;
             if (schema != nullptr && schema->contains("type")) {
@@ -217,7 +217,7 @@ public:
                     expected += (expected.empty() ? "" : " or ") + type_name(one);
                 }
             }
-            add(place, expected.empty() ? subject + " has a type the schema does not allow: " + described(*place.value)
+            add(place, "schema-type", expected.empty() ? subject + " has a type the schema does not allow: " + described(*place.value)
                                         : subject + " should be " + expected + ", not " + described(*place.value));
         } else if (starts_with(text, "Failed to match against any enum values")) {
             if (schema != nullptr && schema->contains("type") && !has_type((*schema)["type"], *place.value)) {
@@ -235,13 +235,13 @@ public:
             }
             std::string message = subject + " is " + value_text(*place.value) + ", not one of the allowed values" +
                                   (allowed.empty() ? std::string() : ": " + allowed);
-            add(place, place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
+            add(place, "schema-enum", place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
         } else if (starts_with(text, "Array contains more items than allowed")) {
-            add(place, subject + " has more elements than the schema allows");
+            add(place, "schema-too-many-elements", subject + " has more elements than the schema allows");
         } else if (starts_with(text, "Expected number")) {
-            add(place, subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
+            add(place, "schema-range", subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
         } else {
-            add(place, subject + ": " + text);
+            add(place, "schema-violation", subject + ": " + text);
         }
     }
 
@@ -276,7 +276,7 @@ private:
             quarl_detail::TypedPlace at = _document.place(below);
             std::string kind = at.value->is_object() ? "section" : "parameter";
             std::string full = path.empty() ? name : path + "/" + name;
-            add(at, with_suggestion("unknown " + kind + " " + in_quotes(full), name, names));
+            add(at, "schema-unknown-name", with_suggestion("unknown " + kind + " " + in_quotes(full), name, names));
         }
     }
 
@@ -301,9 +301,10 @@ private:
         return text;
     }
 
-    void add(const quarl_detail::TypedPlace& place, std::string message) {
+    void add(const quarl_detail::TypedPlace& place, const char* rule, std::string message) {
         ErrorMessage where = _document.location(place);
         where.message = std::move(message);
+        where.rule = rule;
         for (const auto& [order, finding] : _found) {
             if (finding.where.message == where.message && finding.where.line == where.line &&
                 finding.where.column == where.column && finding.where.filename == where.filename) {
@@ -383,6 +384,7 @@ std::vector<Finding> too_long_findings(const quarl_detail::TypedDocument& docume
                         std::to_string(Node::_raw_string(static_cast<const Field*>(node)).size()) +
                         " bytes long: too long to match against the schema's patterns (at most " +
                         std::to_string(kLongestPatternText) + ")";
+        where.rule = "schema-value-too-long";
         out.push_back({Severity::Error, std::move(where)});
     }
     return out;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "file_replacement.h"
+#include "paths.h"
 #include "source_state.h"
 #include "text_merge.h"
 #include "unified_diff.h"

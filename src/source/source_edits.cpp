@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "lexical_rules.h"
 #include "parse_driver.h"
+#include "paths.h"
+#include "path_suggestion.h"
 #include "source_names.h"
 #include "source_state.h"
 #include "quarl/value_kind.h"
@@ -16,24 +19,13 @@ namespace quarl {
 
 using quarl_detail::components;
 using quarl_detail::join_path;
+using quarl_detail::last_part;
 using quarl_detail::normal_path;
 using quarl_detail::npos;
 using quarl_detail::relative_path;
 using quarl_detail::within;
 
 namespace {
-
-std::string parent_of(const std::string& path) {
-    std::string normal = normal_path(path);
-    std::size_t slash = normal.rfind('/');
-    return slash == std::string::npos ? std::string() : normal.substr(0, slash);
-}
-
-std::string last_of(const std::string& path) {
-    std::string normal = normal_path(path);
-    std::size_t slash = normal.rfind('/');
-    return slash == std::string::npos ? normal : normal.substr(slash + 1);
-}
 
 // The raw value and verbatim flag that the field "x = <text>" reads to; Error when the text is not
 // exactly one value.
@@ -115,9 +107,18 @@ std::string child_indent(const SourceFile& file, const SyntaxItem& header) {
     return base + "  ";
 }
 
-bool starts_line(const SourceFile& file, const SyntaxItem& item) {
-    return item.span.begin == 0 || file.text()[item.span.begin - 1] == '\n';
+// Where the text of `item` begins for an edit: a byte-order mark, which the first item's span holds,
+// stays at the start of the file when that item is removed or something is put before it.
+std::size_t edit_begin(const SourceFile& file, const SyntaxItem& item) {
+    return item.span.begin == 0 ? quarl_detail::byte_order_mark_size(file.text()) : item.span.begin;
 }
+
+// Whether `offset` of `text` is where a line begins (just after a byte-order mark, for the first).
+bool line_starts_at(const std::string& text, std::size_t offset) {
+    return offset == 0 || offset == quarl_detail::byte_order_mark_size(text) || text[offset - 1] == '\n';
+}
+
+bool starts_line(const SourceFile& file, const SyntaxItem& item) { return line_starts_at(file.text(), edit_begin(file, item)); }
 
 // The nearest field to item `at` of `file` in the same block, looking back first.
 const SyntaxItem* nearby_field(const SourceFile& file, std::size_t at, const std::string& block) {
@@ -172,7 +173,7 @@ namespace {
 const Node& require(const Node& root, const std::string& path) {
     const Node* node = root.find(path);
     if (node == nullptr || path.empty()) {
-        throw Error("no parameter or section '" + path + "'");
+        throw quarl_detail::missing_path_error(root, path, "no parameter or section '" + path + "'");
     }
     return *node;
 }
@@ -253,7 +254,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
         place.block_path = file.block_path(item);
         place.indent = starts_line(file, item) ? std::string(file.slice(file.indent(item))) : std::string();
         if (!before.empty()) {
-            place.offset = item.span.begin;
+            place.offset = edit_begin(file, item);
         } else {
             std::size_t last = where->item;
             if (item.kind == ItemKind::SectionHeader) {
@@ -348,10 +349,10 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
 // The path of the nearest section above `target` that exists ("" for the top level); the names of the
 // sections missing between it and `target` go into `missing`, outermost first.
 std::string nearest_existing_section(const Node& root, const std::string& target, std::vector<std::string>& missing) {
-    std::string parent_path = parent_of(target);
+    std::string parent_path = quarl_detail::parent_path(target);
     while (!parent_path.empty() && root.find(parent_path) == nullptr) {
-        missing.insert(missing.begin(), last_of(parent_path));
-        parent_path = parent_of(parent_path);
+        missing.insert(missing.begin(), last_part(parent_path));
+        parent_path = quarl_detail::parent_path(parent_path);
     }
     return parent_path;
 }
@@ -371,7 +372,7 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
         indent += unit;
     }
     std::string text;
-    if (place.offset > 0 && file_text[place.offset - 1] != '\n') {
+    if (!line_starts_at(file_text, place.offset)) {
         text = place.line_end;
     }
     for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -389,10 +390,14 @@ std::string new_lines(const Place& place, const std::string& file_text, const st
 
 void SourceDocument::add(const std::string& path, const Value& value, const std::string& before,
                          const std::string& after) {
+    add_raw(path, to_qel_text(value), before, after);
+}
+
+void SourceDocument::add_raw(const std::string& path, const std::string& value_text, const std::string& before,
+                             const std::string& after) {
     std::string target = normal_path(path);
-    std::string name = last_of(target);
+    std::string name = last_part(target);
     check_name(name);
-    std::string value_text = to_qel_text(value);
     ReadBack expected = read_back(value_text);
     const Node& root = tree();
     if (root.find(target) != nullptr && !target.empty()) {
@@ -406,7 +411,7 @@ void SourceDocument::add(const std::string& path, const Value& value, const std:
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
     }
     if (!missing.empty() && !(before.empty() && after.empty())) {
-        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + name + "' by");
+        throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + name + "' by");
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);
     const SourceFile& file = _state->files[place.file];
@@ -439,14 +444,14 @@ void SourceDocument::add_section(const std::string& path, const std::string& bef
     if (root.find(target) != nullptr) {
         throw Error("'" + target + "' already exists");
     }
-    std::vector<std::string> missing{last_of(target)};
+    std::vector<std::string> missing{last_part(target)};
     std::string parent_path = nearest_existing_section(root, target, missing);
     const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
     if (parent->type() == NodeType::Field) {
         throw Error("'" + parent_path + "' is a parameter, not a section", parent);
     }
     if (missing.size() > 1 && !(before.empty() && after.empty())) {
-        throw Error("'" + parent_of(target) + "' does not exist: there is no item to place '" + last_of(target) +
+        throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + last_part(target) +
                     "' by");
     }
     Place place = place_in(*this, *_state, *parent, parent_path, before, after);
@@ -494,8 +499,8 @@ void SourceDocument::remove(const std::string& path) {
         // Items `first` to `last` go; when something stays before them on their line, so does the
         // line ending, or the next line would join that one.
         auto remove_items = [&](std::size_t first, std::size_t last) {
-            Span span(items[first].span.begin, items[last].span.end);
-            if (span.begin > 0 && file.text()[span.begin - 1] != '\n' && !file.line_end(items[last]).empty()) {
+            Span span(edit_begin(file, items[first]), items[last].span.end);
+            if (!line_starts_at(file.text(), span.begin) && !file.line_end(items[last]).empty()) {
                 span.end = file.line_end(items[last]).begin;
             }
             edit.replace(f, span, {});
@@ -523,12 +528,12 @@ void SourceDocument::remove(const std::string& path) {
     });
 }
 
-void SourceDocument::rename(const std::string& path, const std::string& new_name) {
+void SourceDocument::rename(const std::string& path, const std::string& new_name, bool references) {
     quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
     SourceEdit edit(*_state);
     for (const NameOccurrence& name : plan.names) {
-        // The lines that write the target; the expressions that look it up stay as written.
-        if (name.kind != NameOccurrence::Kind::Reference) {
+        // The lines that write the target; the expressions that look it up only when asked for.
+        if (references || name.kind != NameOccurrence::Kind::Reference) {
             edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);
         }
     }

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "include_texts.h"
+#include "paths.h"
 #include "source_names.h"
 #include "source_reading.h"
+#include "path_suggestion.h"
 #include "quarl/brace.h"
 
 namespace quarl {
@@ -215,7 +217,7 @@ Renaming plan_renaming(const quarl::SourceDocument& document, const std::string&
     }
     const quarl::Node* node = document.tree().find(plan.target);
     if (node == nullptr || plan.target.empty()) {
-        throw quarl::Error("no parameter or section '" + plan.target + "'");
+        throw missing_path_error(document.tree(), plan.target, "no parameter or section '" + plan.target + "'");
     }
     plan.type = node->type();
     std::size_t slash = plan.target.rfind('/');

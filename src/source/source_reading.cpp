@@ -11,6 +11,7 @@
 
 #include "lexical_rules.h"
 #include "parse_driver.h"
+#include "paths.h"
 #include "source_reading.h"
 
 namespace quarl_detail {
@@ -19,64 +20,6 @@ using quarl::ItemKind;
 using quarl::Span;
 using quarl::SyntaxBlock;
 using quarl::SyntaxItem;
-
-std::string normal_path(const std::string& path) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t end = slash == std::string::npos ? path.size() : slash;
-        if (end > start) {
-            if (!out.empty()) {
-                out += '/';
-            }
-            out.append(path, start, end - start);
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    return out;
-}
-
-std::string join_path(const std::string& a, const std::string& b) {
-    if (a.empty()) {
-        return normal_path(b);
-    }
-    if (b.empty()) {
-        return a;
-    }
-    return normal_path(a + "/" + b);
-}
-
-std::string relative_path(const std::string& path, const std::string& prefix) {
-    if (prefix.empty()) {
-        return path;
-    }
-    return path.substr(std::min(path.size(), prefix.size() + 1));
-}
-
-std::vector<std::string> components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string normal = normal_path(path);
-    std::size_t start = 0;
-    while (!normal.empty() && start <= normal.size()) {
-        std::size_t slash = normal.find('/', start);
-        std::size_t end = slash == std::string::npos ? normal.size() : slash;
-        parts.push_back(normal.substr(start, end - start));
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    return parts;
-}
-
-bool within(const std::string& path, const std::string& prefix) {
-    return path == prefix || (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-                              path[prefix.size()] == '/');
-}
 
 namespace {
 
@@ -121,7 +64,7 @@ Span item_indent(std::string_view text, const SyntaxItem& item) {
         return {};
     }
     // Only blanks (and a byte-order mark, which is no part of the indentation) precede the first token.
-    std::size_t begin = std::max<std::size_t>(item.span.begin, starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0);
+    std::size_t begin = std::max<std::size_t>(item.span.begin, byte_order_mark_size(text));
     return {begin, skip_blanks(text, begin, item.span.end)};
 }
 
@@ -416,7 +359,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
-    std::size_t skipped = starts_with_byte_order_mark(text) ? kByteOrderMark.size() : 0;
+    std::size_t skipped = byte_order_mark_size(text);
     std::vector<Core> cores;
     {
         // The line table and the parse's records go before the items take their memory.

@@ -52,16 +52,4 @@ std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_
 // Never throws for bad text.
 FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {});
 
-// `path` with `prefix` and the slash after it taken off; `path` itself when prefix is empty.
-std::string relative_path(const std::string& path, const std::string& prefix);
-// `a` and `b` joined with a slash (either may be empty).
-std::string join_path(const std::string& a, const std::string& b);
-// The normal form of a path: its non-empty parts joined by single slashes.
-std::string normal_path(const std::string& path);
-
-// The non-empty components of `path`.
-std::vector<std::string> components(const std::string& path);
-// True when `path` is `prefix` or lies under it.
-bool within(const std::string& path, const std::string& prefix);
-
 }  // namespace quarl_detail

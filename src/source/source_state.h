@@ -133,7 +133,7 @@ struct SourceDocument::State {
     // A byte-order mark is not part of the language; the tree's positions count as if it were not there,
     // as the items' positions do.
     static std::string without_mark(const std::string& text) {
-        return quarl_detail::starts_with_byte_order_mark(text) ? text.substr(quarl_detail::kByteOrderMark.size()) : text;
+        return text.substr(quarl_detail::byte_order_mark_size(text));
     }
 
     const Node& effective_tree() const {
@@ -148,7 +148,7 @@ struct SourceDocument::State {
             };
             // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
-            tree = quarl_detail::starts_with_byte_order_mark(main._text)
+            tree = quarl_detail::byte_order_mark_size(main._text) != 0
                        ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts)
                        : quarl_detail::parse_text_of_file(main._path, main._text, texts);
         }
@@ -203,7 +203,7 @@ struct SourceDocument::State {
         line_start = line_start == std::string::npos ? 0 : line_start + 1;
         int comment_line = item.line + static_cast<int>(std::count(text.begin() + file.indent(item).end,
                                                                    text.begin() + item.comment.begin, '\n'));
-        std::size_t mark = line_start == 0 && quarl_detail::starts_with_byte_order_mark(text) ? quarl_detail::kByteOrderMark.size() : 0;
+        std::size_t mark = line_start == 0 ? quarl_detail::byte_order_mark_size(text) : 0;
         int comment_column = static_cast<int>(item.comment.begin - line_start - mark) + 1;
         if (comment_line == line && comment_column == column) {
             return static_cast<std::size_t>(found - 1 - items.begin());

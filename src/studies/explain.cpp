@@ -4,14 +4,18 @@
 // file at its include line, then post lines.
 #include "quarl/explain.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "brace_detail.h"
 #include "include_texts.h"
+#include "paths.h"
 #include "read_tracking.h"
 #include "source_reading.h"
 #include "typed_view.h"
+#include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/json.h"
 
@@ -112,17 +116,66 @@ private:
     std::vector<Explanation::Write> _writes;
 };
 
+// The fields of `root` at `path`: sections written as headers with the same name stay apart, so
+// there is one for each such section the path passes through that holds it.
+std::vector<const Node*> fields_at(const Node& root, const std::string& path) {
+    std::vector<const Node*> level{&root};
+    const std::vector<std::string> names = quarl_detail::split_path(path);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const NodeType wanted = i + 1 == names.size() ? NodeType::Field : NodeType::Section;
+        std::vector<const Node*> next;
+        for (const Node* container : level) {
+            for (const Node* child : container->children(wanted)) {
+                if (child->path() == names[i]) {
+                    next.push_back(child);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return level;
+}
+
+bool same_place(const WrittenAt& a, const WrittenAt& b) {
+    return a.place == b.place && a.line == b.line && a.column == b.column && a.file == b.file;
+}
+
+// The writes of `writes` (every line that writes the path, in document order) that made the value
+// of `field`. A line that wrote another field of the same path, one in another section of the same
+// name, is that field's: the writes of `field` are those after the last such line and up to its own.
+std::vector<Explanation::Write> writes_of(const Field& field, std::vector<Explanation::Write> writes,
+                                          const LoadedDocument& document, const std::string& path) {
+    const WrittenAt own = document.written_at(field);
+    std::vector<WrittenAt> others;
+    for (const Node* other : fields_at(document.tree(), path)) {
+        if (other != &field) {
+            others.push_back(document.written_at(*other));
+        }
+    }
+    const auto is_other = [&](const Explanation::Write& write) {
+        return std::any_of(others.begin(), others.end(), [&](const WrittenAt& at) { return same_place(at, write.written_at); });
+    };
+    const auto last = std::find_if(writes.begin(), writes.end(),
+                                   [&](const Explanation::Write& write) { return same_place(write.written_at, own); });
+    if (last == writes.end()) {
+        return writes;
+    }
+    auto first = last;
+    while (first != writes.begin() && !is_other(*(first - 1))) {
+        --first;
+    }
+    return {std::make_move_iterator(first), std::make_move_iterator(last + 1)};
+}
+
 // The names the expressions of `raw` use, each once, in order of appearance: each top-level
 // expression is parsed once and its nested expressions walked from the parsed tree.
 std::vector<Explanation::Reference> references_of(const std::string& raw, const LoadedDocument& document) {
     std::vector<Explanation::Reference> references;
+    std::set<std::pair<std::string, bool>> known;  // (name, is_environment) of each reference listed
     auto add = [&](Explanation::Reference reference) {
-        for (const Explanation::Reference& known : references) {
-            if (known.name == reference.name && known.is_environment == reference.is_environment) {
-                return;
-            }
+        if (known.emplace(reference.name, reference.is_environment).second) {
+            references.push_back(std::move(reference));
         }
-        references.push_back(std::move(reference));
     };
     auto note = [&](const BraceNode& expression) {
         if (expression.command == "env" && expression.args.size() == 1) {
@@ -185,7 +238,7 @@ Explanation explain(const LoadedDocument& document, const std::string& path) {
     quarl_detail::UntrackedReads untracked;
     const Node* node = document.tree().find(path);
     if (node == nullptr) {
-        throw Error("no parameter '" + path + "'");
+        throw quarl_detail::missing_path_error(document.tree(), path, "no parameter '" + path + "'");
     }
     if (node->type() != NodeType::Field) {
         throw Error("'" + path + "' is a section, not a parameter", node);
@@ -193,7 +246,7 @@ Explanation explain(const LoadedDocument& document, const std::string& path) {
     const auto& field = static_cast<const Field&>(*node);
     Explanation explanation;
     explanation.path = quarl_detail::normal_path(path);
-    explanation.writes = WriteFinder(document, path).find();
+    explanation.writes = writes_of(field, WriteFinder(document, path).find(), document, path);
     explanation.references = references_of(field.raw_val(), document);
     quarl_detail::TypedValue typed = quarl_detail::typed_value(field);
     explanation.value = typed.text;

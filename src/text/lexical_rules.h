@@ -7,31 +7,71 @@
 
 namespace quarl_detail {
 
-// NAME_CHAR: a character of a field name.
-inline bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '/' || c == '*' || c == '<' || c == '>' || c == '~' || c == '+' || c == '-' || c == '!';
+// The classes of the bytes, as the scanner's definitions NAME_CHAR, VALUE_CHAR and ELEM_CHAR (in
+// scanner.l) draw them. The direct reader scans by this table; a test holds it and the scanner equal
+// over all 256 bytes.
+enum : unsigned char {
+    kNameChar = 1,   // a byte of an identifier (NAME_CHAR)
+    kValueStop = 2,  // a byte that ends an unquoted value (not VALUE_CHAR)
+    kArrayStop = 4,  // inside an array: neither an element byte (ELEM_CHAR) nor a blank on the same line
+};
+
+// The bytes that end an unquoted value, and those that stop the run of elements and blanks in an
+// array. Any other byte (NUL included) belongs to the value or element.
+inline constexpr char kValueStops[] = {' ', '\t', '\r', '\n', '"', '#', '$', '\'', '\\', '['};
+inline constexpr char kArrayStops[] = {'\n', '"', '#', '$', '\'', '\\', ';'};
+// The bytes of an identifier besides letters and digits.
+inline constexpr char kNameExtras[] = {'_', '.', '/', '*', '<', '>', '~', '+', '-', '!'};
+
+struct CharClassTable {
+    unsigned char of[256];
+};
+
+constexpr CharClassTable make_char_classes() {
+    CharClassTable table{};
+    for (char c : kValueStops) {
+        table.of[static_cast<unsigned char>(c)] |= kValueStop;
+    }
+    for (char c : kArrayStops) {
+        table.of[static_cast<unsigned char>(c)] |= kArrayStop;
+    }
+    for (char c : kNameExtras) {
+        table.of[static_cast<unsigned char>(c)] |= kNameChar;
+    }
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            table.of[c] |= kNameChar;
+        }
+    }
+    return table;
 }
 
-// VALUE_CHAR: a character of an unquoted value outside expressions.
-inline bool is_value_char(char c) {
-    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '#' || c == '$' || c == '\'' ||
-             c == '[' || c == '\\');
-}
+inline constexpr CharClassTable kCharClasses = make_char_classes();
 
-// ELEM_CHAR: a character of an element of a quoted array outside expressions.
-inline bool is_element_char(char c) { return (is_value_char(c) || c == '[') && c != ';'; }
-
-// A character of a section header path.
-inline bool is_header_char(char c) { return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '[' || c == ']'); }
+inline bool has_class(char c, unsigned char kind) { return (kCharClasses.of[static_cast<unsigned char>(c)] & kind) != 0; }
 
 // The blanks that separate the elements of a quoted array.
 inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// NAME_CHAR: a character of a field name.
+inline bool is_name_char(char c) { return has_class(c, kNameChar); }
+
+// VALUE_CHAR: a character of an unquoted value outside expressions.
+inline bool is_value_char(char c) { return !has_class(c, kValueStop); }
+
+// ELEM_CHAR: a character of an element of a quoted array outside expressions.
+inline bool is_element_char(char c) { return !has_class(c, kArrayStop) && !is_array_blank(c); }
+
+// A character of a section header path.
+inline bool is_header_char(char c) { return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '[' || c == ']'); }
+
 // A UTF-8 byte-order mark at the start of a text is not part of the language: reading skips it and
 // counts positions as if it were not there.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-inline bool starts_with_byte_order_mark(std::string_view text) { return text.substr(0, 3) == kByteOrderMark; }
+// The length of the byte-order mark that `text` starts with: 0 when it starts with none.
+inline std::size_t byte_order_mark_size(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+}
 
 // True when the whole of [p, end) is an integer or floating-point number (INTEGER or FLOAT), which the
 // scanner then takes for a number rather than for the start of an unquoted string.

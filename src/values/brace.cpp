@@ -327,7 +327,7 @@ void Resolution::throw_cycle(const Field& field) const {
         names += (*it)->fullpath() + " -> ";
     }
     names += field.fullpath();
-    throw Error("brace expression: reference cycle " + names);
+    throw Error(std::vector<quarl::ErrorMessage>{{{}, 0, 0, "brace expression: reference cycle " + names, "reference-cycle"}});
 }
 
 // The value of the parameter `name`, a path from the top of the context's tree.
@@ -344,10 +344,11 @@ std::string lookup_parameter(const std::string& name, const quarl::Node* context
     const quarl::Node* top = context->root();
     const quarl::Node* found = top->find(name);
     if (found == nullptr) {
-        std::vector<quarl::ErrorMessage> messages{{{}, 0, 0, "brace expression: no parameter '" + name + "' found in tree"}};
+        std::vector<quarl::ErrorMessage> messages{
+            {{}, 0, 0, "brace expression: no parameter '" + name + "' found in tree", "unresolved-reference"}};
         std::string suggestion = suggest_path(*top, name);
         if (!suggestion.empty()) {
-            messages.push_back({{}, 0, 0, "note: did you mean '" + suggestion + "'?"});
+            messages.push_back({{}, 0, 0, "note: did you mean '" + suggestion + "'?", "unresolved-reference"});
         }
         throw Error(messages);
     }

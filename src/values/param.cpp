@@ -49,15 +49,7 @@ const Node* Node::_param_target(std::string_view relpath) const {
     const Node* node = _find(relpath);
     if (node == nullptr) {
         const std::string path(relpath);
-        Error missing("no parameter '" + path + "'", this);
-        std::string suggestion = quarl_detail::suggest_path(*this, path);
-        if (suggestion.empty()) {
-            throw missing;
-        }
-        std::vector<ErrorMessage> messages = missing.messages();
-        messages.push_back({messages.front().filename, messages.front().line, messages.front().column,
-                            "note: did you mean '" + suggestion + "'?"});
-        throw Error(messages);
+        throw quarl_detail::missing_path_error(*this, path, "no parameter '" + path + "'", this);
     }
     return node;
 }

@@ -90,4 +90,17 @@ bool is_likely_slip(const std::string& written, const std::string& candidate) {
     return !candidate.empty() && edit_distance(written, candidate) < written.size();
 }
 
+quarl::Error missing_path_error(const quarl::Node& base, const std::string& path, const std::string& message,
+                                const quarl::Node* at) {
+    quarl::Error missing(message, at);
+    std::string suggestion = suggest_path(base, path);
+    if (suggestion.empty()) {
+        return missing;
+    }
+    std::vector<quarl::ErrorMessage> messages = missing.messages();
+    messages.push_back({messages.front().filename, messages.front().line, messages.front().column,
+                        "note: did you mean '" + suggestion + "'?"});
+    return quarl::Error(messages);
+}
+
 }  // namespace quarl_detail

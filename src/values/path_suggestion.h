@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "quarl/error.h"
 #include "quarl/node.h"
 
 namespace quarl_detail {
@@ -12,6 +13,11 @@ namespace quarl_detail {
 // child is replaced by the closest name among the children reached (within a small edit distance);
 // failing that, the nearest full path of a field or section below `base`. Empty when nothing is close.
 std::string suggest_path(const quarl::Node& base, const std::string& path);
+
+// The error for `path`, which names nothing below `base`: `message` located at `at` (unlocated when
+// null), followed by a note "did you mean ...?" when suggest_path has a suggestion.
+quarl::Error missing_path_error(const quarl::Node& base, const std::string& path, const std::string& message,
+                                const quarl::Node* at = nullptr);
 
 // True when `candidate` (non-empty) is close enough to `written` to offer: not a whole other name.
 bool is_likely_slip(const std::string& written, const std::string& candidate);

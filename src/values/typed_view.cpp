@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "number_reading.h"
+#include "number_text.h"
 #include "quarl/json.h"
-#include "quarl/value_text.h"
 #include "unquote.h"
 
 namespace quarl_detail {
@@ -16,30 +16,45 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// True for text in decimal floating-point notation: digits, signs, a point or an exponent, no more,
-// and at least one point or exponent.
-bool is_decimal_fraction(std::string_view token) {
-    bool fraction = false;
-    for (char c : token) {
-        if (c == '.' || c == 'e' || c == 'E') {
-            fraction = true;
-        } else if ((c < '0' || c > '9') && c != '+' && c != '-') {
-            return false;
-        }
-    }
-    return fraction;
-}
-
 // The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
 // a finite float written in decimal notation with a point or an exponent. Anything else stays text:
 // digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
+// Most tokens are a sign and a few digits, read here in one pass. Of the rest, a text of digits,
+// signs, points and exponents alone is a float exactly when it holds a point or an exponent (read_int
+// takes neither), so one look at its characters picks the one reading to try.
 bool read_number(std::string_view token, TypedNumber& number) {
-    if (read_int(token, number.integer)) {
+    constexpr std::size_t kPlainDigits = 18;  // cannot overflow a long long
+    const std::size_t first = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+    long long value = 0;
+    std::size_t i = first;
+    for (; i < token.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(token[i]) - unsigned('0');
+        if (digit > 9) {
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    if (i == token.size() && i > first && i - first <= kPlainDigits) {
         number.is_integer = true;
+        number.integer = first == 1 && token[0] == '-' ? -value : value;
         return true;
     }
-    number.is_integer = false;
-    return is_decimal_fraction(token) && read_double(token, number.real) && std::isfinite(number.real);
+    bool decimal = true;
+    bool fraction = false;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c == '.' || c == 'e' || c == 'E') {
+            fraction = true;
+        } else if ((c < '0' || c > '9') && c != '+' && c != '-') {
+            decimal = false;
+            break;
+        }
+    }
+    number.is_integer = !(decimal && fraction);
+    if (number.is_integer) {
+        return read_int(token, number.integer);
+    }
+    return read_double(token, number.real) && std::isfinite(number.real);
 }
 
 // The blank-separated numbers of `text` appended to `numbers`; false when a token is not a number.
@@ -102,12 +117,10 @@ void read_typed(std::string_view text, TypedValue& value) {
 }
 
 void append_number(std::string& out, const TypedNumber& number) {
-    if (number.is_integer) {
-        char buffer[24];
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number.integer).ptr);
-    } else {
-        out += quarl::float_text(number.real);
-    }
+    char buffer[kNumberRoom];
+    char* end = number.is_integer ? std::to_chars(buffer, buffer + sizeof buffer, number.integer).ptr
+                                  : shortest_number(buffer, number.real, true);
+    out.append(buffer, end);
 }
 
 void append_numbers(std::string& out, const std::vector<TypedNumber>& numbers) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quarl/node.h"
+#include "quarl/value_kind.h"
 
 namespace quarl_detail {
 
@@ -35,6 +36,9 @@ TypedValue typed_value(const quarl::Field& field);
 // As typed_value, into `value` (whose lists keep their room for the next read); with `keep_text`
 // false, value.text is set only for a string, so that a walk over many fields copies no number.
 void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_text);
+
+// The kind `value` is of (see value_kind.h).
+quarl::ValueKind kind_of_value(const TypedValue& value);
 
 // The JSON text of `value`: numbers, booleans, lists and rows as JSON numbers, booleans and arrays, a
 // string as a JSON string. A float is written with a point or an exponent, so that it reads back as

@@ -12,13 +12,10 @@
 #include "quarl/parse.h"
 #include "quarl/value_text.h"
 
-namespace quarl {
+namespace quarl_detail {
 
-namespace {
-
-using quarl_detail::TypedValue;
-
-ValueKind kind_of(const TypedValue& value) {
+quarl::ValueKind kind_of_value(const TypedValue& value) {
+    using quarl::ValueKind;
     switch (value.kind) {
         case TypedValue::Kind::Boolean:
             return ValueKind::Boolean;
@@ -33,6 +30,14 @@ ValueKind kind_of(const TypedValue& value) {
     }
     return ValueKind::String;
 }
+
+}  // namespace quarl_detail
+
+namespace quarl {
+
+namespace {
+
+using quarl_detail::TypedValue;
 
 // An integer may stand for a float, and one number for a list of one.
 bool keeps_kind(ValueKind old_kind, ValueKind new_kind) {
@@ -313,7 +318,7 @@ const char* kind_name(ValueKind kind) {
     return "a string";
 }
 
-ValueKind kind_of(const Field& field) { return kind_of(quarl_detail::typed_value(field)); }
+ValueKind kind_of(const Field& field) { return quarl_detail::kind_of_value(quarl_detail::typed_value(field)); }
 
 std::string kind_kept_text(const Field& field, const std::string& path, std::string_view written, std::size_t column,
                            const std::string& new_text, bool retype) {
@@ -329,8 +334,8 @@ std::string kind_kept_text(const Field& field, const std::string& path, std::str
         return new_text;
     }
     const TypedValue new_value = quarl_detail::typed_value(new_field);
-    const ValueKind old_kind = kind_of(old_value);
-    const ValueKind new_kind = kind_of(new_value);
+    const ValueKind old_kind = quarl_detail::kind_of_value(old_value);
+    const ValueKind new_kind = quarl_detail::kind_of_value(new_value);
     if (!keeps_kind(old_kind, new_kind)) {
         throw Error("'" + path + "' holds " + kind_name(old_kind) + " and '" + new_value.text + "' is " +
                         kind_name(new_kind) + ": a value keeps its kind unless it is retyped",

@@ -1,14 +1,39 @@
 #include "quarl/value_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "lexical_rules.h"
+#include "number_text.h"
 #include "quarl/json.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
 #include "quarl/type_registry.h"
 #include "quarl/value.h"
+
+namespace quarl_detail {
+
+char* shortest_number(char* out, double value, bool as_float) {
+    char* end = std::to_chars(out, out + kNumberRoom, value).ptr;
+    char* exponent = std::find(out, end, 'e');
+    if (exponent != end) {
+        char* digits = exponent + 1 + (exponent[1] == '-' || exponent[1] == '+');
+        char* first = digits;
+        while (first + 1 < end && *first == '0') {
+            ++first;
+        }
+        return std::copy(first, end, digits);
+    }
+    if (as_float && std::find_if(out, end, [](char c) { return c == '.' || c == 'n'; }) == end) {
+        *end++ = '.';  // n: inf and nan
+        *end++ = '0';
+    }
+    return end;
+}
+
+}  // namespace quarl_detail
 
 namespace quarl {
 
@@ -250,9 +275,8 @@ std::string describe(const Value& value) {
 }  // namespace
 
 std::string float_text(double value) {
-    std::string text = json_number(value);
-    bool has_point = text.find_first_of(".eEn") != std::string::npos;  // n: inf and nan
-    return has_point ? text : text + ".0";
+    char buffer[quarl_detail::kNumberRoom];
+    return std::string(buffer, quarl_detail::shortest_number(buffer, value, true));
 }
 
 std::string to_qel_text(const Value& value) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quarl/check.h"
 #include "tree_helpers.h"
 
 namespace fs = std::filesystem;
@@ -245,6 +246,28 @@ TEST_F(Includes, IncludedContentIsSettledWithTheIncludingText) {
             }
         }
         EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// A check goes on past a duplicate and splices the includes in; settling a list again then must not
+// report the duplicate a second time.
+TEST_F(Includes, CheckReportsADuplicateOnceWhenIncludesAreSpliced) {
+    write("one.i", "a = 1\n");
+    fs::path in_main = write("main.i", "!include one.i\nS/y := 2\n[S]\n  dt = 1\n  dt = 0.5\n[]\n");
+    fs::path in_included = write("inc.i", "[S]\n  dt = 1\n  dt = 0.5\n[]\n");
+    fs::path outer = write("outer.i", "!include inc.i\nS/y := 2\n");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {in_main, in_main.string() + ":5:3"},
+        {outer, in_included.string() + ":3:3"},
+    };
+    for (const auto& [file, at] : cases) {
+        Lines errors;
+        for (const quarl::Finding& finding : quarl::check_file(file)) {
+            if (finding.severity == quarl::Severity::Error) {
+                errors.push_back(finding.where.str());
+            }
+        }
+        EXPECT_EQ(errors, Lines{at + ": duplicate field 'dt': use ':=' to override"}) << file;
     }
 }
 

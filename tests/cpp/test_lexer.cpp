@@ -2,11 +2,13 @@
 // lexical diagnostics.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "lex_helpers.h"
+#include "lexical_rules.h"
 
 using quarl_test::lex_errors;
 using quarl_test::lex_text;
@@ -333,5 +335,28 @@ TEST(Lexer, TooLargeInputIsRejectedBeforeScanning) {
     } catch (const quarl::Error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "input of 3221225472 bytes is too large to parse (at most 2147483645 bytes, just under 2 GiB)");
+    }
+}
+
+// The table of byte classes that the direct reader scans by and that writers of QEL text ask is a
+// second copy of the scanner's definitions: every byte, probed in the middle of a name, an unquoted
+// value and an array element, reads as the table says.
+TEST(Lexer, ByteClassesAgreeWithTheScannerForEveryByte) {
+    // The text of the token that follows `opening` tokens of `input`, if it is of kind `code`.
+    auto token_after = [](const std::string& input, std::size_t opening, int code) {
+        quarl_detail::ParseDriver driver("", input);
+        std::vector<quarl_test::Token> tokens = quarl_test::lex_all(driver);
+        return tokens.size() > opening && tokens[opening].code == code ? tokens[opening].text : std::string();
+    };
+    using quarl_test::token;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const std::string inner = std::string("a") + c + "a";
+        SCOPED_TRACE("byte " + std::to_string(byte));
+        EXPECT_EQ(token_after(inner + " = 1\n", 0, token::IDENTIFIER) == inner, quarl_detail::is_name_char(c));
+        EXPECT_EQ(token_after("x = " + inner + "\n", 2, token::UNQUOTED_STRING) == inner,
+                  quarl_detail::is_value_char(c));
+        EXPECT_EQ(token_after("x = '" + inner + "'\n", 3, token::ARRAY_ELEMENT) == inner,
+                  quarl_detail::is_element_char(c));
     }
 }

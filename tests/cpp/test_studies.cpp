@@ -11,11 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "quarl/compare.h"
-#include "quarl/error.h"
-#include "quarl/explain.h"
-#include "quarl/origin.h"
-#include "quarl/sweep.h"
+// The umbrella header, as a program that uses all of quarl includes it.
+#include "quarl/quarl.h"
 
 namespace fs = std::filesystem;
 

@@ -335,3 +335,16 @@ def test_check_of_many_files_prints_in_argument_order(tmp_path):
     lines = stderr.splitlines()
     assert [line for line in lines if "missing" in line] == expected
     assert lines.index("quarl: cannot open file 'nothere.i'") == 4
+
+
+def test_from_json_prints_a_document_that_reads_back(tmp_path):
+    data = {"Mesh": {"nx": 40, "dx": 0.5, "ids": [1, 2, 3]}, "Stage": [{"t": 1.0}, {"t": 2.0}], "name": "heat run"}
+    (tmp_path / "in.json").write_text(json.dumps(data))
+    code, stdout, _ = run("from-json", "in.json", cwd=tmp_path)
+    assert code == 0 and "[Mesh]\n  nx = 40\n  dx = 0.5\n  ids = '1 2 3'\n[]\n" in stdout
+    (tmp_path / "out.i").write_text(stdout)
+    assert json.loads(run("json", "--typed", "out.i", cwd=tmp_path)[1]) == data
+    for text, message in [('{"a": {"b": null}}', "<stdin>: cannot write 'a/b': null"), ("[1]", "not an object"),
+                          ("{", "not JSON")]:
+        code, stdout, stderr = run("from-json", "-", cwd=tmp_path, stdin=text.encode())
+        assert (code, stdout) == (1, "") and message in stderr

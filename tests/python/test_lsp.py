@@ -3,6 +3,7 @@ with a syntax error, each feature checked through the protocol (pytest-lsp runs 
 
 import asyncio
 import pathlib
+import subprocess
 import sys
 
 import pytest
@@ -68,14 +69,14 @@ def at(client: LanguageClient, name: str, line: int, character: int):
 @pytest.mark.parametrize(
     "name, expected",
     [
-        ("main.i", [(4, 10, "no parameter 'Mesh/missing'")]),
-        ("broken.i", [(3, 2, "")]),
+        ("main.i", [(4, 10, "no parameter 'Mesh/missing'", "unresolved-reference")]),
+        ("broken.i", [(3, 2, "", "syntax-error")]),
     ],
 )
 async def test_diagnostics_on_open(client: LanguageClient, name, expected):
     found = client.diagnostics[uri_of(client, name)]
     assert [(d.range.start.line, d.range.start.character) for d in found][: len(expected)] == [e[:2] for e in expected]
-    assert all(e[2] in d.message for d, e in zip(found, expected))
+    assert all(e[2] in d.message and d.code == e[3] for d, e in zip(found, expected))
 
 
 async def test_incremental_change_republishes(client: LanguageClient):
@@ -257,3 +258,10 @@ async def test_hover_and_completion_take_the_schema(client: LanguageClient):
     assert "**n**" in found.contents.value and "steps per run" in found.contents.value
     listed = await client.text_document_completion_async(types.CompletionParams(**at(client, "typed.i", 3, 0)))
     assert [(item.label, item.detail) for item in listed.items] == [("m", None), ("n", "steps per run")]
+
+
+@pytest.mark.parametrize("flag, shown", [("--help", "usage: quarl-lsp"), ("--version", "quarl-lsp ")])
+def test_help_and_version_answer_and_exit(flag, shown):
+    found = subprocess.run([sys.executable, "-m", "quarl.lsp", flag], capture_output=True, text=True, timeout=30,
+                           stdin=subprocess.DEVNULL)
+    assert found.returncode == 0 and found.stdout.startswith(shown)

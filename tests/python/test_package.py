@@ -4,6 +4,7 @@ the node inserted, and to_dict with the mapping of `quarl json`."""
 import json
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -106,6 +107,65 @@ def test_to_dict_is_the_json_of_the_tool(doc, tmp_path):
             assert json.loads(printed.stdout) == quarl.load(tmp_path / "run.i").to_dict(typed=typed)
     with pytest.raises(quarl.Error, match="no parameter 'missing'"):
         quarl.loads("a = ${missing}\n").to_dict()
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        b"[a]\nx = 1\n[]\n[a]\n[]\na = 5\n[a]\nx = 2.0\n[]\n",  # a name used by sections and a field
+        b"v = '1 2.5'\nm = '1 2; 3 4e1'\nw = '1 x'\nb = true\nq = \"\"\"7\"\"\"\nr = ${v}\n",
+        b"c = \"\"\"\xff\xe2\x82 ok\t\"\"\"\n[\xc3\xa9t\xc3\xa9]\n  t = 1e-5\n[]\n",  # bytes that are not UTF-8
+    ],
+)
+def test_to_dict_builds_what_to_json_writes(text, tmp_path):
+    (tmp_path / "doc.i").write_bytes(text)
+    root = quarl.load(tmp_path / "doc.i")
+    for typed in (False, True):
+        assert root.to_dict(typed) == json.loads(_quarl.to_json(root._node, typed))
+
+
+def test_to_dict_keeps_floats_and_reads_any_depth():
+    assert quarl.loads("[a]\nx = 1\n[]\n[a]\nx = 2.0\n[]\n").to_dict(typed=True) == {"a": [{"x": 1}, {"x": 2.0}]}
+    assert type(quarl.loads("x = 100.0\n").to_dict(typed=True)["x"]) is float
+    depth = 5000
+    data = quarl.loads("[a]\n" * depth + "x = 1\n" + "[]\n" * depth).to_dict(typed=True)
+    for _ in range(depth):
+        data = data["a"]
+    assert data == {"x": 1}
+
+
+def test_dumps_writes_what_to_dict_reads_back():
+    data = quarl.load(pathlib.Path(__file__).parents[2] / "examples" / "heat_conduction.i").to_dict(typed=True)
+    assert quarl.loads(quarl.dumps(data)).to_dict(typed=True) == data
+    data = {"s": [{"x": 1}, {"x": 2.0, "e": {}}], "r": ((1, 2.5), (3, 4)), "b": True, "w": "two words",
+            "t": "two\nlines", "f": 100.0, "tiny": 1.2e-5}
+    text = quarl.dumps(data)
+    assert "f = 100.0\n" in text and "tiny = 1.2e-5\n" in text
+    assert quarl.loads(text).to_dict(typed=True) == {**data, "r": [[1, 2.5], [3, 4]]}
+
+
+@pytest.mark.parametrize(
+    "data, message",
+    [
+        ({"a": None}, "'a': None has no value"),
+        ({"a": {"b": [1]}}, "'a/b': a list of one number reads back as that number"),
+        ({"a": []}, "'a': an empty list"),
+        ({"a": ["x", "y"]}, "'a': a list is written only of numbers"),
+        ({"a": [[1, 2]]}, "'a': rows of one row read back as a list"),
+        ({"a": "40"}, "'a': the value would read back as an integer"),
+        ({"a": "true"}, "'a': the value would read back as a boolean"),
+        ({"a": {"c": [{"x": 1}]}}, "'a/c': a list of one section"),
+        ({"a": float("inf")}, "'a': cannot write the float inf"),
+        ({"a": 2**70}, "beyond the range"),
+        ({"a": "${x}"}, "would be read as an expression"),
+        ({"a b": 1}, "as a field name"),
+        ({1: 2}, "'1': names are strings"),
+        ([1, 2], "only a mapping"),
+    ],
+)
+def test_dumps_refuses_what_would_not_read_back(data, message):
+    with pytest.raises(quarl.Error, match=re.escape(message)):
+        quarl.dumps(data)
 
 
 def _documented(obj):

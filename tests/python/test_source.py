@@ -41,6 +41,9 @@ EDITS = {
     "rename": lambda d: d.rename("x", "renamed"),
     "add section": lambda d: d.add_section("fresh"),
     "add comment": lambda d: d.add_comment("a", "note"),
+    "add before": lambda d: d.add("new", 7, before="x"),
+    "add section before": lambda d: d.add_section("fresh", before="x"),
+    "add comment before": lambda d: d.add_comment("", "note", before="x"),
 }
 
 
@@ -63,12 +66,16 @@ def test_each_edit_changes_only_its_lines(layout, edit):
     after = doc.text()
     # The edited text reads to the edited effective tree.
     assert _quarl.parse_text(after.decode("utf-8-sig")).render() == doc.tree().render()
-    removed, added = changed_lines(text.decode(), after.decode())
+    removed, added = changed_lines(text.decode("utf-8-sig"), after.decode("utf-8-sig"))
     # A set or rename rewrites one line; a remove takes every line writing the name; additions add
-    # their lines (a section two, a comment one) and may end an unfinished last line.
+    # their lines (a section two, a comment one) and may end an unfinished last line, or split the
+    # line of an item they go before that does not start its line.
     limits = {"set": (1, 1), "set string": (1, 1), "rename": (2, 2), "remove": (2, 0),
-              "add": (1, 2), "add after": (1, 2), "add section": (1, 3), "add comment": (1, 2)}
+              "add": (1, 2), "add after": (1, 2), "add section": (1, 3), "add comment": (1, 2),
+              "add before": (1, 3), "add section before": (1, 4), "add comment before": (1, 3)}
     assert (removed, added) <= limits[edit] or (removed <= limits[edit][0] and added <= limits[edit][1])
+    # A byte-order mark stays first, whatever the edit does to the first line.
+    assert after.startswith(b"\xef\xbb\xbf") == text.startswith(b"\xef\xbb\xbf")
     crlf = b"\r\n" in text
     if crlf:
         assert after.count(b"\n") == after.count(b"\r\n"), "a CRLF file stays CRLF"

@@ -116,6 +116,34 @@ def test_diff_as_git_driver_reads_a_temporary_copy_as_the_tracked_file(base, tmp
     assert found.returncode == 1 and "+ Solver/tol = 1e-8  (solver_extra.i:1:1)" in found.stdout
 
 
+def test_git_diff_with_the_driver_never_fails_on_a_file_that_does_not_parse(tmp_path):
+    def git(*args):
+        return subprocess.run(["git", "-c", "user.name=t", "-c", "user.email=t@t", *args], cwd=tmp_path,
+                              capture_output=True, text=True)
+
+    if shutil.which("git") is None:
+        pytest.skip("git is not installed")
+    git("init", "-q")
+    (tmp_path / "good.i").write_text("[a]\n  x = 1\n[]\n")
+    (tmp_path / "bad.i").write_text("y = 1\n")
+    git("add", ".")
+    git("commit", "-qm", "first")
+    (tmp_path / ".gitattributes").write_text("*.i diff=qel\n")
+    git("config", "diff.qel.command", f"{TOOL} diff --git")
+    (tmp_path / "good.i").write_text("[a]\n  x = 2\n[]\n")
+    (tmp_path / "bad.i").write_text("y = \n")
+    found = git("diff")
+    assert (found.returncode, found.stderr) == (0, "")
+    assert found.stdout.splitlines() == [
+        "quarl diff bad.i",
+        "note: the new version does not parse; the text diff follows",
+        "--- a/bad.i", "+++ b/bad.i", "@@ -1 +1 @@", "-y = 1", "+y = ",
+        "quarl diff good.i",
+        "~ a/x = 1 -> 2  (good.i:2:3 -> good.i:2:3)",
+    ]
+    assert run("diff", "--git", "x.i", cwd=tmp_path).returncode == 2
+
+
 def test_explain_traces_writes_references_and_value(base, monkeypatch):
     monkeypatch.setenv("QUARL_CASE", "c1")
     extra = base.parent / "solver_extra.i"
@@ -138,6 +166,27 @@ def test_explain_traces_writes_references_and_value(base, monkeypatch):
     for path, message in [("Mesh", "is a section"), ("Mesh/none", "no parameter")]:
         found = run("explain", base, path)
         assert found.returncode == 1 and message in found.stderr
+
+
+# Sections written as headers with the same name stay apart: a write in one never overrides the
+# field of another. (text, [(line, op, value)] of the writes of s/x, the field of the first [s])
+SAME_NAME_SECTIONS = [
+    pytest.param("[s]\n  x = 1\n[]\n[s]\n  x = 2\n[]\n", [(2, "=", "1")], id="plain-write-in-second"),
+    pytest.param("[s]\n  x = 1\n  x := 5\n[]\n[s]\n  x = 2\n  x := 3\n[]\n", [(2, "=", "1"), (3, ":=", "5")],
+                 id="override-in-each"),
+    pytest.param("[s]\n  x = 1\n[]\n[s]\n  x = 2\n[]\ns/x := 3\n", [(2, "=", "1")], id="path-override-of-second"),
+]
+
+
+@pytest.mark.parametrize("text, writes", SAME_NAME_SECTIONS)
+def test_explain_keeps_same_name_sections_apart(tmp_path, text, writes):
+    (tmp_path / "two.i").write_text(text)
+    found = run("explain", tmp_path / "two.i", "s/x", "--json")
+    assert found.returncode == 0, found.stderr
+    report = json.loads(found.stdout)
+    assert [(w["origin"], w["op"], w["value"]) for w in report["writes"]] == [
+        (f"{tmp_path / 'two.i'}:{line}:3", op, value) for line, op, value in writes]
+    assert report["value"] == writes[-1][2]
 
 
 def test_json_origins(base):

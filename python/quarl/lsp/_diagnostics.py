@@ -91,6 +91,7 @@ def _placed(analysis: Analysis, findings: List[_quarl.Finding]) -> List[types.Di
                 range=types.Range(start=start, end=end),
                 message=message,
                 severity=_SEVERITY.get(finding.severity, types.DiagnosticSeverity.Error),
+                code=finding.rule or None,
                 source="quarl",
             )
         )

@@ -1,5 +1,6 @@
 """The server: document sync and the handlers, each one call into the feature modules."""
 
+import argparse
 import logging
 import sys
 from typing import Dict, List, Optional
@@ -150,7 +151,16 @@ def formatting(ls: QuarlLanguageServer, params: types.DocumentFormattingParams) 
     return _editing.formatting(ls.analysis(params.text_document.uri), params.options)
 
 
-def main() -> None:
-    """Serves one client over standard input and output."""
+def main(argv: Optional[List[str]] = None) -> None:
+    """Serves one client over standard input and output; --help and --version answer and exit, so
+    that a person trying the command at a terminal is not left with a server waiting for a client."""
+    parser = argparse.ArgumentParser(
+        prog="quarl-lsp",
+        description="The QEL language server: diagnostics, navigation, formatting and edits for editors. "
+        "It speaks the Language Server Protocol over standard input and output; an editor starts it.",
+    )
+    parser.add_argument("--version", action="version", version=f"quarl-lsp {quarl.__version__}")
+    parser.add_argument("--stdio", action="store_true", help="talk over standard input and output (the default)")
+    parser.parse_args(argv)
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     server.start_io()
