@@ -368,6 +368,48 @@ void BM_SchemaValidate(benchmark::State& state) {
 }
 BENCHMARK(BM_SchemaValidate)->Unit(benchmark::kMillisecond);
 
+// Validation whose cost grew faster than the input: N required names all missing (each message
+// was compared with every one before it), N levels that each reach the next twice through allOf
+// (judged 2^N times), and a value of N characters against a pattern that backtracks.
+void BM_SchemaRequiredNamesMissing(benchmark::State& state) {
+    std::string names;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        names += (i == 0 ? "\"n" : ", \"n") + std::to_string(i) + "\"";
+    }
+    quarl::Schema schema = quarl::Schema::from_text("{\"required\": [" + names + "]}");
+    auto root = quarl::parse_text("x = 1\n");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schema.validate(*root));
+    }
+}
+BENCHMARK(BM_SchemaRequiredNamesMissing)->Arg(600)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_SchemaNestedAllOf(benchmark::State& state) {
+    const std::int64_t levels = state.range(0);
+    std::string defs;
+    for (std::int64_t i = 0; i < levels; ++i) {
+        const std::string next = "{\"$ref\": \"#/$defs/d" + std::to_string(i + 1) + "\"}";
+        defs += "\"d" + std::to_string(i) + "\": {\"allOf\": [" + next + ", " + next + "]}, ";
+    }
+    defs += "\"d" + std::to_string(levels) + "\": {\"type\": \"integer\"}";
+    quarl::Schema schema =
+        quarl::Schema::from_text("{\"$defs\": {" + defs + "}, \"properties\": {\"n\": {\"$ref\": \"#/$defs/d0\"}}}");
+    auto root = quarl::parse_text("n = x\n");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schema.validate(*root));
+    }
+}
+BENCHMARK(BM_SchemaNestedAllOf)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SchemaBacktrackingPattern(benchmark::State& state) {
+    quarl::Schema schema = quarl::Schema::from_text(R"({"properties": {"a": {"pattern": "^(a|a)*$"}}})");
+    auto root = quarl::parse_text("a = " + std::string(static_cast<std::size_t>(state.range(0)), 'a') + "!\n");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(schema.validate(*root));
+    }
+}
+BENCHMARK(BM_SchemaBacktrackingPattern)->Arg(300)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 // A chain of references p0 = ${p1}, ..., pN = 42, checked and written as JSON: every field expands
 // the rest of the chain, so the work stays linear only where resolved values are shared.
 void BM_ReferenceChainCheckAndJson(benchmark::State& state) {

@@ -4,8 +4,8 @@
 # its tag with auditwheel, then installs it into a fresh virtual environment and runs the package's
 # tests against it. Everything else goes into build-wheel/.
 # The wheel is built from the sdist, which carries the schema libraries' headers, so that the compiler
-# sees none of the system's newer glibc headers. The wheel's tool reads no .editorconfig files:
-# libeditorconfig is not built for glibc 2.17 here.
+# sees none of the system's newer glibc headers. The wheel's tool reads no .editorconfig files and its
+# schemas take no patterns: libeditorconfig and RE2 are not built for glibc 2.17 here.
 #   bash scripts/wheel.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +43,7 @@ echo "== building the wheel with zig for $target"
 start=$(date +%s)
 CMAKE_ARGS="-DCMAKE_C_COMPILER=$toolchain/zig-cc -DCMAKE_CXX_COMPILER=$toolchain/zig-c++ \
   -DCMAKE_AR=$toolchain/zig-ar -DCMAKE_RANLIB=$toolchain/zig-ranlib \
-  -DQUARL_WITH_EDITORCONFIG=OFF" \
+  -DQUARL_WITH_EDITORCONFIG=OFF -DQUARL_WITH_RE2=OFF" \
   "$work/venv-build/bin/python" -m pip wheel --no-deps --no-build-isolation -w "$work/raw" "$work"/sdist/quarl-*.tar.gz \
   -C build-dir="$work/cmake" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
 echo "built in $(($(date +%s) - start)) s"

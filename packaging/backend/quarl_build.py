@@ -43,7 +43,7 @@ def _generated_sources(source_dir: Path) -> Iterator[None]:
         sys.exit("quarl: making the source distribution needs CMake (with flex and bison) to generate the parser")
     work = source_dir / "build-sdist"
     subprocess.run([cmake, "-S", str(source_dir), "-B", str(work), "-DCMAKE_BUILD_TYPE=Release",
-                    "-DQUARL_GENERATE_ONLY=ON"], check=True, stdout=subprocess.DEVNULL)
+                    "-DQUARL_GENERATE_ONLY=ON", "-DQUARL_WITH_RE2=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run([cmake, "--build", str(work), "--target", "quarl_generated_sources"], check=True)
     third_party = source_dir / "third_party"
     for directory in (shipped, third_party):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
@@ -12,8 +13,10 @@
 #include "include_texts.h"
 #include "read_tracking.h"
 #include "schema_dialect.h"
+#include "schema_patterns.h"
 #include "suggest.h"
 #include "typed_json.h"
+#include "validator_overrides.h"
 #include "quarl/node.h"
 
 namespace quarl {
@@ -238,6 +241,10 @@ public:
             add(place, "schema-enum", place.value->is_string() ? with_suggestion(message, place.value->get<std::string>(), names) : message);
         } else if (starts_with(text, "Array contains more items than allowed")) {
             add(place, "schema-too-many-elements", subject + " has more elements than the schema allows");
+        } else if (starts_with(text, "Value should be a multiple of") && schema != nullptr &&
+                   schema->contains("multipleOf") && (*schema)["multipleOf"].is_number()) {
+            // The validator writes the divisor with six decimals in the process locale.
+            add(place, "schema-violation", subject + ": Value should be a multiple of " + (*schema)["multipleOf"].dump());
         } else if (starts_with(text, "Expected number")) {
             add(place, "schema-range", subject + " is " + value_text(*place.value) + ", out of range: " + bound(schema, text));
         } else {
@@ -305,11 +312,8 @@ private:
         ErrorMessage where = _document.location(place);
         where.message = std::move(message);
         where.rule = rule;
-        for (const auto& [order, finding] : _found) {
-            if (finding.where.message == where.message && finding.where.line == where.line &&
-                finding.where.column == where.column && finding.where.filename == where.filename) {
-                return;
-            }
+        if (!_reported.emplace(where.filename.string(), where.line, where.column, where.message).second) {
+            return;
         }
         _found.emplace_back(place.order, Finding{Severity::Error, std::move(where)});
     }
@@ -318,11 +322,8 @@ private:
     const json& _instance;
     const quarl_detail::TypedDocument& _document;
     std::vector<std::pair<std::size_t, Finding>> _found;
+    std::set<std::tuple<std::string, int, int, std::string>> _reported;  // each message once per place
 };
-
-// The validator matches patterns with std::regex, whose matching recurses once per character: a long
-// text would overflow the stack. Where a schema has patterns, longer strings are reported instead.
-constexpr std::size_t kLongestPatternText = 1000;
 
 // Schema documents nested deeper than this are refused: copying and comparing JSON values recurses.
 constexpr std::size_t kDeepestSchemaJson = 256;
@@ -343,14 +344,24 @@ std::size_t json_depth(const json& document) {
     return deepest;
 }
 
-// True when a "pattern" or "patternProperties" occurs anywhere in `schema`.
-bool has_patterns(const json& schema) {
+// Compiles every "pattern" and every name of "patternProperties" in `schema` (which the dialect has
+// checked) into `out`.
+void compile_patterns(const json& schema, quarl_detail::CompiledPatterns& out) {
     std::vector<const json*> pending{&schema};
     while (!pending.empty()) {
         const json* node = pending.back();
         pending.pop_back();
-        if (node->is_object() && (node->contains("pattern") || node->contains("patternProperties"))) {
-            return true;
+        if (node->is_object()) {
+            auto pattern = node->find("pattern");
+            if (pattern != node->end() && pattern->is_string()) {
+                out.add(pattern->get<std::string>());
+            }
+            auto named = node->find("patternProperties");
+            if (named != node->end() && named->is_object()) {
+                for (const auto& item : named->items()) {
+                    out.add(item.key());
+                }
+            }
         }
         if (node->is_structured()) {
             for (const json& child : *node) {
@@ -358,7 +369,6 @@ bool has_patterns(const json& schema) {
             }
         }
     }
-    return false;
 }
 
 }  // namespace
@@ -367,30 +377,9 @@ struct Schema::Compiled {
     std::filesystem::path path;
     json written;   // as the file has it, annotations included
     json restated;  // in the validator's terms
-    bool patterns = false;
+    quarl_detail::CompiledPatterns compiled_patterns;
     valijson::Schema schema;
 };
-
-namespace {
-
-// The findings for values not judged because they are too long for the schema's patterns.
-std::vector<Finding> too_long_findings(const quarl_detail::TypedDocument& document) {
-    std::vector<Finding> out;
-    for (const Node* node : document.too_long()) {
-        quarl_detail::TypedPlace place;
-        place.node = node;
-        ErrorMessage where = document.location(place);
-        where.message = in_quotes(node->fullpath()) + " is " +
-                        std::to_string(Node::_raw_string(static_cast<const Field*>(node)).size()) +
-                        " bytes long: too long to match against the schema's patterns (at most " +
-                        std::to_string(kLongestPatternText) + ")";
-        where.rule = "schema-value-too-long";
-        out.push_back({Severity::Error, std::move(where)});
-    }
-    return out;
-}
-
-}  // namespace
 
 Schema::Schema(std::shared_ptr<const Compiled> compiled) : _compiled(std::move(compiled)) {}
 
@@ -420,7 +409,7 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
     auto compiled = std::make_shared<Compiled>();
     compiled->path = name;
     compiled->restated = quarl_detail::to_validator_schema(document, name);
-    compiled->patterns = has_patterns(compiled->restated);
+    compile_patterns(compiled->restated, compiled->compiled_patterns);
     compiled->written = std::move(document);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);
@@ -472,9 +461,10 @@ std::vector<std::string> Schema::names_at(const std::string& path) const {
 
 std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::UntrackedReads untracked;
-    quarl_detail::TypedDocument document(root, _compiled->patterns ? kLongestPatternText : std::string::npos);
+    quarl_detail::TypedDocument document(root);
     valijson::ValidationResults results;
     try {
+        quarl_detail::ValidationRun run(_compiled->compiled_patterns, results);
         valijson::Validator validator(valijson::Validator::kStrongTypes);
         valijson::adapters::NlohmannJsonAdapter target(document.instance());
         validator.validate(_compiled->schema, target, &results);
@@ -485,10 +475,7 @@ std::vector<Finding> Schema::validate(const Node& root) const {
     for (const valijson::ValidationResults::Error& error : results) {
         reporting.report(error);
     }
-    std::vector<Finding> findings = too_long_findings(document);
-    std::vector<Finding> violations = reporting.findings();
-    findings.insert(findings.end(), violations.begin(), violations.end());
-    return findings;
+    return reporting.findings();
 }
 
 std::filesystem::path schema_reference(const Node& root) {

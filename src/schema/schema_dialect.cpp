@@ -1,11 +1,13 @@
 #include "schema_dialect.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 #include <string>
 
 #include "quarl/error.h"
+#include "schema_patterns.h"
 
 namespace quarl_detail {
 
@@ -71,11 +73,17 @@ public:
             } else if (kAnnotations.count(keyword) || keyword.rfind("x-", 0) == 0) {
                 continue;
             } else if (kPlainKeywords.count(keyword)) {
+                check_plain(keyword, value, at);
                 out[keyword] = value;
             } else if (kOneSchema.count(keyword)) {
                 out[keyword] = schema(value, at, depth + 1);
             } else if (kSchemaMaps.count(keyword)) {
                 out[keyword] = schema_map(value, at, depth);
+                if (keyword == "patternProperties") {
+                    for (const auto& [name, sub] : value.items()) {
+                        check_pattern(name, at + "/" + pointer_token(name));
+                    }
+                }
             } else if (kSchemaLists.count(keyword)) {
                 out[keyword] = schema_list(value, at, depth);
             } else if (keyword == "$ref") {
@@ -116,6 +124,30 @@ private:
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
         std::string at = where.empty() ? "" : " at '" + where + "'";
         throw quarl::Error(std::vector<quarl::ErrorMessage>{{_file, 0, 0, "schema" + at + ": " + what}});
+    }
+
+    // The values the validator could not use safely: a multipleOf of 0 would divide by zero.
+    void check_plain(const std::string& keyword, const json& value, const std::string& where) const {
+        if (keyword == "multipleOf" && value.is_number() && !(value.get<double>() > 0)) {
+            fail(where, "'multipleOf' must be greater than 0");
+        }
+        if (keyword == "pattern" && value.is_string()) {
+            check_pattern(value.get<std::string>(), where);
+        }
+    }
+
+    void check_pattern(const std::string& pattern, const std::string& where) const {
+        std::string problem = pattern_problem(pattern);
+        if (problem.empty()) {
+            return;
+        }
+        // A long pattern is shown by its start, cut between characters.
+        constexpr std::size_t kShown = 60;
+        std::size_t shown = std::min(pattern.size(), kShown);
+        while (shown < pattern.size() && shown > 0 && (static_cast<unsigned char>(pattern[shown]) & 0xC0) == 0x80) {
+            --shown;
+        }
+        fail(where, "the pattern '" + pattern.substr(0, shown) + (shown < pattern.size() ? "...' " : "' ") + problem);
     }
 
     json schema_map(const json& value, const std::string& where, int depth) const {

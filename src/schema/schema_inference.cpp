@@ -283,7 +283,15 @@ std::string infer_schema(const std::vector<const Node*>& roots) {
         learn(*root, top, 0);
     }
     ordered_json schema = with_first("$schema", "https://json-schema.org/draft/2020-12/schema", section_schema(top));
-    return schema.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    std::string text = schema.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    // Deeply nested sections (repeated ones most) can nest the schema deeper than a schema may be;
+    // what is learnt is given out only when it loads.
+    try {
+        Schema::from_text(text, "learnt schema");
+    } catch (const Error& error) {
+        throw Error("no schema is learnt: " + error.messages().front().message);
+    }
+    return text;
 }
 
 }  // namespace quarl

@@ -55,8 +55,7 @@ std::size_t index_of(const std::string& token, std::size_t size) {
 
 }  // namespace
 
-TypedDocument::TypedDocument(const quarl::Node& root, std::size_t longest_string)
-    : _root(root), _longest_string(longest_string) {
+TypedDocument::TypedDocument(const quarl::Node& root) : _root(root) {
     _order[&root] = 0;
     const quarl::SharedExpansions shared;
     _instance = value_of(root, 0);
@@ -70,12 +69,6 @@ json TypedDocument::value_of(const quarl::Node& container, int depth) {
     }
     json object = json::object();
     for (const NamedGroup& group : group_children(container)) {
-        if (group.name.size() > _longest_string) {
-            throw quarl::Error("the name is " + std::to_string(group.name.size()) +
-                                   " bytes long: too long to match against the schema's patterns (at most " +
-                                   std::to_string(_longest_string) + ")",
-                               group.nodes.front());
-        }
         json values = json::array();
         for (const quarl::Node* node : group.nodes) {
             _order.emplace(node, _order.size());
@@ -88,12 +81,6 @@ json TypedDocument::value_of(const quarl::Node& container, int depth) {
             } catch (const quarl::Error&) {
                 _failed.insert(node);
                 values.push_back(nullptr);
-                continue;
-            }
-            if (values.back().is_string() && values.back().get_ref<const std::string&>().size() > _longest_string) {
-                _too_long.push_back(node);
-                _failed.insert(node);
-                values.back() = nullptr;
             }
         }
         object[group.name] = values.size() == 1 ? std::move(values[0]) : std::move(values);

@@ -29,15 +29,10 @@ struct TypedPlace {
 class TypedDocument {
 public:
     // The typed view of `root` (a Root or a Section), as to_json(root, true) writes it; a field whose
-    // expression fails is null here, and so is a string value longer than `longest_string` bytes
-    // (see too_long()). Throws quarl::Error for sections nested too deeply to validate, or a name
-    // longer than `longest_string`.
-    explicit TypedDocument(const quarl::Node& root, std::size_t longest_string = std::string::npos);
+    // expression fails is null here. Throws quarl::Error for sections nested too deeply to validate.
+    explicit TypedDocument(const quarl::Node& root);
 
     const nlohmann::json& instance() const { return _instance; }
-
-    // The fields whose string value was longer than `longest_string`, in document order: not judged.
-    const std::vector<const quarl::Node*>& too_long() const { return _too_long; }
 
     // The place that `tokens` (names of objects' members, decimal indexes of arrays' elements) reach;
     // as far as they lead when one names nothing.
@@ -50,11 +45,9 @@ private:
     nlohmann::json value_of(const quarl::Node& container, int depth);
 
     const quarl::Node& _root;
-    std::size_t _longest_string;
     nlohmann::json _instance;
     std::unordered_map<const quarl::Node*, std::size_t> _order;
     std::unordered_set<const quarl::Node*> _failed;
-    std::vector<const quarl::Node*> _too_long;
 };
 
 }  // namespace quarl_detail

@@ -183,15 +183,67 @@ TEST(Schema, RecursionThatFollowsTheDocumentIsAllowed) {
               (std::vector<std::string>{"3:5 'a/a/n' should be an integer, not the string 'x'"}));
 }
 
-// Patterns are matched by recursion over the text: strings too long for that are reported, not matched.
-TEST(Schema, StringsTooLongForPatternsAreReportedNotMatched) {
-    Schema schema = Schema::from_text(R"({"properties": {"a": {"pattern": "^(x|y)+$"}, "b": {"type": "string"}}})");
-    std::string text = "a = " + std::string(200000, 'x') + "\nb = 3\n";
-    EXPECT_EQ(violations(schema, text),
-              (std::vector<std::string>{"1:1 'a' is 200000 bytes long: too long to match against the schema's patterns (at most 1000)",
-                                        "2:1 'b' should be a string, not the integer 3"}));
-    EXPECT_EQ(violations(schema, "a = " + std::string(1000, 'x') + "\n"), std::vector<std::string>{});
-    EXPECT_EQ(violations(Schema::from_text("{}"), text).size(), 0u);  // no patterns, no limit
+// Patterns run in time linear in the text: ones that backtrack exponentially elsewhere, and long
+// texts, are matched like any other. Characters are those of UTF-8.
+TEST(Schema, PatternsMatchInLinearTime) {
+    Schema schema = Schema::from_text(R"({
+      "properties": {"a": {"pattern": "^(a+)+$"}, "b": {"pattern": "^(x|y)+$"}, "c": {"pattern": "^.$"}},
+      "patternProperties": {"^n[0-9]+$": {"type": "integer"}},
+      "additionalProperties": false})");
+    const std::string slow = std::string(40, 'a') + "!";
+    EXPECT_EQ(violations(schema, "a = " + slow + "\nb = " + std::string(200000, 'x') + "\nc = \xc3\xa9\nn1 = 1\nn2 = x\nm = 1\n"),
+              (std::vector<std::string>{"1:1 'a': Failed to match regex specified by 'pattern' constraint.",
+                                        "5:1 'n2' has a type the schema does not allow: the string 'x'",
+                                        "6:1 unknown parameter 'm' (did you mean 'a'?)"}));
+    // A name that propertyNames refuses is reported, each at its place.
+    EXPECT_EQ(violations(Schema::from_text(R"({"propertyNames": {"pattern": "^[a-z]+$"}})"), "ok = 1\nNo = 2\n[S]\n[]\n"),
+              (std::vector<std::string>{"2:1 'No': Its name is not allowed by 'propertyNames'.",
+                                        "3:1 'S': Its name is not allowed by 'propertyNames'."}));
+}
+
+TEST(Schema, PatternsAndDivisorsTheValidatorCannotUseAreRefusedAtLoad) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"properties": {"n": {"multipleOf": 0}}})", "schema at '/properties/n/multipleOf': 'multipleOf' must be greater than 0"},
+        {R"({"multipleOf": -0.5})", "'multipleOf' must be greater than 0"},
+        {R"({"pattern": "(a)\\1"})", "schema at '/pattern': the pattern '(a)\\1' cannot be used: invalid escape sequence: \\1"},
+        {R"({"pattern": "(?=a)b"})", "cannot be used: invalid perl operator: (?="},
+        {R"({"pattern": "(?<!a)b"})", "cannot be used"},
+        {R"j({"patternProperties": {"(?=x)": true}})j", "schema at '/patternProperties/(?=x)': the pattern '(?=x)' cannot be used"},
+        {R"({"pattern": "a{2147483648}"})", "the pattern 'a{2147483648}' repeats more than 1000 times"},
+        {R"({"pattern": "a{2,1001}"})", "repeats more than 1000 times"},
+        {R"({"pattern": "[a{2000}]\\{2000}"})", ""},
+        {"{\"pattern\": \"" + std::string(100000, 'a') + "\"}", "the pattern '" + std::string(60, 'a') + "...' is 100000 bytes long (at most 10000)"},
+        {"{\"pattern\": \"" + std::string(4000, '(') + std::string(4000, ')') + "\"}", "nests groups more than 100 deep"},
+    };
+    for (const auto& [text, expected] : cases) {
+        if (expected.empty()) {
+            EXPECT_NO_THROW(Schema::from_text(text, "s.json")) << text;
+            continue;
+        }
+        std::string message = error_of([&] { Schema::from_text(text, "s.json"); });
+        EXPECT_NE(message.find(expected), std::string::npos) << text.substr(0, 80) << "\n" << message.substr(0, 200);
+    }
+    EXPECT_EQ(violations(Schema::from_text(R"({"properties": {"n": {"multipleOf": 0.5}}})"), "n = 0.75\n"),
+              (std::vector<std::string>{"1:1 'n': Value should be a multiple of 0.5"}));
+    EXPECT_EQ(violations(Schema::from_text(R"({"properties": {"n": {"multipleOf": 1e-7}}})"), "n = 1.5e-7\n"),
+              (std::vector<std::string>{"1:1 'n': Value should be a multiple of 1e-07"}));
+}
+
+// Each level reaches the next twice: judged as often as reached, 60 levels would take 2^60 steps.
+TEST(Schema, NestedCombinatorsJudgeEachSubschemaOnce) {
+    for (const std::string combinator : {"allOf", "anyOf", "oneOf"}) {
+        std::string defs;
+        for (int i = 0; i < 60; ++i) {
+            const std::string next = "{\"$ref\": \"#/$defs/d" + std::to_string(i + 1) + "\"}";
+            defs += "\"d" + std::to_string(i) + "\": {\"" + combinator + "\": [" + next + ", {\"not\": {\"not\": " + next + "}}]},";
+        }
+        defs += "\"d60\": {\"type\": \"integer\"}";
+        Schema schema = Schema::from_text("{\"$defs\": {" + defs + "}, \"properties\": {\"n\": {\"$ref\": \"#/$defs/d0\"}}}");
+        EXPECT_EQ(violations(schema, "n = 1\n").empty(), combinator != "oneOf") << combinator;
+        std::vector<std::string> found = violations(schema, "n = x\n");
+        ASSERT_FALSE(found.empty()) << combinator;
+        EXPECT_EQ(found.front(), "1:1 'n' has a type the schema does not allow: the string 'x'") << combinator;
+    }
 }
 
 TEST(Schema, FirstLineNamesTheSchemaRelativeToTheFile) {
