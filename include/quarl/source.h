@@ -203,7 +203,8 @@ public:
     // As set, with the value text given as written; it must read back as itself.
     void set_raw(const std::string& path, const std::string& value_text);
     // As set, keeping the value's kind (see value_kind.h): throws Error, and changes nothing, when
-    // `value` is of another kind than the value it replaces and `retype` is false. A float keeps the
+    // `value` is of another kind than the value it replaces and `retype` is false, or when a
+    // component of `path` names more than one place (two sections of one name), naming each. A float keeps the
     // old value's notation where it can, and rows over several lines keep their lines and alignment.
     void assign(const std::string& path, const Value& value, bool retype = false);
     // As assign, with the new value given as value text.

@@ -9,6 +9,9 @@ includes as written, for edits that change only the lines they concern, and ``qu
 formats text as ``quarl fmt`` does. ``quarl.validate(doc, schema)`` checks a document against a JSON
 Schema and ``quarl.infer_schema(docs)`` learns one. Every failure is raised as ``quarl.Error``.
 
+``quarl.open(path)`` and ``quarl.parse(text)`` give one object for both: it reads like a mapping of
+typed values (``doc["Mesh"]["nx"] == 40``) and assignments are written into the files in place.
+
 This package is a typed layer over the extension module ``_quarl``, which does the work.
 """
 
@@ -23,6 +26,10 @@ from _quarl import parse_float as parse_float
 from _quarl import parse_int as parse_int
 from _quarl import Schema as Schema
 
+from ._document import Document as Document
+from ._document import Section as DocumentSection
+from ._document import open as open
+from ._document import parse as parse
 from ._format import format_text as format_text
 from ._nodes import Blank as Blank
 from ._nodes import Comment as Comment

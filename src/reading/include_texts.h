@@ -15,7 +15,11 @@ namespace quarl_detail {
 using IncludeTexts = std::function<bool(const std::filesystem::path& resolved, std::string& text)>;
 
 enum class FileRead { ok, cannot_open, cannot_read };
-// Reads the whole file at `path` as raw bytes into `text`, as the parse entry points read files.
+// Reads the whole file at `path` as raw bytes into `text`, as the parse entry points read files: one
+// open, one fstat and reads into a buffer of the file's size (a pipe or a device is read to its end in
+// chunks). A file that opens but cannot be read (a directory, an I/O error) is a failure of its own
+// rather than an empty text. Throws Error for a file longer than the parser takes, a regular one
+// before any of it is read.
 FileRead read_file_text(const std::filesystem::path& path, std::string& text);
 
 // The path that the line "!include written" of the file `including_file` names (empty for a text

@@ -2,9 +2,6 @@
 // include placeholders by the content of the files they name.
 #include "quarl/parse.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -19,7 +16,6 @@
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "parsed_document.h"
-#include "read_descriptor.h"
 
 namespace quarl {
 
@@ -30,34 +26,6 @@ using quarl_detail::IncludeNode;
 using quarl_detail::NodeList;
 using quarl_detail::ParseDriver;
 using quarl_detail::ParsedDocument;
-
-enum class ReadResult { ok, cannot_open, cannot_read };
-
-// Reads the whole file at `path` as raw bytes into `text`: one open, one fstat and reads into a buffer
-// of the file's size (a pipe or a device is read to its end in chunks). A file that opens but cannot
-// be read (a directory, an I/O error) is a failure of its own rather than an empty text. Throws Error
-// for a file longer than the parser takes, a regular one before any of it is read.
-ReadResult read_file(const fs::path& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return ReadResult::cannot_open;
-    }
-    const quarl_detail::DescriptorRead read = quarl_detail::read_descriptor(fd, text);
-    ::close(fd);
-    switch (read.outcome) {
-        case quarl_detail::DescriptorRead::Outcome::ok:
-            return ReadResult::ok;
-        case quarl_detail::DescriptorRead::Outcome::failed:
-            return ReadResult::cannot_read;
-        case quarl_detail::DescriptorRead::Outcome::too_large:
-            break;
-    }
-    // A regular file is refused with its size; a stream, once it has passed the limit.
-    quarl_detail::check_input_size(static_cast<std::size_t>(std::min<std::uintmax_t>(read.regular_size, SIZE_MAX)));
-    throw Error("input of more than " + std::to_string(quarl_detail::kMaxInputSize) +
-                " bytes is too large to parse (at most " + std::to_string(quarl_detail::kMaxInputSize) +
-                " bytes, just under 2 GiB)");
-}
 
 // The diagnostics of one call of an entry point. A call that keeps going goes on past duplicate
 // fields, so that every problem of the tree it could build is reported; otherwise the first
@@ -296,13 +264,14 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         fs::path written = include.include_path();
         fs::path resolved = written.has_root_directory() ? written : current.base / written;
         std::string text;
-        ReadResult result = texts != nullptr && (*texts)(resolved, text) ? ReadResult::ok : read_file(resolved, text);
+        quarl_detail::FileRead result = texts != nullptr && (*texts)(resolved, text) ? quarl_detail::FileRead::ok
+                                                                           : quarl_detail::read_file_text(resolved, text);
         switch (result) {
-            case ReadResult::cannot_open:
+            case quarl_detail::FileRead::cannot_open:
                 throw include_error(include, "cannot open include file '" + include.include_path() + "'");
-            case ReadResult::cannot_read:
+            case quarl_detail::FileRead::cannot_read:
                 throw include_error(include, "cannot read include file '" + include.include_path() + "'");
-            case ReadResult::ok:
+            case quarl_detail::FileRead::ok:
                 break;
         }
         fs::path identity = file_identity(resolved);
@@ -489,12 +458,12 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
         return {std::move(root), std::move(diagnostics.found)};
     }
     std::string content;
-    switch (read_file(fname, content)) {
-        case ReadResult::cannot_open:
+    switch (quarl_detail::read_file_text(fname, content)) {
+        case quarl_detail::FileRead::cannot_open:
             throw Error("cannot open file '" + fname.string() + "'");
-        case ReadResult::cannot_read:
+        case quarl_detail::FileRead::cannot_read:
             throw Error("cannot read file '" + fname.string() + "'");
-        case ReadResult::ok:
+        case quarl_detail::FileRead::ok:
             break;
     }
     return parse_content_into(fname, content, pre, post, diagnostics, !tried_in_pieces);
@@ -590,15 +559,6 @@ std::filesystem::path working_directory(const std::string& needed_for) {
 }
 
 }  // namespace
-
-FileRead read_file_text(const std::filesystem::path& path, std::string& text) {
-    switch (quarl::read_file(path, text)) {
-        case quarl::ReadResult::ok: return FileRead::ok;
-        case quarl::ReadResult::cannot_open: return FileRead::cannot_open;
-        case quarl::ReadResult::cannot_read: break;
-    }
-    return FileRead::cannot_read;
-}
 
 std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written) {
     std::filesystem::path path = written;

@@ -178,6 +178,37 @@ const Node& require(const Node& root, const std::string& path) {
     return *node;
 }
 
+// As require, and refusing a path one of whose components names more than one place among its
+// siblings (two sections of one name), naming each: an assignment must not pick one of them unseen.
+const Node& require_one_place(const Node& root, const std::string& path) {
+    const Node* node = &root;
+    std::string prefix;
+    for (const std::string& name : components(path)) {
+        prefix = join_path(prefix, name);
+        std::vector<const Node*> places;
+        for (const Node* child : node->children()) {
+            NodeType kind = child->_kind();
+            if ((kind == NodeType::Field || kind == NodeType::Section) && child->path() == name) {
+                places.push_back(child);
+            }
+        }
+        if (places.size() > 1) {
+            std::string where;
+            for (const Node* place : places) {
+                const std::string file = place->filename().empty() ? "<text>" : place->filename().string();
+                where += (where.empty() ? "" : ", ") + file + ':' + std::to_string(place->line()) + ':' +
+                         std::to_string(place->column());
+            }
+            throw Error("'" + prefix + "' names " + std::to_string(places.size()) + " places: " + where);
+        }
+        if (places.empty()) {
+            break;
+        }
+        node = places.front();
+    }
+    return require(root, path);
+}
+
 }  // namespace
 
 void SourceDocument::set(const std::string& path, const Value& value) { set_raw(path, to_qel_text(value)); }
@@ -214,7 +245,7 @@ void SourceDocument::assign(const std::string& path, const Value& value, bool re
 }
 
 void SourceDocument::assign_raw(const std::string& path, const std::string& value_text, bool retype) {
-    const Node& node = require(tree(), path);
+    const Node& node = require_one_place(tree(), path);
     if (node.type() != NodeType::Field) {
         throw Error("'" + path + "' is a section, not a parameter", &node);
     }
