@@ -1,4 +1,5 @@
 #include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
@@ -8,6 +9,15 @@
 namespace quarl_python {
 
 using namespace nb::literals;
+
+quarl::IncludeLimits include_limits(const std::optional<std::uintmax_t>& limit) {
+    quarl::IncludeLimits limits;
+    if (limit) {
+        limits.regular_files_only = true;
+        limits.max_file_size = *limit;
+    }
+    return limits;
+}
 
 // The parse and check functions release the GIL while the library reads (their arguments are C++
 // copies by then), so that Python threads parse in parallel.
