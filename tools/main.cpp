@@ -204,7 +204,7 @@ Exit status: 0 explained, 1 no such parameter or a file that does not parse, 2 u
 file that cannot be opened.
 )";
 
-constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--raw] [--out DIR] [--name TEMPLATE] [--schema FILE]
+constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--raw] [--out DIR] [--name TEMPLATE] [--schema FILE] [--json]
 
 Writes one input file per combination of the values (or, with --zip, per position in the lists),
 each a copy of BASE that differs only in the swept lines: comments and include lines stay. Included
@@ -221,6 +221,8 @@ them; a value cannot hold a comma.
                    "{base}_{index}" with BASE's extension. Values are made safe as names.
   --schema FILE    every variant must satisfy this JSON schema (default: the schema a "#:schema"
                    first line of BASE names, if any)
+  --json           print the variants as a JSON array of {"file", "copies", "values"} (each swept
+                   path's typed value) instead of one line each
 
 Exit status: 0 written, 1 a variant or name that fails (nothing is written), 2 usage error.
 )";
