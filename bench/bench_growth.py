@@ -46,6 +46,25 @@ def schema_check_reference_chain(d: Path, n: int):
     return ["check", "--schema", str(schema), str(reference_chain(d, n)[2])]
 
 
+def schema_required_names_missing(d: Path, n: int):
+    names = ", ".join(f'"n{i}"' for i in range(n))
+    schema = write(d / "s.json", '{"required": [' + names + "]}")
+    return ["check", "--schema", str(schema), str(write(d / "a.i", "x = 1\n"))]
+
+
+def schema_nested_all_of(d: Path, n: int):
+    defs = "".join(f'"d{i}": {{"allOf": [{{"$ref": "#/$defs/d{i + 1}"}}, {{"$ref": "#/$defs/d{i + 1}"}}]}}, '
+                   for i in range(n))
+    schema = write(d / "s.json", '{"$defs": {' + defs + f'"d{n}": {{"type": "integer"}}}}, '
+                   '"properties": {"x": {"$ref": "#/$defs/d0"}}}')
+    return ["check", "--schema", str(schema), str(write(d / "a.i", "x = 1\n"))]
+
+
+def schema_backtracking_pattern(d: Path, n: int):
+    schema = write(d / "s.json", '{"properties": {"x": {"pattern": "^(a|a)*$"}}}')
+    return ["check", "--schema", str(schema), str(write(d / "a.i", "x = " + "a" * n + "!\n"))]
+
+
 def repeated_reference(d: Path, n: int):
     f = write(d / "a.i", "a = 1\nb = '" + " ".join(["${a}"] * n) + "'\n")
     return ["explain", str(f), "b"]
@@ -105,6 +124,9 @@ CASES = {
     "diff, differing fields": (differing_fields, 1000, True),
     "schema infer, chain of ${} references": (reference_chain, 100, True),
     "check --schema, chain of ${} references": (schema_check_reference_chain, 100, True),
+    "check --schema, required names missing": (schema_required_names_missing, 600, True),
+    "check --schema, allOf levels each reaching the next twice": (schema_nested_all_of, 10, True),
+    "check --schema, value against a backtracking pattern": (schema_backtracking_pattern, 300, True),
     "explain, copies of ${a} in one value": (repeated_reference, 1000, True),
     "explain, one value using N parameters": (distinct_references, 200, True),
     "set, deepest value of an include chain": (set_in_include_chain, 300, True),

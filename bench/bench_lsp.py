@@ -5,6 +5,10 @@ document of each size, then makes 20 one-line edits (a value changed, alternatel
 a ${...} reference) and reports the median and the worst wait for the publish that answers each:
 
   PYTHONPATH=build/python python3 bench/bench_lsp.py [--lines 5000,50000] [--changes 20]
+
+Then, at 1x/10x/100x sizes (--scaling), the wait for the diagnostics of the last of 100 one-character
+edits sent back to back (the server takes the edits that arrive during an analysis together) and the
+time of a documentSymbol request, each as a ratio to the first analysis of the same buffer.
 """
 
 import argparse
@@ -38,7 +42,8 @@ def document(lines: int) -> str:
     return "\n".join(out) + "\n"
 
 
-async def measure(lines: int, changes: int) -> list:
+async def started_server() -> tuple:
+    """A client of a server just started, and the queue of (arrival time, params) of what it publishes."""
     client = LanguageClient("bench", "1")
     published: asyncio.Queue = asyncio.Queue()
 
@@ -47,6 +52,11 @@ async def measure(lines: int, changes: int) -> list:
         published.put_nowait((time.perf_counter(), params))
 
     await client.start_io(sys.executable, "-m", "quarl.lsp")
+    return client, published
+
+
+async def measure(lines: int, changes: int) -> list:
+    client, published = await started_server()
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder) / f"doc_{lines}.i"
         text = document(lines)
@@ -91,12 +101,85 @@ async def measure(lines: int, changes: int) -> list:
     return waits
 
 
+async def measure_bursts_and_symbols(lines: int, edits: int) -> dict:
+    """At one size: the wait for the diagnostics of the last of ``edits`` one-character changes sent
+    back to back, the answer to a documentSymbol request, and as the peer both are measured against,
+    the first analysis (didOpen to its publish) of the same buffer."""
+    client, published = await started_server()
+    uri = f"file:///nonexistent/burst_{lines}.i"
+    text = document(lines)
+    await client.initialize_async(types.InitializeParams(capabilities=types.ClientCapabilities()))
+    client.initialized(types.InitializedParams())
+    opened = time.perf_counter()
+    client.text_document_did_open(
+        types.DidOpenTextDocumentParams(
+            text_document=types.TextDocumentItem(uri=uri, language_id="qel", version=1, text=text)
+        )
+    )
+    arrived, _ = await published.get()
+    out = {"analysis": arrived - opened}
+    line = text.splitlines().index("top = 1")
+    sent = time.perf_counter()
+    for edit in range(edits):
+        digit = types.Range(start=types.Position(line=line, character=6), end=types.Position(line=line, character=7))
+        client.text_document_did_change(
+            types.DidChangeTextDocumentParams(
+                text_document=types.VersionedTextDocumentIdentifier(uri=uri, version=edit + 2),
+                content_changes=[types.TextDocumentContentChangePartial(range=digit, text=str(edit % 10))],
+            )
+        )
+    while True:
+        arrived, params = await published.get()
+        if params.version == edits + 1:
+            break
+    out["burst"] = arrived - sent
+    asked = time.perf_counter()
+    await client.text_document_document_symbol_async(
+        types.DocumentSymbolParams(text_document=types.TextDocumentIdentifier(uri=uri))
+    )
+    out["symbols"] = time.perf_counter() - asked
+    await client.shutdown_async(None)
+    client.exit(None)
+    await client.stop()
+    return out
+
+
+def symbols_in_process(lines: int) -> tuple:
+    """The server's outline of a buffer built in this process (no transport, no client), in seconds,
+    beside its peer: reading the same buffer's syntax items."""
+    from quarl.lsp import _outline
+    from quarl.lsp._analysis import Analysis
+
+    text = document(lines).encode()
+    analysis = Analysis(f"file:///nonexistent/outline_{lines}.i", text, 1 << 26)
+    started = time.perf_counter()
+    _outline.symbols(analysis)
+    outline = time.perf_counter() - started
+    started = time.perf_counter()
+    analysis.document.items()
+    analysis.positions()
+    return outline, time.perf_counter() - started
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--lines", default="5000,50000")
     parser.add_argument("--changes", type=int, default=20)
+    parser.add_argument("--scaling", default="1000,10000,100000",
+                        help="sizes (1x/10x/100x) for the burst of edits and the document symbols")
+    parser.add_argument("--edits", type=int, default=100)
     arguments = parser.parse_args()
-    for lines in (int(n) for n in arguments.lines.split(",")):
+    for lines in (int(n) for n in arguments.scaling.split(",") if n):
+        outline, peer = symbols_in_process(lines)
+        print(f"{lines:>7} lines: outline in process {outline * 1000:8.1f} ms "
+              f"({outline / peer:5.1f}x reading its items and line table)")
+    for lines in (int(n) for n in arguments.scaling.split(",") if n):
+        found = asyncio.run(measure_bursts_and_symbols(lines, arguments.edits))
+        print(f"{lines:>7} lines: first analysis {found['analysis'] * 1000:8.1f} ms; "
+              f"{arguments.edits} edits -> last diagnostics {found['burst'] * 1000:8.1f} ms "
+              f"({found['burst'] / found['analysis']:5.2f}x the analysis); "
+              f"documentSymbol {found['symbols'] * 1000:8.1f} ms ({found['symbols'] / found['analysis']:5.2f}x)")
+    for lines in (int(n) for n in arguments.lines.split(",") if n):
         waits = asyncio.run(measure(lines, arguments.changes))
         print(f"{lines:>7} lines: didChange -> publishDiagnostics median {statistics.median(waits):7.1f} ms, "
               f"worst {max(waits):7.1f} ms over {len(waits)} changes")

@@ -370,7 +370,7 @@ BENCHMARK(BM_SchemaValidate)->Unit(benchmark::kMillisecond);
 
 // Validation whose cost grew faster than the input: N required names all missing (each message
 // was compared with every one before it), N levels that each reach the next twice through allOf
-// (judged 2^N times), and a value of N characters against a pattern that backtracks.
+// (a valid value was judged 2^N times), and a value of N characters against a pattern that backtracks.
 void BM_SchemaRequiredNamesMissing(benchmark::State& state) {
     std::string names;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
@@ -394,7 +394,7 @@ void BM_SchemaNestedAllOf(benchmark::State& state) {
     defs += "\"d" + std::to_string(levels) + "\": {\"type\": \"integer\"}";
     quarl::Schema schema =
         quarl::Schema::from_text("{\"$defs\": {" + defs + "}, \"properties\": {\"n\": {\"$ref\": \"#/$defs/d0\"}}}");
-    auto root = quarl::parse_text("n = x\n");
+    auto root = quarl::parse_text("n = 1\n");
     for (auto _ : state) {
         benchmark::DoNotOptimize(schema.validate(*root));
     }

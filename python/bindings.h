@@ -3,11 +3,14 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "owned_nodes.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 #include "quarl/value_text.h"
 
 namespace quarl_python {
@@ -51,6 +54,14 @@ quarl::Value to_value(nb::handle value);
 // Sets the pending Python exception to the _quarl.Error that `error` becomes, as for any call that
 // throws it through nanobind.
 void set_python_error(const quarl::Error& error);
+
+// The UTF-8 text of the Python str `text`. Raises Error for a str that UTF-8 cannot hold (a lone
+// surrogate), naming where it lies.
+std::string utf8_of(nb::handle text);
+
+// The include limits of a reader given `limit`: none without one, else only regular files of at most
+// `limit` bytes (see quarl::IncludeLimits).
+quarl::IncludeLimits include_limits(const std::optional<std::uintmax_t>& limit);
 
 // A library text as a Python str; bytes that are not UTF-8 become backslash escapes, so that a
 // diagnostic quoting such bytes still reaches the user.

@@ -44,28 +44,35 @@ void bind_check_functions(nb::module_& m) {
         .def("__repr__", [](const quarl::Finding& f) { return decode_message("<Finding " + f.str() + ">"); });
     m.def(
         "check_file",
-        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post, const std::optional<nb::bytes>& content) {
+        [](const std::filesystem::path& fname, const Lines& pre, const Lines& post, const std::optional<nb::bytes>& content,
+           const std::optional<std::uintmax_t>& include_limit) {
             if (content) {
                 std::string text(content->c_str(), content->size());
                 nb::gil_scoped_release release;
-                return quarl::check_file_content(fname, text, pre, post);
+                return quarl::check_file_content(fname, text, pre, post, include_limits(include_limit));
             }
             nb::gil_scoped_release release;
             return quarl::check_file(fname, pre, post);
         },
-        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, "content"_a = nb::none(),
+        "fname"_a, "pre"_a = Lines{}, "post"_a = Lines{}, "content"_a = nb::none(), "include_limit"_a = nb::none(),
         nb::sig("def check_file(fname: str | os.PathLike[str], pre: collections.abc.Sequence[str] = [], "
-                "post: collections.abc.Sequence[str] = [], content: bytes | None = None) -> list[Finding]"),
+                "post: collections.abc.Sequence[str] = [], content: bytes | None = None, "
+                "include_limit: int | None = None) -> list[Finding]"),
         "Every finding of parsing the file `fname` as parse_file does and reading its values: errors "
         "(also past duplicate fields), warnings (a ':=' or post line that overrides nothing, an unset "
         "${env NAME}) and notes, in the order found. With `content`, that is the file's text (an "
-        "editor's unsaved buffer) and only its includes are read. Raises nothing for a problem of the document.");
+        "editor's unsaved buffer) and only its includes are read; with `include_limit` as well, an "
+        "include is read only from a regular file of at most that many bytes (never a pipe or a device). "
+        "Raises nothing for a problem of the document.");
     m.def(
         "check_text",
-        [](const std::string& input, const Lines& pre, const Lines& post) { return quarl::check_text(input, pre, post); },
-        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{}, nb::call_guard<nb::gil_scoped_release>(),
+        [](const std::string& input, const Lines& pre, const Lines& post, const std::optional<std::uintmax_t>& include_limit) {
+            return quarl::check_text(input, pre, post, include_limits(include_limit));
+        },
+        "input"_a, "pre"_a = Lines{}, "post"_a = Lines{}, "include_limit"_a = nb::none(),
+        nb::call_guard<nb::gil_scoped_release>(),
         nb::sig("def check_text(input: str, pre: collections.abc.Sequence[str] = [], "
-                "post: collections.abc.Sequence[str] = []) -> list[Finding]"),
+                "post: collections.abc.Sequence[str] = [], include_limit: int | None = None) -> list[Finding]"),
         "The findings of the text `input`, as check_file.");
     m.def(
         "check_tree", [](const quarl::Node& root) { return quarl::check_tree(root); }, "root"_a,

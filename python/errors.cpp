@@ -13,6 +13,17 @@ nb::str decode_message(const std::string& text) {
     return nb::steal<nb::str>(decoded);
 }
 
+std::string utf8_of(nb::handle text) {
+    Py_ssize_t size = 0;
+    const char* bytes = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (bytes == nullptr) {
+        // The UnicodeEncodeError says which character and where; it becomes the message of an Error.
+        nb::python_error encoding;
+        throw quarl::Error("the text is not valid Unicode: " + std::string(encoding.what()));
+    }
+    return std::string(bytes, static_cast<std::size_t>(size));
+}
+
 namespace {
 
 // The exception class, created at import and kept for the life of the process.

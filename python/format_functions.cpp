@@ -25,7 +25,7 @@ void bind_format_functions(nb::module_& m) {
                 return nb::bytes(formatted.data(), formatted.size());
             }
             if (nb::isinstance<nb::str>(text)) {
-                std::string formatted = quarl::format_text(nb::cast<std::string>(text), options, name);
+                std::string formatted = quarl::format_text(utf8_of(text), options, name);
                 return nb::str(formatted.data(), formatted.size());
             }
             throw nb::type_error("format_text takes str or bytes");

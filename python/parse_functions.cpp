@@ -10,6 +10,15 @@ namespace quarl_python {
 
 using namespace nb::literals;
 
+quarl::IncludeLimits include_limits(const std::optional<std::uintmax_t>& limit) {
+    quarl::IncludeLimits limits;
+    if (limit) {
+        limits.regular_files_only = true;
+        limits.max_file_size = *limit;
+    }
+    return limits;
+}
+
 // The parse and check functions release the GIL while the library reads (their arguments are C++
 // copies by then), so that Python threads parse in parallel.
 // nanobind's sequence conversion refuses a str or bytes object for `pre` and `post`, so a single

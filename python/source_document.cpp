@@ -32,7 +32,7 @@ quarl::Scalar to_scalar(nb::handle item) {
         return nb::cast<double>(item);
     }
     if (nb::isinstance<nb::str>(item)) {
-        return nb::cast<std::string>(item);
+        return utf8_of(item);
     }
     throw nb::type_error("a value is a bool, int, float, str, a list of them, or a list of such lists");
 }
@@ -319,33 +319,39 @@ void bind_source_document(nb::module_& m) {
 
     m.def(
         "open_source",
-        [](const std::filesystem::path& path, const std::optional<nb::bytes>& text) {
+        [](const std::filesystem::path& path, const std::optional<nb::bytes>& text,
+           const std::optional<std::uintmax_t>& include_limit) {
             if (text) {
                 std::string content(text->c_str(), text->size());
                 nb::gil_scoped_release release;
-                return SourceDocument::from_file_text(path, std::move(content));
+                return SourceDocument::from_file_text(path, std::move(content), include_limits(include_limit));
             }
             nb::gil_scoped_release release;
             return SourceDocument::open(path);
         },
-        "path"_a, "text"_a = nb::none(),
-        nb::sig("def open_source(path: str | os.PathLike[str], text: bytes | None = None) -> SourceDocument"),
+        "path"_a, "text"_a = nb::none(), "include_limit"_a = nb::none(),
+        nb::sig("def open_source(path: str | os.PathLike[str], text: bytes | None = None, "
+                "include_limit: int | None = None) -> SourceDocument"),
         "Reads the QEL file `path` and every file it includes as a SourceDocument; with `text`, that is\n"
-        "the main file's current content (an editor's unsaved buffer) and only the included files are read.");
+        "the main file's current content (an editor's unsaved buffer) and only the included files are read;\n"
+        "with `include_limit` as well, only from regular files of at most that many bytes (another is\n"
+        "left out, as a file that cannot be read).");
     m.def(
         "source_from_text",
-        [](nb::handle text) {
+        [](nb::handle text, const std::optional<std::uintmax_t>& include_limit) {
             if (nb::isinstance<nb::bytes>(text)) {
                 nb::bytes bytes = nb::borrow<nb::bytes>(text);
-                return SourceDocument::from_text(std::string(bytes.c_str(), bytes.size()));
+                return SourceDocument::from_text(std::string(bytes.c_str(), bytes.size()), include_limits(include_limit));
             }
             if (nb::isinstance<nb::str>(text)) {
-                return SourceDocument::from_text(nb::cast<std::string>(text));
+                return SourceDocument::from_text(utf8_of(text), include_limits(include_limit));
             }
             throw nb::type_error("source_from_text takes str or bytes");
         },
-        "text"_a, nb::sig("def source_from_text(text: str | bytes) -> SourceDocument"),
-        "A SourceDocument over `text` (str or bytes) with no file behind it.");
+        "text"_a, "include_limit"_a = nb::none(),
+        nb::sig("def source_from_text(text: str | bytes, include_limit: int | None = None) -> SourceDocument"),
+        "A SourceDocument over `text` (str or bytes) with no file behind it; its includes are read as\n"
+        "open_source reads them.");
 }
 
 }  // namespace quarl_python

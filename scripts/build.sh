@@ -2,6 +2,7 @@
 # Configures and builds the library, the Python module, the tool and the C++ tests into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/python_env.sh
 bash scripts/setup.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

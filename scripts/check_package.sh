@@ -6,6 +6,7 @@
 # build-package/; pip's cache is used as usual.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/python_env.sh
 bash scripts/setup.sh
 repo="$PWD"
 work="$repo/build-package"

@@ -5,6 +5,7 @@
 # the base input plus overrides (examples/fine_mesh.i) is checked and read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/python_env.sh
 echo "== building the library, the tool and the Python module into build/ (scripts/build.sh)"
 bash scripts/build.sh
 echo "== running the example"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (default 30)
 # from a seed corpus of the shipped examples and the fuzz inputs kept in fuzz/corpus/ (fuzz/schema_corpus/
-# for the schema target).
+# for the schema target); then drives the language server (from the regular build) with generated
+# message streams for as long.
 #   bash scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,3 +36,6 @@ for target in fuzz_parse fuzz_parse_paths fuzz_params fuzz_scalars fuzz_source f
     exit "$status"
   fi
 done
+echo "== fuzz_lsp: ${seconds}s"
+[ -d build/python/quarl ] || bash scripts/build.sh
+PYTHONPATH="$PWD/build/python${PYTHONPATH:+:$PYTHONPATH}" python3 fuzz/fuzz_lsp.py "$seconds"

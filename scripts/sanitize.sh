@@ -4,6 +4,7 @@
 # Python tests against that build. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/python_env.sh
 bash scripts/setup.sh
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -2,14 +2,17 @@
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
 # files with it), valijson, nlohmann-json and RE2 (schema validation), Neovim (the editor the language server
-# is tested in), locales (the tests make a comma-decimal locale with it), and any further ones named as arguments.
-# PyPI: nanobind, scikit-build-core, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
+# is tested in), locales (the tests make a comma-decimal locale with it), Python's headers, and any
+# further ones named as arguments.
+# PyPI: nanobind, scikit-build-core, build, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
 # lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests, jsonschema to check
-# the tool's SARIF reports against their schema.
+# the tool's SARIF reports against their schema; installed into .venv/ of the checkout when python3 is
+# managed by the system (see python_env.sh).
 #   bash scripts/setup.sh [DEBIAN_PACKAGE...]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/python_env.sh"
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev libre2-dev locales neovim "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev libre2-dev locales neovim python3-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -20,9 +23,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments jsonschema
+python3 - 2>/dev/null <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' build pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments jsonschema
 import importlib.metadata as md
-for name in ("nanobind", "scikit-build-core", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
+for name in ("nanobind", "scikit-build-core", "build", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
              "pytest-lsp", "pygments", "jsonschema"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3

@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "quarl/json.h"
 #include "quarl/sweep.h"
 #include "value_word.h"
 
@@ -32,10 +33,31 @@ quarl::SweepAxis axis_of(const std::string& word, bool raw) {
     }
 }
 
+// The variants written as one JSON array: each file, the included files copied for it, and each swept
+// path's typed value.
+void print_json(const std::vector<quarl::SweepVariant>& variants) {
+    std::cout << '[';
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const quarl::SweepVariant& variant = variants[i];
+        std::cout << (i ? ",\n " : "\n ") << "{\"file\": " << quarl::json_string(variant.file.generic_string())
+                  << ", \"copies\": [";
+        for (std::size_t c = 0; c < variant.copies.size(); ++c) {
+            std::cout << (c ? ", " : "") << quarl::json_string(variant.copies[c].generic_string());
+        }
+        std::cout << "], \"values\": {";
+        for (std::size_t v = 0; v < variant.typed_json.size(); ++v) {
+            std::cout << (v ? ", " : "") << quarl::json_string(variant.typed_json[v].first) << ": "
+                      << variant.typed_json[v].second;
+        }
+        std::cout << "}}";
+    }
+    std::cout << (variants.empty() ? "]\n" : "\n]\n");
+}
+
 }  // namespace
 
 int run_sweep(const std::vector<std::string>& words) {
-    Arguments args = parse_arguments(words, {{"--zip", "--raw"}, {"--out", "--name", "--schema"}, {}});
+    Arguments args = parse_arguments(words, {{"--zip", "--raw", "--json"}, {"--out", "--name", "--schema"}, {}});
     if (args.positional.size() < 2) {
         throw UsageError(args.positional.empty() ? "sweep: missing BASE" : "sweep: missing PATH=V1,V2,...");
     }
@@ -58,7 +80,12 @@ int run_sweep(const std::vector<std::string>& words) {
         if (const std::string* schema = args.value("--schema")) {
             options.schema = *schema;
         }
-        for (const quarl::SweepVariant& variant : quarl::sweep(args.positional[0], axes, options)) {
+        std::vector<quarl::SweepVariant> variants = quarl::sweep(args.positional[0], axes, options);
+        if (args.has("--json")) {
+            print_json(variants);
+            return 0;
+        }
+        for (const quarl::SweepVariant& variant : variants) {
             std::cout << variant.file.generic_string();
             for (const auto& [path, value] : variant.values) {
                 std::cout << "  " << path << '=' << value;

@@ -8,8 +8,11 @@
 
 namespace quarl_tool {
 
+// One subcommand: its name, the line the main help lists it with, and its help text, which is the one
+// description of its options: completions and man pages are made from it.
 struct Command {
     const char* name;
+    const char* summary;
     const char* help;
     int (*run)(const std::vector<std::string>& args);
 };
@@ -29,7 +32,16 @@ int run_sweep(const std::vector<std::string>& args);
 int run_schema(const std::vector<std::string>& args);
 int run_from_json(const std::vector<std::string>& args);
 
+int run_completion(const std::vector<std::string>& args);
+int run_man(const std::vector<std::string>& args);
+
 // Every subcommand, in the order the help lists them.
 const std::vector<Command>& commands();
+
+// The main help: what the tool does, its commands with their summaries, and the options all take.
+std::string main_help();
+
+// The options `command`'s help names ("--schema", ...), in order of first mention.
+std::vector<std::string> options_of(const Command& command);
 
 }  // namespace quarl_tool

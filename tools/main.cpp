@@ -15,6 +15,7 @@ namespace quarl_tool {
 namespace {
 
 constexpr const char* kCheckHelp = R"(usage: quarl check FILE... [--schema SCHEMA.json] [--pre LINE]... [--post LINE]... [--context] [--strict]
+                   [--format text|json|github|gitlab|sarif]
 
 Parses each FILE (with its !include files and the extra lines) and expands every value that holds a
 ${...} expression, also after duplicate fields, so that one run reports every problem. Every
@@ -34,6 +35,11 @@ Schemas are JSON Schema (draft 2020-12) in local files; nothing is ever fetched.
   --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)
   --context      show the offending source line under each diagnostic
   --strict       exit with status 1 on warnings too
+  --format FORMAT  print the findings on standard output for other programs, one record each
+                 with file, line, column, end, severity, message, notes and a stable rule id
+                 (syntax-error, duplicate-field, unresolved-reference, ...): json, github
+                 (workflow commands), gitlab (code-quality report) or sarif (SARIF 2.1.0); text
+                 (the default) prints them as above
 
 Exit status: 0 every file is clean (or has warnings only, without --strict), 1 diagnostics, 2 usage
 error, a file that cannot be opened or output that cannot be written.
@@ -139,7 +145,7 @@ Exit status: 0 written, 1 a missing path or a name that cannot be written (nothi
 2 usage error.
 )";
 
-constexpr const char* kFmtHelp = R"(usage: quarl fmt FILE|DIR... [--check] [--diff] [--indent-text TEXT] [--align | --no-align] [--ext EXT]...
+constexpr const char* kFmtHelp = R"(usage: quarl fmt FILE|DIR... [--check [--format FORMAT]] [--diff] [--indent-text TEXT] [--align | --no-align] [--ext EXT]...
 
 Formats each FILE in place, changing layout only: items indented by nesting depth, one blank around
 "=" and ":=", trailing blanks removed, runs of blank lines folded to one, one final line feed, each
@@ -150,6 +156,8 @@ file with syntax errors is reported and left untouched. A DIR is searched for *.
 endings given with --ext); "-" reads standard input and writes standard output.
 
   --check             write nothing; list the files that would change, exit status 1 if any would
+  --format FORMAT     with --check: report each file that would change (at the first line that
+                      would, rule "formatting") and each syntax error as check --format does
   --diff              write nothing; print the unified diff of each change
   --indent-text TEXT  one level of indentation (blanks and tabs; default: from .editorconfig's
                       indent_style and indent_size for the file, else two spaces)
@@ -196,7 +204,7 @@ Exit status: 0 explained, 1 no such parameter or a file that does not parse, 2 u
 file that cannot be opened.
 )";
 
-constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--raw] [--out DIR] [--name TEMPLATE] [--schema FILE]
+constexpr const char* kSweepHelp = R"(usage: quarl sweep BASE PATH=V1,V2,... [PATH=V1,V2,...]... [--zip] [--raw] [--out DIR] [--name TEMPLATE] [--schema FILE] [--json]
 
 Writes one input file per combination of the values (or, with --zip, per position in the lists),
 each a copy of BASE that differs only in the swept lines: comments and include lines stay. Included
@@ -213,6 +221,8 @@ them; a value cannot hold a comma.
                    "{base}_{index}" with BASE's extension. Values are made safe as names.
   --schema FILE    every variant must satisfy this JSON schema (default: the schema a "#:schema"
                    first line of BASE names, if any)
+  --json           print the variants as a JSON array of {"file", "copies", "values"} (each swept
+                   path's typed value) instead of one line each
 
 Exit status: 0 written, 1 a variant or name that fails (nothing is written), 2 usage error.
 )";
@@ -244,52 +254,61 @@ Exit status: 0 printed, 1 a value that cannot be written or text that is not a J
 printed), 2 usage error or a file that cannot be opened.
 )";
 
-constexpr const char* kMainHelp = R"(usage: quarl COMMAND [OPTIONS] FILE...
+constexpr const char* kCompletionHelp = R"(usage: quarl completion bash|zsh|fish
 
-Check, query and convert QEL input files. FILE may be "-" for standard input.
+Prints the shell's completion script for quarl: commands, each command's options, and file names.
 
-commands:
-  check    report every problem in the files, with file, line and column
-  get      print values, typed
-  render   print the effective document (includes and overrides applied)
-  json     print the effective document as JSON
-  set      change values in place, keeping the rest of the files as written
-  add      add a parameter in place
-  remove   remove parameters or sections in place
-  rename   rename a parameter or section wherever it is written or looked up
-  fmt      format files in place, changing layout only
-  diff     compare two documents by value, with where each value was written
-  explain  show how a parameter got its value
-  sweep    write one input file per point of a parameter study
-  schema   learn a JSON Schema from input files (schema infer)
-  from-json print a JSON object as a QEL document
+  bash   source it, or put it in bash-completion's completions directory as "quarl"
+  zsh    put it on $fpath as "_quarl"
+  fish   put it in ~/.config/fish/completions as "quarl.fish"
+)";
 
-Every command takes --color=auto|always|never: diagnostics are coloured when standard error is a
-terminal (auto) and NO_COLOR is not set, always or never.
+constexpr const char* kManHelp = R"(usage: quarl man [COMMAND] [--out DIR]
 
-quarl COMMAND --help describes a command; quarl --version prints the version.
+Prints the man page of quarl, or of quarl COMMAND (section 1, made from the help texts); with --out,
+writes every page into DIR as quarl.1 and quarl-COMMAND.1.
+
+  --out DIR   write all pages into this directory
 )";
 
 }  // namespace
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"check", kCheckHelp, run_check},
-        {"get", kGetHelp, run_get},
-        {"render", kRenderHelp, run_render},
-        {"json", kJsonHelp, run_json},
-        {"set", kSetHelp, run_set},
-        {"add", kAddHelp, run_add},
-        {"remove", kRemoveHelp, run_remove},
-        {"rename", kRenameHelp, run_rename},
-        {"fmt", kFmtHelp, run_fmt},
-        {"diff", kDiffHelp, run_diff},
-        {"explain", kExplainHelp, run_explain},
-        {"sweep", kSweepHelp, run_sweep},
-        {"schema", kSchemaHelp, run_schema},
-        {"from-json", kFromJsonHelp, run_from_json},
+        {"check", "report every problem in the files, with file, line and column", kCheckHelp, run_check},
+        {"get", "print values, typed", kGetHelp, run_get},
+        {"render", "print the effective document (includes and overrides applied)", kRenderHelp, run_render},
+        {"json", "print the effective document as JSON", kJsonHelp, run_json},
+        {"set", "change values in place, keeping the rest of the files as written", kSetHelp, run_set},
+        {"add", "add a parameter in place", kAddHelp, run_add},
+        {"remove", "remove parameters or sections in place", kRemoveHelp, run_remove},
+        {"rename", "rename a parameter or section wherever it is written or looked up", kRenameHelp, run_rename},
+        {"fmt", "format files in place, changing layout only", kFmtHelp, run_fmt},
+        {"diff", "compare two documents by value, with where each value was written", kDiffHelp, run_diff},
+        {"explain", "show how a parameter got its value", kExplainHelp, run_explain},
+        {"sweep", "write one input file per point of a parameter study", kSweepHelp, run_sweep},
+        {"schema", "learn a JSON Schema from input files (schema infer)", kSchemaHelp, run_schema},
+        {"from-json", "print a JSON object as a QEL document", kFromJsonHelp, run_from_json},
+        {"completion", "print the shell completion script (bash, zsh or fish)", kCompletionHelp, run_completion},
+        {"man", "print or write the man pages", kManHelp, run_man},
     };
     return table;
+}
+
+std::string main_help() {
+    std::string out = "usage: quarl COMMAND [OPTIONS] FILE...\n\n"
+                      "Check, query and convert QEL input files. FILE may be \"-\" for standard input.\n\ncommands:\n";
+    std::size_t width = 0;
+    for (const Command& command : commands()) {
+        width = std::max(width, std::strlen(command.name));
+    }
+    for (const Command& command : commands()) {
+        out += "  " + std::string(command.name) + std::string(width + 2 - std::strlen(command.name), ' ') +
+               command.summary + '\n';
+    }
+    return out + "\nEvery command takes --color=auto|always|never: diagnostics are coloured when standard error is a\n"
+                 "terminal (auto) and NO_COLOR is not set, always or never.\n\n"
+                 "quarl COMMAND --help describes a command; quarl --version prints the version.\n";
 }
 
 }  // namespace quarl_tool
@@ -317,8 +336,8 @@ bool take_colour_option(std::vector<std::string>& words) {
         std::size_t taken = 1;
         if (words[i].rfind("--color=", 0) == 0) {
             when = words[i].substr(8);
-        } else if (words[i] == "--color" && i + 1 < words.size()) {
-            when = words[i + 1];
+        } else if (words[i] == "--color") {
+            when = i + 1 < words.size() ? words[i + 1] : std::string();
             taken = 2;
         } else {
             continue;
@@ -326,7 +345,7 @@ bool take_colour_option(std::vector<std::string>& words) {
         static const std::pair<const char*, ColourChoice> kChoices[] = {
             {"auto", ColourChoice::Auto}, {"always", ColourChoice::Always}, {"never", ColourChoice::Never}};
         auto known = std::find_if(std::begin(kChoices), std::end(kChoices), [&](const auto& c) { return when == c.first; });
-        if (known == std::end(kChoices)) {
+        if (known == std::end(kChoices) || i + taken > words.size()) {
             std::cerr << "quarl: --color takes auto, always or never, not '" << when << "'\n";
             return false;
         }
@@ -347,7 +366,7 @@ int run(std::vector<std::string> words) {
         return 2;
     }
     if (words[0] == "--help" || words[0] == "-h") {
-        std::cout << kMainHelp;
+        std::cout << main_help();
         return 0;
     }
     if (words[0] == "--version") {

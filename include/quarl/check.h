@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quarl/error.h"
+#include "quarl/parse.h"
 
 namespace quarl {
 
@@ -35,14 +36,15 @@ std::vector<Finding> check_file(const std::filesystem::path& fname, const std::v
                                 const std::vector<std::string>& post = {});
 
 // The same for `content`, the text of the file `fname` that the caller has read already (as
-// parse_file_content).
+// parse_file_content), reading included files within `limits`.
 std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
                                         const std::vector<std::string>& pre = {},
-                                        const std::vector<std::string>& post = {});
+                                        const std::vector<std::string>& post = {},
+                                        const IncludeLimits& limits = {});
 
 // The same for the text `input` (as parse_text).
 std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre = {},
-                                const std::vector<std::string>& post = {});
+                                const std::vector<std::string>& post = {}, const IncludeLimits& limits = {});
 
 // The findings about a tree: failures to read its values, and the warnings. Reads made here leave
 // the fields' read flags (see usage.h) as they are.

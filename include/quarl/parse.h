@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,15 @@ namespace quarl {
 // The longest text the entry points parse, pre and post lines included (just under 2 GiB). A longer
 // text, or a file or stream that holds more, is an Error, found while reading rather than after.
 constexpr std::size_t kMaxTextSize = 2147483645;
+
+// Which files an "!include" line may read. By default any file that opens is read, a pipe or a device
+// to its end, as the entry points here read them. A reader of live input (an editor's buffers) takes
+// only regular files up to a size, so that a line naming a device, a FIFO or its own standard input
+// cannot block it or exhaust its memory; any other file is then an include that cannot be read.
+struct IncludeLimits {
+    bool regular_files_only = false;
+    std::uintmax_t max_file_size = kMaxTextSize;
+};
 
 // The text the entry points parse: each line of `pre` followed by a line feed, `main_text`, then a
 // line feed before each line of `post`. Diagnostics count lines of this text.

@@ -25,6 +25,7 @@
 
 #include "quarl/error.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 #include "quarl/value_text.h"
 
 namespace quarl {
@@ -155,10 +156,12 @@ public:
     // read all the same.
     static SourceDocument open(const std::filesystem::path& path);
     // A document over `text`, the current content of the file `path` (an editor's unsaved buffer):
-    // includes resolve against its directory and are read from their files. Throws as open.
-    static SourceDocument from_file_text(const std::filesystem::path& path, std::string text);
+    // includes resolve against its directory and are read from their files within `limits` (a file
+    // they refuse is left out, as one that cannot be read). Throws as open.
+    static SourceDocument from_file_text(const std::filesystem::path& path, std::string text,
+                                         const IncludeLimits& limits = {});
     // A document over `text` with no file behind it (includes resolve against the working directory).
-    static SourceDocument from_text(std::string text);
+    static SourceDocument from_text(std::string text, const IncludeLimits& limits = {});
 
     SourceDocument(SourceDocument&&) noexcept;
     SourceDocument& operator=(SourceDocument&&) noexcept;

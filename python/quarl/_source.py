@@ -122,15 +122,19 @@ class SourceDocument:
         self._source.write()
 
 
-def open_source(path: Union[str, "os.PathLike[str]"], text: Optional[bytes] = None) -> SourceDocument:
+def open_source(
+    path: Union[str, "os.PathLike[str]"], text: Optional[bytes] = None, include_limit: Optional[int] = None
+) -> SourceDocument:
     """The file at ``path`` and every file it includes, as written; with ``text``, that is the main
-    file's current content (an editor's unsaved buffer)."""
-    return SourceDocument(_quarl.open_source(path, text))
+    file's current content (an editor's unsaved buffer), and with ``include_limit`` as well, an
+    include is read only from a regular file of at most that many bytes (never a pipe or a device)."""
+    return SourceDocument(_quarl.open_source(path, text, include_limit))
 
 
-def source_from_text(text: Union[str, bytes]) -> SourceDocument:
-    """A document over ``text`` with no file behind it."""
-    return SourceDocument(_quarl.source_from_text(text))
+def source_from_text(text: Union[str, bytes], include_limit: Optional[int] = None) -> SourceDocument:
+    """A document over ``text`` with no file behind it; its includes are read as ``open_source``
+    reads them."""
+    return SourceDocument(_quarl.source_from_text(text, include_limit))
 
 
 __all__ = ["NameOccurrence", "SourceDocument", "SyntaxItem", "TextEdit", "open_source", "source_from_text"]

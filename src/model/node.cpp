@@ -199,8 +199,9 @@ Node::Node() = default;
 
 Node::Node(NodeType kind) : _made_as(static_cast<unsigned char>(kind)) {}
 
-#if defined(__LP64__) && !defined(_MSC_VER)
+#if defined(__LP64__) && defined(__GLIBCXX__)
 // The kind byte lies in what was padding: a node of any kind is as large as without it, but a Blank.
+// The sizes are those with libstdc++, whose std::string takes 32 bytes (libc++'s takes 24).
 static_assert(sizeof(Field) == 112 && sizeof(Section) == 80 && sizeof(Comment) == 80,
               "the small members of a node fill the padding after Node's kind");
 #endif

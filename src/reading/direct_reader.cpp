@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "byte_scan.h"
 #include "lexical_rules.h"
 #include "parse_driver.h"
 
@@ -233,55 +230,6 @@ private:
         return p;
     }
 
-    // The first byte from `p` on that is one of `stops` (the bytes of the class `stop_kind`), or the
-    // end. Values and arrays are most of the bytes of a typical document, so whole blocks of 16 are
-    // tested at once.
-    template <std::size_t N>
-    const char* skip_to_stop(const char* p, const char (&stops)[N], unsigned char stop_kind) const {
-        const char* end = _end;
-#if defined(__SSE2__)
-        for (; end - p >= 16; p += 16) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            __m128i found = _mm_setzero_si128();
-            for (char stop : stops) {
-                found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(stop)));
-            }
-            if (int mask = _mm_movemask_epi8(found)) {
-                return p + __builtin_ctz(static_cast<unsigned>(mask));
-            }
-        }
-#endif
-        while (p < end && !has_class(*p, stop_kind)) {
-            ++p;
-        }
-        return p;
-    }
-
-    // The first byte from `p` on that is not a byte of an identifier, or the end.
-    const char* skip_name(const char* p) const {
-        const char* end = _end;
-#if defined(__SSE2__)
-        for (; end - p >= 16; p += 16) {
-            __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            // A letter, lower-cased, is at most 25 past 'a'; a digit at most 9 past '0' (unsigned).
-            __m128i letter = _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-            __m128i digit = _mm_sub_epi8(block, _mm_set1_epi8('0'));
-            __m128i name = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
-                                        _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit));
-            for (char extra : kNameExtras) {
-                name = _mm_or_si128(name, _mm_cmpeq_epi8(block, _mm_set1_epi8(extra)));
-            }
-            if (int mask = ~_mm_movemask_epi8(name) & 0xffff) {
-                return p + __builtin_ctz(static_cast<unsigned>(mask));
-            }
-        }
-#endif
-        while (p < end && has_class(*p, kNameChar)) {
-            ++p;
-        }
-        return p;
-    }
-
     // Moves over [_p, to), counting the line feeds in it.
     void advance_to(const char* to) {
         for (const char* nl; (nl = static_cast<const char*>(std::memchr(_p, '\n', static_cast<std::size_t>(to - _p))));) {
@@ -363,7 +311,7 @@ private:
     bool field() {
         location loc = here();
         const char* start = _p;
-        _p = skip_name(_p);
+        _p = skip_name(_p, _end);
         std::string name(start, _p);
         skip(true);
         bool is_override = false;
@@ -415,7 +363,7 @@ private:
     // A number, or an unquoted string that runs up to its terminator, ${...} expressions included.
     bool scalar(std::string& value) {
         const char* start = _p;
-        _p = skip_to_stop(_p, kValueStops, kValueStop);
+        _p = skip_to_stop(_p, _end, kValueStops, kValueStop);
         if (_p > start && is_number_text(start, _p)) {
             value.assign(start, _p);
             return true;
@@ -424,7 +372,7 @@ private:
             if (!brace_expression()) {
                 return false;
             }
-            _p = skip_to_stop(_p, kValueStops, kValueStop);
+            _p = skip_to_stop(_p, _end, kValueStops, kValueStop);
         }
         if (_p == start) {
             return false;
@@ -496,7 +444,7 @@ private:
         int line = _line;
         while (true) {
             const char* run = p;
-            p = skip_to_stop(p, kArrayStops, kArrayStop);
+            p = skip_to_stop(p, _end, kArrayStops, kArrayStop);
             if (p > run) {
                 const char* first = run;
                 while (first < p && is_blank(*first)) {

@@ -223,7 +223,7 @@ struct Expansion {
 // file it names, and settles each list that content joins. Runs from an explicit stack: neither deep
 // trees nor long include chains recurse.
 void expand_includes(Node& top, const fs::path& base, const fs::path& name, SplicedSettler& settler,
-                     Diagnostics& diagnostics, const quarl_detail::IncludeTexts* texts) {
+                     Diagnostics& diagnostics, const IncludeLimits& limits, const quarl_detail::IncludeTexts* texts) {
     std::vector<Expansion> stack;
     PendingContent pending;
     // The identities of the files on the stack, so that a cycle is found without a scan of the stack.
@@ -264,14 +264,20 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         fs::path written = include.include_path();
         fs::path resolved = written.has_root_directory() ? written : current.base / written;
         std::string text;
-        quarl_detail::FileRead result = texts != nullptr && (*texts)(resolved, text) ? quarl_detail::FileRead::ok
-                                                                           : quarl_detail::read_file_text(resolved, text);
+        quarl_detail::IncludeRead result = texts != nullptr && (*texts)(resolved, text)
+                                               ? quarl_detail::IncludeRead::ok
+                                               : quarl_detail::read_include_text(resolved, text, limits);
         switch (result) {
-            case quarl_detail::FileRead::cannot_open:
+            case quarl_detail::IncludeRead::cannot_open:
                 throw include_error(include, "cannot open include file '" + include.include_path() + "'");
-            case quarl_detail::FileRead::cannot_read:
+            case quarl_detail::IncludeRead::cannot_read:
                 throw include_error(include, "cannot read include file '" + include.include_path() + "'");
-            case quarl_detail::FileRead::ok:
+            case quarl_detail::IncludeRead::not_regular:
+                throw include_error(include, "include file '" + include.include_path() + "' is not a regular file");
+            case quarl_detail::IncludeRead::too_large:
+                throw include_error(include, "include file '" + include.include_path() + "' is larger than " +
+                                                 std::to_string(limits.max_file_size) + " bytes");
+            case quarl_detail::IncludeRead::ok:
                 break;
         }
         fs::path identity = file_identity(resolved);
@@ -301,13 +307,13 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
 }
 
 // Expands the includes of `parsed`, the parse of the main text, into `diagnostics`. Included files'
-// texts come from `texts` where it holds them, else from disk.
+// texts come from `texts` where it holds them, else from disk within `limits`.
 void expand_includes(const ParsedText& parsed, const fs::path& base, const fs::path& name, Diagnostics& diagnostics,
-                     const quarl_detail::IncludeTexts* texts = nullptr) {
+                     const IncludeLimits& limits = {}, const quarl_detail::IncludeTexts* texts = nullptr) {
     SplicedSettler settler;
     settler.add_text(parsed);
     try {
-        expand_includes(*parsed.root, base, name, settler, diagnostics, texts);
+        expand_includes(*parsed.root, base, name, settler, diagnostics, limits, texts);
     } catch (const Error& error) {
         diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
         diagnostics.fail(error);
@@ -437,16 +443,17 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
 // around it. Without `simple_reader` the direct reader is not tried.
 ParsedDocument parse_content_into(const fs::path& fname, const std::string& content,
                                   const std::vector<std::string>& pre, const std::vector<std::string>& post,
-                                  Diagnostics& diagnostics, bool simple_reader = true) {
+                                  Diagnostics& diagnostics, bool simple_reader = true,
+                                  const IncludeLimits& limits = {}) {
     if (std::size_t mark = quarl_detail::byte_order_mark_size(content)) {
-        return parse_content_into(fname, content.substr(mark), pre, post, diagnostics, simple_reader);
+        return parse_content_into(fname, content.substr(mark), pre, post, diagnostics, simple_reader, limits);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
                                         first_post_line(pre, content, post));
     if (parsed.has_includes) {
-        expand_includes(parsed, fname.parent_path(), fname, diagnostics);
+        expand_includes(parsed, fname.parent_path(), fname, diagnostics, limits);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -470,9 +477,10 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
 }
 
 ParsedDocument parse_text_into(const std::string& input, const std::vector<std::string>& pre,
-                          const std::vector<std::string>& post, Diagnostics& diagnostics) {
+                          const std::vector<std::string>& post, Diagnostics& diagnostics,
+                          const IncludeLimits& limits = {}) {
     if (std::size_t mark = quarl_detail::byte_order_mark_size(input)) {
-        return parse_text_into(input.substr(mark), pre, post, diagnostics);
+        return parse_text_into(input.substr(mark), pre, post, diagnostics, limits);
     }
     ParsedText parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
@@ -483,7 +491,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
         // opened), not the absolute ones.
         std::error_code no_directory;
         fs::path base = fs::current_path(no_directory);
-        expand_includes(parsed, base, {}, diagnostics);
+        expand_includes(parsed, base, {}, diagnostics, limits);
     }
     return {std::move(parsed.root), std::move(diagnostics.found)};
 }
@@ -535,16 +543,18 @@ ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, cons
 
 ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
                                                 const std::vector<std::string>& pre,
-                                                const std::vector<std::string>& post) {
+                                                const std::vector<std::string>& post,
+                                                const quarl::IncludeLimits& limits) {
     return quarl::parse_keeping_going([&](quarl::Diagnostics& diagnostics) {
-        return quarl::parse_content_into(fname, content, pre, post, diagnostics);
+        return quarl::parse_content_into(fname, content, pre, post, diagnostics, true, limits);
     });
 }
 
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
-                                        const std::vector<std::string>& post) {
-    return quarl::parse_keeping_going(
-        [&](quarl::Diagnostics& diagnostics) { return quarl::parse_text_into(input, pre, post, diagnostics); });
+                                        const std::vector<std::string>& post, const quarl::IncludeLimits& limits) {
+    return quarl::parse_keeping_going([&](quarl::Diagnostics& diagnostics) {
+        return quarl::parse_text_into(input, pre, post, diagnostics, limits);
+    });
 }
 
 namespace {
@@ -569,12 +579,12 @@ std::filesystem::path resolve_include(const std::filesystem::path& including_fil
 }
 
 std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts) {
+                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits) {
     quarl::Diagnostics diagnostics;
     quarl::ParsedText parsed = quarl::parse_one(filename, text, diagnostics);
     if (parsed.has_includes) {
         std::filesystem::path base = filename.empty() ? working_directory(".") : filename.parent_path();
-        quarl::expand_includes(parsed, base, filename, diagnostics, &texts);
+        quarl::expand_includes(parsed, base, filename, diagnostics, limits, &texts);
     }
     return std::move(parsed.root);
 }

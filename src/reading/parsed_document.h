@@ -9,6 +9,7 @@
 
 #include "quarl/error.h"
 #include "quarl/node.h"
+#include "quarl/parse.h"
 
 namespace quarl_detail {
 
@@ -26,8 +27,9 @@ ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, cons
                                         const std::vector<std::string>& post);
 ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
                                                 const std::vector<std::string>& pre,
-                                                const std::vector<std::string>& post);
+                                                const std::vector<std::string>& post,
+                                                const quarl::IncludeLimits& limits = {});
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
-                                        const std::vector<std::string>& post);
+                                        const std::vector<std::string>& post, const quarl::IncludeLimits& limits = {});
 
 }  // namespace quarl_detail

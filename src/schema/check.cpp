@@ -149,13 +149,14 @@ std::vector<Finding> check_file(const std::filesystem::path& fname, const std::v
 }
 
 std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
-                                        const std::vector<std::string>& pre, const std::vector<std::string>& post) {
-    return check_parsed(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post));
+                                        const std::vector<std::string>& pre, const std::vector<std::string>& post,
+                                        const IncludeLimits& limits) {
+    return check_parsed(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits));
 }
 
 std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post) {
-    return check_parsed(quarl_detail::parse_text_keeping_going(input, pre, post));
+                                const std::vector<std::string>& post, const IncludeLimits& limits) {
+    return check_parsed(quarl_detail::parse_text_keeping_going(input, pre, post, limits));
 }
 
 }  // namespace quarl

@@ -70,12 +70,12 @@ SourceDocument SourceDocument::open(const fs::path& path) {
     return document;
 }
 
-SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text) {
-    return SourceDocument(State::reading(path, std::move(text), true));
+SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string text, const IncludeLimits& limits) {
+    return SourceDocument(State::reading(path, std::move(text), true, limits));
 }
 
-SourceDocument SourceDocument::from_text(std::string text) {
-    return SourceDocument(State::reading({}, std::move(text), false));
+SourceDocument SourceDocument::from_text(std::string text, const IncludeLimits& limits) {
+    return SourceDocument(State::reading({}, std::move(text), false, limits));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

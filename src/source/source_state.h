@@ -46,6 +46,8 @@ struct SourceDocument::State {
     // Whether the main file was read from a path (a text has none: its includes resolve against the
     // working directory).
     bool has_file = false;
+    // Which files the includes may read.
+    IncludeLimits limits;
     // Whether the main file's text as read is what its file held (an editor's buffer may differ): only
     // then can edits be carried over to what the file holds when it is written.
     bool main_read_from_disk = false;
@@ -102,7 +104,7 @@ struct SourceDocument::State {
                 continue;
             }
             std::string text;
-            if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
+            if (quarl_detail::read_include_text(resolved, text, limits) != quarl_detail::IncludeRead::ok) {
                 continue;
             }
             std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
@@ -112,9 +114,11 @@ struct SourceDocument::State {
     }
 
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
-    static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file) {
+    static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file,
+                                          const IncludeLimits& limits) {
         auto state = std::make_unique<State>();
         state->has_file = from_file;
+        state->limits = limits;
         state->add_file(std::move(path), std::move(text), {});
         if (state->read(0)) {
             state->load_includes(0);
@@ -149,8 +153,8 @@ struct SourceDocument::State {
             // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
             tree = quarl_detail::byte_order_mark_size(main._text) != 0
-                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts)
-                       : quarl_detail::parse_text_of_file(main._path, main._text, texts);
+                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts, limits)
+                       : quarl_detail::parse_text_of_file(main._path, main._text, texts, limits);
         }
         return *tree;
     }

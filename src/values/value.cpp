@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "hexadecimal_float.h"
 #include "number_reading.h"
 #include "unquote.h"
 
@@ -99,15 +100,20 @@ bool read_double(std::string_view s, double& out) {
     if (t.empty() || starts_with_sign(t)) {
         return false;
     }
-    const char* end = t.data() + t.size();
     double value = 0;
-    const auto [stop, error] = std::from_chars(
-        t.data(), end, value, hexadecimal ? std::chars_format::hex : std::chars_format::general);
-    if (error != std::errc() || stop != end) {
-        return false;
-    }
-    if (!hexadecimal && value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) {
-        return false;
+    if (hexadecimal) {
+        if (!read_hexadecimal_float(t, value)) {
+            return false;
+        }
+    } else {
+        const char* end = t.data() + t.size();
+        const auto [stop, error] = std::from_chars(t.data(), end, value);
+        if (error != std::errc() || stop != end) {
+            return false;
+        }
+        if (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) {
+            return false;
+        }
     }
     out = negative ? -value : value;
     return true;

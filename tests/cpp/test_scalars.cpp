@@ -66,6 +66,11 @@ TEST(ParseDouble, AcceptsOneNumber) {
     const std::pair<const char*, double> good[] = {
         {"1e3", 1000.0}, {"'2.5'", 2.5}, {"  -0.5", -0.5}, {"0x1p3", 8.0}, {".5", 0.5}, {"7", 7.0},
         {"\t\v+1.", 1.0}, {"-0X.8P1", -1.0}, {"0x1p-1074", 4.9406564584124654e-324},
+        // Hexadecimal digits beyond a double's 53 bits round to nearest, ties to even, also below
+        // the normal range.
+        {"0x1.00000000000008p0", 1.0}, {"0x1.00000000000018p0", 1.0000000000000004},
+        {"0x1.000000000000080000000001p0", 1.0000000000000002},
+        {"0x1.8p-1074", 9.8813129168249309e-324}, {"0x1.fffffffffffffp1023", 1.7976931348623157e308},
     };
     for (const auto& [text, value] : good) {
         EXPECT_EQ(parse_double(text), value) << text;
@@ -74,7 +79,8 @@ TEST(ParseDouble, AcceptsOneNumber) {
     EXPECT_TRUE(std::isinf(parse_double("-Infinity")));
     EXPECT_TRUE(std::isnan(parse_double("nan")));
     for (const char* bad : {"2.5x", "1e999", "-1e999", "", "2.5 ", "1,5", "e3", "'1'2", "+-1", "--1", "0x-1",
-                            "0xinf", "0x", "0x1p", "1e-400", "1e-310", "nan(", "+ 1"}) {
+                            "0xinf", "0x", "0x1p", "0x1p+-2", "0x1.8p1024", "0x1p-1076", "1e-400", "1e-310",
+                            "nan(", "+ 1"}) {
         EXPECT_EQ(error_of([&] { parse_double(bad); }), std::string("'") + bad + "' is not a valid number");
     }
 }

@@ -1,6 +1,15 @@
+import os
+import pathlib
+import shutil
+
 import pytest
 
 import _quarl
+
+# Against an installed wheel, where no build tree is at hand, the tests run the quarl command it installed.
+_BUILT_TOOL = pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"
+if "QUARL_TOOL" not in os.environ and not _BUILT_TOOL.exists() and shutil.which("quarl"):
+    os.environ["QUARL_TOOL"] = shutil.which("quarl")
 
 
 @pytest.fixture

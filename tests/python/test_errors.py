@@ -1,6 +1,9 @@
+import os
+
 import pytest
 
 import _quarl
+import quarl
 
 
 def test_error_class():
@@ -44,3 +47,28 @@ def test_located_failures_in_error_messages():
     entry, note = info.value.messages
     assert (entry.line, entry.column, entry.message) == (4, 3, "brace expression: no parameter 's/vv' found in tree")
     assert (note.line, note.column, note.message) == (4, 3, "note: did you mean 's/v'?")
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quarl.format_text("x = '\ud800'\n"),
+        lambda: quarl.source_from_text("x = '\udfff'\n"),
+        lambda: quarl.source_from_text("x = 1\n").set("x", "a\ud800b"),
+    ],
+)
+def test_lone_surrogate_is_an_error(call):
+    with pytest.raises(quarl.Error, match="not valid Unicode.*surrogates not allowed"):
+        call()
+
+
+def test_include_limit_refuses_what_is_not_a_small_regular_file(tmp_path):
+    (tmp_path / "big.i").write_text("".join(f"x{i} = 1\n" for i in range(10)))
+    os.mkfifo(tmp_path / "pipe")
+    main = tmp_path / "main.i"
+    for target, message in [("big.i", "include file 'big.i' is larger than 20 bytes"),
+                            ("pipe", "include file 'pipe' is not a regular file")]:
+        text = f"!include {target}\n".encode()
+        assert [f.message for f in _quarl.check_file(main, content=text, include_limit=20)] == [message]
+        assert len(quarl.open_source(main, text, include_limit=20).files()) == 1
+    assert _quarl.check_file(main, content=b"!include big.i\n", include_limit=70) == []

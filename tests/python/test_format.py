@@ -152,7 +152,12 @@ def test_standard_streams_and_options(tree):
 
 def test_editorconfig_sets_the_indentation_unless_given(tree):
     (tree / ".editorconfig").write_text("root = true\n[*.i]\nindent_style = tab\n[sub/*.inp]\nindent_size = 4\n")
-    run(".", "--ext", "inp", cwd=tree)
+    _, _, err = run(".", "--ext", "inp", cwd=tree)
+    if "reads no .editorconfig files" in err:
+        # A tool built without libeditorconfig (the wheels' tool) names the file it passes over, once.
+        assert err.count("warning") == 1 and str(tree / ".editorconfig") in err
+        assert (tree / "a.i").read_text() == FORMATTED
+        return
     assert (tree / "a.i").read_text() == FORMATTED.replace("  ", "\t")
     assert (tree / "sub" / "b.inp").read_text() == FORMATTED.replace("  ", "    ")
     run("--indent-text", " ", "a.i", cwd=tree)

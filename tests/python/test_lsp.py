@@ -2,6 +2,7 @@
 with a syntax error, each feature checked through the protocol (pytest-lsp runs the server)."""
 
 import asyncio
+import os
 import pathlib
 import subprocess
 import sys
@@ -10,6 +11,7 @@ import pytest
 import pytest_lsp
 from lsprotocol import types
 from pygls import uris
+from pygls.exceptions import JsonRpcException
 from pytest_lsp import ClientServerConfig, LanguageClient
 
 pytestmark = pytest.mark.asyncio(loop_scope="module")
@@ -258,6 +260,49 @@ async def test_hover_and_completion_take_the_schema(client: LanguageClient):
     assert "**n**" in found.contents.value and "steps per run" in found.contents.value
     listed = await client.text_document_completion_async(types.CompletionParams(**at(client, "typed.i", 3, 0)))
     assert [(item.label, item.detail) for item in listed.items] == [("m", None), ("n", "steps per run")]
+
+
+@pytest.mark.parametrize("target", ["/dev/stdin", "/proc/self/fd/0", "/dev/zero", "FIFO"])
+async def test_include_of_a_stream_or_device_is_refused_not_read(client: LanguageClient, target):
+    if target == "FIFO":
+        target = str(pathlib.Path(client.root) / "pipe")
+        if not pathlib.Path(target).exists():
+            os.mkfifo(target)
+    await opened(client, "streams.i", f"!include {target}\nx = 1\n")
+    (found,) = client.diagnostics[uri_of(client, "streams.i")]
+    assert (found.range.start.line, found.message) == (0, f"include file '{target}' is not a regular file")
+    hover = await client.text_document_hover_async(types.HoverParams(**at(client, "streams.i", 1, 0)))
+    assert "**x**" in hover.contents.value  # the server goes on
+
+
+async def test_include_larger_than_the_setting_is_refused(client: LanguageClient):
+    (pathlib.Path(client.root) / "big.i").write_text("x = 1\n" * 10)
+    client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {"includeLimit": 20}}))
+    try:
+        await opened(client, "limited.i", "!include big.i\n")
+        for _ in range(100):  # every open buffer is read again: wait for this one's publish
+            if uri_of(client, "limited.i") in client.diagnostics:
+                break
+            await asyncio.sleep(0.05)
+        (found,) = client.diagnostics[uri_of(client, "limited.i")]
+        assert found.message == "include file 'big.i' is larger than 20 bytes"
+    finally:
+        client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {}}))
+
+
+@pytest.mark.parametrize(
+    "name, new_name, message",
+    [
+        ("main.i", "a b", "cannot write \"a b\" as a field name"),
+        ("broken.i", "w", ""),  # a syntax error further down the buffer
+    ],
+)
+async def test_refused_rename_is_a_request_failure(client: LanguageClient, name, new_name, message):
+    where = at(client, name, 1, 3) if name == "main.i" else at(client, name, 1, 2)
+    with pytest.raises(JsonRpcException) as raised:
+        await client.text_document_rename_async(types.RenameParams(**where, new_name=new_name))
+    assert raised.value.code == types.LSPErrorCodes.RequestFailed
+    assert message in raised.value.message and "_quarl" not in raised.value.message
 
 
 @pytest.mark.parametrize("flag, shown", [("--help", "usage: quarl-lsp"), ("--version", "quarl-lsp ")])

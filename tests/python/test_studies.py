@@ -344,3 +344,13 @@ def test_sweep_validates_every_variant_against_the_schema(base, tmp_path):
     assert not out.exists()
     written = quarl.sweep(base, {"n": [3]}, out=out, schema=tmp_path / "s.json")
     assert [variant.values for variant in written] == [{"n": 3}]
+
+
+def test_sweep_json_lists_each_variant_with_its_typed_values(tmp_path):
+    (tmp_path / "base.i").write_text("[Mesh]\n  nx = 10\n[]\nlabel = a\n")
+    found = run("sweep", "base.i", "Mesh/nx=10,20", "label=x y", "--out", "out", "--json", cwd=tmp_path)
+    assert found.returncode == 0
+    assert json.loads(found.stdout) == [
+        {"file": "out/base_0.i", "copies": [], "values": {"Mesh/nx": 10, "label": "x y"}},
+        {"file": "out/base_1.i", "copies": [], "values": {"Mesh/nx": 20, "label": "x y"}},
+    ]

@@ -15,15 +15,22 @@ from ._positions import TextPositions
 class Analysis:
     """The source document of one editor buffer (its includes read from their files)."""
 
-    def __init__(self, uri: str, text: bytes) -> None:
+    def __init__(self, uri: str, text: bytes, include_limit: int) -> None:
         self.uri = uri
         path = uris.to_fs_path(uri)
         self.path: Optional[pathlib.Path] = pathlib.Path(path) if path else None
         self.text = text
+        # Includes are read only from regular files of at most this many bytes: a line naming a
+        # device, a FIFO or the server's own standard input must not block it or fill its memory.
+        self.include_limit = include_limit
         self._positions: Dict[str, TextPositions] = {}
         self.document: Optional[quarl.SourceDocument]
         try:
-            self.document = quarl.open_source(self.path, text) if self.path else quarl.source_from_text(text)
+            self.document = (
+                quarl.open_source(self.path, text, include_limit)
+                if self.path
+                else quarl.source_from_text(text, include_limit)
+            )
         except quarl.Error:
             self.document = None
 
@@ -38,7 +45,8 @@ class Analysis:
         return self._positions[key]
 
     def offset(self, position: types.Position) -> int:
-        """The byte offset of ``position`` in the main file."""
+        """The byte offset of ``position`` in the main file. Raises ``ValueError`` for a line past
+        the end of the text."""
         return self.positions().offset(position)
 
     def location(self, file: "os.PathLike[str]", span: Tuple[int, int]) -> types.Location:

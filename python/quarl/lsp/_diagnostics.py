@@ -22,10 +22,11 @@ _SEVERITY = {
 def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.Diagnostic]:
     """The diagnostics of the buffer of ``analysis``, with the violations of ``schema`` (a path) or of
     the schema the buffer names."""
+    limit = analysis.include_limit
     if analysis.path is not None:
-        findings = list(_quarl.check_file(analysis.path, content=analysis.text))
+        findings = list(_quarl.check_file(analysis.path, content=analysis.text, include_limit=limit))
     else:
-        findings = list(_quarl.check_text(analysis.text.decode("utf-8", "replace")))
+        findings = list(_quarl.check_text(analysis.text.decode("utf-8", "replace"), include_limit=limit))
     positions = analysis.positions()
     out = _placed(analysis, findings)
     try:

@@ -9,10 +9,12 @@ from lsprotocol import types
 class TextPositions:
     """Converts between byte offsets of one file's text and protocol positions."""
 
-    __slots__ = ("_text", "_starts")
+    __slots__ = ("_text", "_starts", "_ascii")
 
     def __init__(self, text: bytes) -> None:
         self._text = text
+        # In ASCII text a byte is one UTF-16 code unit: columns need no decoding.
+        self._ascii = text.isascii()
         starts: List[int] = [0]
         at = text.find(b"\n")
         while at != -1:
@@ -24,6 +26,8 @@ class TextPositions:
         """The position of byte ``offset``."""
         offset = max(0, min(offset, len(self._text)))
         line = bisect.bisect_right(self._starts, offset) - 1
+        if self._ascii:
+            return types.Position(line=line, character=offset - self._starts[line])
         before = self._text[self._starts[line] : offset].decode("utf-8", "replace")
         return types.Position(line=line, character=len(before.encode("utf-16-le")) // 2)
 
@@ -38,9 +42,10 @@ class TextPositions:
         return self.position(self._starts[line - 1] + max(0, column - 1))
 
     def offset(self, position: types.Position) -> int:
-        """The byte offset of ``position`` (clamped to its line)."""
+        """The byte offset of ``position`` (clamped to its line, as the protocol says). Raises
+        ``ValueError`` for a line past the end of the text."""
         if position.line >= len(self._starts):
-            return len(self._text)
+            raise ValueError(f"line {position.line} is past the end of the text ({len(self._starts)} lines)")
         start = self._starts[position.line]
         end = self._starts[position.line + 1] if position.line + 1 < len(self._starts) else len(self._text)
         line = self._text[start:end].decode("utf-8", "replace").encode("utf-16-le")

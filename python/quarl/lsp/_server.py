@@ -1,11 +1,17 @@
 """The server: document sync and the handlers, each one call into the feature modules."""
 
 import argparse
+import asyncio
+import concurrent.futures
+import functools
 import logging
+import os
+import stat
 import sys
-from typing import Dict, List, Optional
+from typing import Any, Awaitable, Callable, Dict, List, Optional, Set, Tuple, TypeVar
 
 from lsprotocol import types
+from pygls.exceptions import JsonRpcException, JsonRpcInvalidParams
 from pygls.lsp.server import LanguageServer
 
 import _quarl
@@ -13,10 +19,18 @@ import quarl
 
 from . import _diagnostics, _editing, _navigation, _outline
 from ._analysis import Analysis
+from ._transport import serve_io
+
+# The largest included file read, unless the client's settings name another ("includeLimit").
+DEFAULT_INCLUDE_LIMIT = 64 << 20
+# The largest message taken from the client; a larger one is skipped and answered with an error.
+FRAME_LIMIT = 256 << 20
 
 
 class QuarlLanguageServer(LanguageServer):
-    """A language server holding the analysis of every open buffer, redone on each change."""
+    """A language server holding the analysis of every open buffer. A buffer is analysed in a worker
+    thread; the changes that arrive meanwhile are taken together by one analysis after it, so that
+    fast typing in a large buffer is not answered keystroke by keystroke."""
 
     def __init__(self) -> None:
         super().__init__("quarl-lsp", quarl.__version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
@@ -25,68 +39,150 @@ class QuarlLanguageServer(LanguageServer):
         # as initialization options or under "quarl" in the workspace configuration); None for the
         # schema each file's "#:schema" line names.
         self.schema: Optional[str] = None
+        self.include_limit = DEFAULT_INCLUDE_LIMIT
+        self._stale: Set[str] = set()
+        self._running: Dict[str, "asyncio.Future[None]"] = {}
+        self._worker = concurrent.futures.ThreadPoolExecutor(max_workers=1, thread_name_prefix="analysis")
 
-    def analyse(self, uri: str) -> Analysis:
-        """Reads the buffer of ``uri`` again and publishes its diagnostics."""
+    def request_analysis(self, uri: str) -> "asyncio.Future[None]":
+        """Analyses the buffer of ``uri`` again and publishes its diagnostics; done when an analysis
+        of its current text is in place."""
+        self._stale.add(uri)
+        running = self._running.get(uri)
+        if running is None:
+            running = self._running[uri] = asyncio.ensure_future(self._analyse_while_stale(uri))
+        return running
+
+    async def _analyse_while_stale(self, uri: str) -> None:
+        loop = asyncio.get_running_loop()
+        try:
+            while uri in self._stale:
+                self._stale.discard(uri)
+                version, text = self._buffer(uri)
+                schema, limit = self.schema, self.include_limit
+                analysis, found = await loop.run_in_executor(self._worker, _analysed, uri, text, schema, limit)
+                if version is not None and not self._is_open(uri):
+                    return  # closed meanwhile
+                # Published even when the buffer has changed meanwhile: typing that never pauses
+                # still sees diagnostics, each marked with the version it belongs to.
+                self.analyses[uri] = analysis
+                self.text_document_publish_diagnostics(
+                    types.PublishDiagnosticsParams(uri=uri, version=version, diagnostics=found)
+                )
+        finally:
+            del self._running[uri]
+
+    def _is_open(self, uri: str) -> bool:
+        return uri in self.workspace.text_documents
+
+    def _buffer(self, uri: str) -> Tuple[Optional[int], bytes]:
+        """The version and text of the buffer of ``uri``; of the file when it is not open, read only
+        when it is a regular file within the include limit."""
+        if not self._is_open(uri):
+            path = self.workspace.get_text_document(uri).path
+            try:
+                info = os.stat(path)
+            except OSError as error:
+                raise JsonRpcInvalidParams(f"cannot read '{path}': {error.strerror}") from error
+            if not stat.S_ISREG(info.st_mode) or info.st_size > self.include_limit:
+                raise JsonRpcInvalidParams(f"'{path}' is not a regular file of at most {self.include_limit} bytes")
         document = self.workspace.get_text_document(uri)
-        analysis = Analysis(uri, document.source.encode("utf-8", "surrogateescape"))
-        self.analyses[uri] = analysis
-        self.text_document_publish_diagnostics(
-            types.PublishDiagnosticsParams(
-                uri=uri, version=document.version, diagnostics=_diagnostics.diagnostics(analysis, self.schema)
-            )
-        )
-        return analysis
+        return document.version, document.source.encode("utf-8", "surrogateescape")
 
-    def analysis(self, uri: str) -> Analysis:
-        """The analysis of the buffer of ``uri`` (of the file on disk when it is not open)."""
+    def forget(self, uri: str) -> None:
+        self._stale.discard(uri)
+        self.analyses.pop(uri, None)
+
+    async def analysis(self, uri: str) -> Analysis:
+        """The analysis of the current text of ``uri`` (of the file on disk when it is not open)."""
+        if uri in self._stale or uri not in self.analyses:
+            await self.request_analysis(uri)
         found = self.analyses.get(uri)
-        return found if found is not None else self.analyse(uri)
+        if found is None:  # closed while it was analysed
+            raise JsonRpcInvalidParams(f"'{uri}' was closed")
+        return found
+
+
+def _analysed(uri: str, text: bytes, schema: Optional[str], include_limit: int) -> Tuple[Analysis, List[types.Diagnostic]]:
+    analysis = Analysis(uri, text, include_limit)
+    return analysis, _diagnostics.diagnostics(analysis, schema)
 
 
 server = QuarlLanguageServer()
 
 
-def _schema_setting(settings: object) -> Optional[str]:
+def _setting(settings: object, key: str) -> object:
     if isinstance(settings, dict):
         inner = settings.get("quarl", settings)
-        schema = inner.get("schema") if isinstance(inner, dict) else None
-        return schema if isinstance(schema, str) and schema else None
+        return inner.get(key) if isinstance(inner, dict) else None
     return None
+
+
+def _take_settings(ls: QuarlLanguageServer, settings: object) -> None:
+    schema = _setting(settings, "schema")
+    ls.schema = schema if isinstance(schema, str) and schema else None
+    limit = _setting(settings, "includeLimit")
+    valid = isinstance(limit, int) and not isinstance(limit, bool) and limit >= 0
+    ls.include_limit = limit if valid else DEFAULT_INCLUDE_LIMIT  # type: ignore[assignment]
+
+
+Result = TypeVar("Result")
+
+
+def _answering(handler: Callable[..., Awaitable[Result]]) -> Callable[..., Awaitable[Result]]:
+    """A request handler whose failures reach the client as errors it can show: a document that
+    refuses the request (a rename to a taken name, a text that does not parse) as RequestFailed with
+    the library's message, a position past the end of the text as InvalidParams."""
+
+    @functools.wraps(handler)
+    async def answered(ls: QuarlLanguageServer, params: Any) -> Result:
+        position = getattr(params, "position", None)
+        if position is not None:
+            analysis = await ls.analysis(params.text_document.uri)
+            try:
+                analysis.offset(position)
+            except ValueError as error:
+                raise JsonRpcInvalidParams(str(error)) from error
+        try:
+            return await handler(ls, params)
+        except quarl.Error as error:
+            raise JsonRpcException(str(error), code=types.LSPErrorCodes.RequestFailed) from error
+
+    return answered
 
 
 @server.feature(types.INITIALIZE)
 def initialize(ls: QuarlLanguageServer, params: types.InitializeParams) -> None:
-    ls.schema = _schema_setting(params.initialization_options)
+    _take_settings(ls, params.initialization_options)
 
 
 @server.feature(types.WORKSPACE_DID_CHANGE_CONFIGURATION)
 def did_change_configuration(ls: QuarlLanguageServer, params: types.DidChangeConfigurationParams) -> None:
-    ls.schema = _schema_setting(params.settings)
+    _take_settings(ls, params.settings)
     for uri in list(ls.analyses):
-        ls.analyse(uri)
+        ls.request_analysis(uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_OPEN)
 def did_open(ls: QuarlLanguageServer, params: types.DidOpenTextDocumentParams) -> None:
-    ls.analyse(params.text_document.uri)
+    ls.request_analysis(params.text_document.uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_CHANGE)
 def did_change(ls: QuarlLanguageServer, params: types.DidChangeTextDocumentParams) -> None:
-    ls.analyse(params.text_document.uri)
+    ls.request_analysis(params.text_document.uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_SAVE)
 def did_save(ls: QuarlLanguageServer, params: types.DidSaveTextDocumentParams) -> None:
     # Included files may have been saved meanwhile: every open buffer is read again.
     for uri in list(ls.analyses):
-        ls.analyse(uri)
+        ls.request_analysis(uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_CLOSE)
 def did_close(ls: QuarlLanguageServer, params: types.DidCloseTextDocumentParams) -> None:
-    ls.analyses.pop(params.text_document.uri, None)
+    ls.forget(params.text_document.uri)
     ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=params.text_document.uri, diagnostics=[]))
 
 
@@ -100,55 +196,64 @@ def _schema_or_none(analysis: Analysis, setting: Optional[str]) -> Optional[_qua
 
 
 @server.feature(types.TEXT_DOCUMENT_HOVER)
-def hover(ls: QuarlLanguageServer, params: types.HoverParams) -> Optional[types.Hover]:
-    analysis = ls.analysis(params.text_document.uri)
+@_answering
+async def hover(ls: QuarlLanguageServer, params: types.HoverParams) -> Optional[types.Hover]:
+    analysis = await ls.analysis(params.text_document.uri)
     return _navigation.hover(analysis, params.position, _schema_or_none(analysis, ls.schema))
 
 
 @server.feature(types.TEXT_DOCUMENT_DEFINITION)
-def definition(ls: QuarlLanguageServer, params: types.DefinitionParams) -> Optional[types.Location]:
-    return _navigation.definition(ls.analysis(params.text_document.uri), params.position)
+@_answering
+async def definition(ls: QuarlLanguageServer, params: types.DefinitionParams) -> Optional[types.Location]:
+    return _navigation.definition(await ls.analysis(params.text_document.uri), params.position)
 
 
 @server.feature(types.TEXT_DOCUMENT_REFERENCES)
-def references(ls: QuarlLanguageServer, params: types.ReferenceParams) -> List[types.Location]:
+@_answering
+async def references(ls: QuarlLanguageServer, params: types.ReferenceParams) -> List[types.Location]:
     return _navigation.references(
-        ls.analysis(params.text_document.uri), params.position, params.context.include_declaration
+        await ls.analysis(params.text_document.uri), params.position, params.context.include_declaration
     )
 
 
 @server.feature(types.TEXT_DOCUMENT_PREPARE_RENAME)
-def prepare_rename(ls: QuarlLanguageServer, params: types.PrepareRenameParams) -> Optional[types.Range]:
-    return _navigation.prepare_rename(ls.analysis(params.text_document.uri), params.position)
+@_answering
+async def prepare_rename(ls: QuarlLanguageServer, params: types.PrepareRenameParams) -> Optional[types.Range]:
+    return _navigation.prepare_rename(await ls.analysis(params.text_document.uri), params.position)
 
 
 @server.feature(types.TEXT_DOCUMENT_RENAME)
-def rename(ls: QuarlLanguageServer, params: types.RenameParams) -> Optional[types.WorkspaceEdit]:
-    return _navigation.rename(ls.analysis(params.text_document.uri), params.position, params.new_name)
+@_answering
+async def rename(ls: QuarlLanguageServer, params: types.RenameParams) -> Optional[types.WorkspaceEdit]:
+    return _navigation.rename(await ls.analysis(params.text_document.uri), params.position, params.new_name)
 
 
 @server.feature(types.TEXT_DOCUMENT_DOCUMENT_SYMBOL)
-def document_symbol(ls: QuarlLanguageServer, params: types.DocumentSymbolParams) -> List[types.DocumentSymbol]:
-    return _outline.symbols(ls.analysis(params.text_document.uri))
+@_answering
+async def document_symbol(ls: QuarlLanguageServer, params: types.DocumentSymbolParams) -> List[types.DocumentSymbol]:
+    return _outline.symbols(await ls.analysis(params.text_document.uri))
 
 
 @server.feature(types.TEXT_DOCUMENT_FOLDING_RANGE)
-def folding_range(ls: QuarlLanguageServer, params: types.FoldingRangeParams) -> List[types.FoldingRange]:
-    return _outline.folding_ranges(ls.analysis(params.text_document.uri))
+@_answering
+async def folding_range(ls: QuarlLanguageServer, params: types.FoldingRangeParams) -> List[types.FoldingRange]:
+    return _outline.folding_ranges(await ls.analysis(params.text_document.uri))
 
 
 @server.feature(types.TEXT_DOCUMENT_COMPLETION, types.CompletionOptions(trigger_characters=["{", "/"]))
-def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types.CompletionList:
+@_answering
+async def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types.CompletionList:
     uri = params.text_document.uri
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
-    analysis = ls.analysis(uri)
+    analysis = await ls.analysis(uri)
     items = _outline.completion(analysis, params.position, others, _schema_or_none(analysis, ls.schema))
     return types.CompletionList(is_incomplete=False, items=items)
 
 
 @server.feature(types.TEXT_DOCUMENT_FORMATTING)
-def formatting(ls: QuarlLanguageServer, params: types.DocumentFormattingParams) -> List[types.TextEdit]:
-    return _editing.formatting(ls.analysis(params.text_document.uri), params.options)
+@_answering
+async def formatting(ls: QuarlLanguageServer, params: types.DocumentFormattingParams) -> List[types.TextEdit]:
+    return _editing.formatting(await ls.analysis(params.text_document.uri), params.options)
 
 
 def main(argv: Optional[List[str]] = None) -> None:
@@ -163,4 +268,4 @@ def main(argv: Optional[List[str]] = None) -> None:
     parser.add_argument("--stdio", action="store_true", help="talk over standard input and output (the default)")
     parser.parse_args(argv)
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
-    server.start_io()
+    serve_io(server, sys.stdin.buffer, sys.stdout.buffer, FRAME_LIMIT)
