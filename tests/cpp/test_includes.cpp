@@ -1,6 +1,5 @@
 // parse_file, parse_text and "!include": files in a temporary directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "quarl/check.h"
+#include "scratch_directory.h"
 #include "tree_helpers.h"
 
 namespace fs = std::filesystem;
@@ -15,25 +15,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class Includes : public testing::Test {
+class Includes : public ScratchDirectoryTest {
 protected:
-    void SetUp() override {
-        // The process id keeps test runs of several checkouts on one machine apart.
-        dir = fs::temp_directory_path() /
-              ("quarl_includes_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        fs::path path = dir / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
     // The diagnostics of `call` as "file:line:column: message" lines.
     template <typename Call>
     static Lines errors_of(Call call) {
@@ -49,7 +32,6 @@ protected:
         return {};
     }
 
-    fs::path dir;
 };
 
 // Runs with the working directory set to `path`, and restores it.

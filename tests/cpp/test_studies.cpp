@@ -1,7 +1,6 @@
 // compare, explain, sweep and where values were written, on a base file with an include in a
 // temporary directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 // The umbrella header, as a program that uses all of quarl includes it.
 #include "quarl/quarl.h"
+#include "scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -33,23 +33,12 @@ const char* const kBase =
 
 const char* const kSolverExtra = "tol = 1e-8\n";
 
-class Studies : public testing::Test {
+class Studies : public ScratchDirectoryTest {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quarl_studies_" + std::to_string(getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ScratchDirectoryTest::SetUp();
         base = write("base.i", kBase);
         write("solver_extra.i", kSolverExtra);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        fs::path path = dir / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
     }
 
     static std::string read(const fs::path& path) {
@@ -70,7 +59,6 @@ protected:
         return out;
     }
 
-    fs::path dir;
     fs::path base;
 };
 
