@@ -25,7 +25,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 bool read_number(std::string_view token, TypedNumber& number) {
     constexpr std::size_t kPlainDigits = 18;  // cannot overflow a long long
     const std::size_t first = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
-    long long value = 0;
+    // Unsigned, so that a longer run of digits wraps harmlessly: its value is not used.
+    unsigned long long value = 0;
     std::size_t i = first;
     for (; i < token.size(); ++i) {
         const unsigned digit = static_cast<unsigned char>(token[i]) - unsigned('0');
@@ -35,8 +36,9 @@ bool read_number(std::string_view token, TypedNumber& number) {
         value = value * 10 + digit;
     }
     if (i == token.size() && i > first && i - first <= kPlainDigits) {
+        const auto magnitude = static_cast<long long>(value);
         number.is_integer = true;
-        number.integer = first == 1 && token[0] == '-' ? -value : value;
+        number.integer = first == 1 && token[0] == '-' ? -magnitude : magnitude;
         return true;
     }
     bool decimal = true;

@@ -66,8 +66,10 @@ def test_man_pages_render_and_say_what_help_says(tmp_path):
     assert pages == sorted(["quarl.1"] + [f"quarl-{c}.1" for c in commands()])
     if shutil.which("groff") is None:
         pytest.skip("groff is not installed")
+    # groff is not ours: the sanitizer runtime that a test run may preload reports faults of its own.
+    groff_env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
     shown = subprocess.run(["groff", "-man", "-Tutf8", "-ww", tmp_path / "quarl-set.1"], capture_output=True,
-                           text=True, env={**os.environ, "GROFF_NO_SGR": "1"})
+                           text=True, env={**groff_env, "GROFF_NO_SGR": "1"})
     assert shown.stderr == ""
     text = re.sub(r"\s+", " ", re.sub(".\b", "", shown.stdout))
     assert "quarl-set - change values in place" in text

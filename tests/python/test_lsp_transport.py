@@ -2,6 +2,7 @@
 input, each answered (or refused) while the server goes on serving."""
 
 import json
+import os
 import subprocess
 import sys
 from typing import Iterator
@@ -83,8 +84,10 @@ def test_huge_frame_is_refused_and_the_server_goes_on(client: RawClient):
     answer = client.receive()
     assert answer["id"] is None and answer["error"]["code"] == -32600
     assert "message of 314572800 bytes is larger than the server takes" in answer["error"]["message"]
-    peak = next(line for line in open(f"/proc/{client.server.pid}/status") if line.startswith("VmHWM:"))
-    assert int(peak.split()[1]) < 200 * 1024  # kB: the frame was dropped as it came, never held
+    # Under the sanitizer runtime freed memory waits in a quarantine, so the peak says nothing there.
+    if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+        peak = next(line for line in open(f"/proc/{client.server.pid}/status") if line.startswith("VmHWM:"))
+        assert int(peak.split()[1]) < 200 * 1024  # kB: the frame was dropped as it came, never held
     assert "**y**" in client.hover(1, 0)["result"]["contents"]["value"]
 
 
