@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    // Every formatted text ends with a line feed, but for one with no items (empty, or a byte-order
-    // mark alone).
+    // Every formatted text ends with a line ending (a carriage return alone in a text whose lines end
+    // so), but for one with no items (empty, or a byte-order mark alone).
     const bool no_items = formatted.empty() || formatted == "\xEF\xBB\xBF";
-    if (!parses || (!no_items && formatted.back() != '\n')) {
+    if (!parses || (!no_items && formatted.back() != '\n' && formatted.back() != '\r')) {
         std::abort();
     }
     if (quarl::format_text(formatted, options) != formatted) {
