@@ -29,9 +29,9 @@ class Quarl(PythonPackage):
     depends_on("py-pygls@3:", type=("build", "run"))
     depends_on("py-lsprotocol", type=("build", "run"))
 
-    def config_settings(self, spec, prefix):
+    def config_settings(self, build, prefix):
         return {
-            "cmake.define.QUARL_WITH_EDITORCONFIG": "ON" if spec.satisfies("+editorconfig") else "OFF",
+            "cmake.define.QUARL_WITH_EDITORCONFIG": "ON" if build.satisfies("+editorconfig") else "OFF",
         }
 
     @run_after("install")
