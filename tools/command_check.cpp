@@ -9,12 +9,13 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 
 #include "arguments.h"
+#include "file_descriptor.h"
 #include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "document.h"
 #include "finding_report.h"
 #include "quarl/check.h"
 #include "quarl/schema.h"
@@ -133,7 +134,7 @@ FileCheck check_one(const std::string& file, const CheckSettings& settings, Sche
     // The text read is the text checked: no input is read a second time.
     std::vector<quarl::Finding> findings =
         file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
-                    : quarl::check_file_content(file, document.main_text, settings.pre, settings.post);
+                    : quarl::check_file_content(file_path(file), document.main_text, settings.pre, settings.post);
     std::vector<quarl::Finding> violations =
         schema_findings(document, settings.pre, settings.post, settings.forced_schema, schemas);
     findings.insert(findings.end(), violations.begin(), violations.end());
@@ -163,13 +164,13 @@ int run_check(const std::vector<std::string>& words) {
         throw UsageError("check: missing FILE");
     }
     CheckSettings settings;
-    settings.context = args.has("--context") || isatty(STDERR_FILENO);
+    settings.context = args.has("--context") || quarl_detail::is_terminal(2);
     settings.strict = args.has("--strict");
     settings.format = report_format(args);
     settings.pre = args.list("--pre");
     settings.post = args.list("--post");
     if (const std::string* schema = args.value("--schema")) {
-        settings.forced_schema = *schema;
+        settings.forced_schema = file_path(*schema);
     }
     // Files are checked on a few threads, the calling one included; each file's diagnostics are printed
     // whole, in the order of the arguments, as soon as it and every file before it are done. Standard

@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "document.h"
 #include "quarl/compare.h"
 #include "quarl/json.h"
 #include "unified_diff.h"
@@ -51,7 +52,7 @@ std::optional<quarl::LoadedDocument> load_side(const std::string& file, const st
     }
     std::string name = read_as != nullptr ? *read_as : document.display_name;
     try {
-        return quarl::LoadedDocument::from_content(name, std::move(document.main_text), pre, post);
+        return quarl::LoadedDocument::from_content(file_path(name), std::move(document.main_text), pre, post);
     } catch (const quarl::Error& error) {
         print_diagnostics(std::cerr, error.messages(), document, false);
         return std::nullopt;
@@ -77,7 +78,7 @@ int run_git_driver(const std::vector<std::string>& words, const Arguments& args)
     auto load = [&](const std::string& text, const std::vector<std::string>& pre,
                     const std::vector<std::string>& post) -> std::optional<quarl::LoadedDocument> {
         try {
-            return quarl::LoadedDocument::from_content(path, text, pre, post);
+            return quarl::LoadedDocument::from_content(file_path(path), text, pre, post);
         } catch (const quarl::Error&) {
             return std::nullopt;
         }

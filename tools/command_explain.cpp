@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "document.h"
 #include "quarl/explain.h"
 
 namespace quarl_tool {
@@ -46,7 +47,7 @@ int run_explain(const std::vector<std::string>& words) {
     }
     try {
         quarl::LoadedDocument loaded =
-            quarl::LoadedDocument::from_content(document.display_name, document.main_text, pre, post);
+            quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text, pre, post);
         quarl::Explanation explanation = quarl::explain(loaded, args.positional[1]);
         if (args.has("--json")) {
             std::cout << explanation.json();

@@ -37,7 +37,7 @@ struct FormatRun {
         if (indent_text) {
             options.indent_text = *indent_text;
         } else if (file != "-") {
-            options.indent_text = editorconfig_indent_text(file).value_or(options.indent_text);
+            options.indent_text = editorconfig_indent_text(file_path(file)).value_or(options.indent_text);
         }
         return options;
     }
@@ -61,7 +61,7 @@ struct FormatRun {
         std::string formatted;
         try {
             formatted = quarl::format_text(document.main_text, format_options(file),
-                                           standard_streams ? fs::path() : fs::path(file));
+                                           standard_streams ? fs::path() : file_path(file));
         } catch (const quarl::Error& error) {
             if (report == ReportFormat::Text) {
                 print_diagnostics(std::cerr, error.messages(), document, false);
@@ -98,11 +98,11 @@ struct FormatRun {
                 // Under the writers' lock the file is formatted as it is now: another writer may have
                 // changed it since it was read.
                 std::vector<quarl_detail::FileReplacement> replacement;
-                replacement.emplace_back(file);
+                replacement.emplace_back(file_path(file));
                 replacement.front().lock();
                 const std::string& now = replacement.front().current_text();
                 if (now != document.main_text) {
-                    formatted = quarl::format_text(now, format_options(file), file);
+                    formatted = quarl::format_text(now, format_options(file), file_path(file));
                 }
                 if (formatted != now) {
                     quarl_detail::replace_all(replacement, {formatted});
@@ -144,7 +144,7 @@ std::vector<std::string> files_under(const fs::path& directory, const std::vecto
     }
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::path& path = walk->path();
-        const std::string name = path.filename().string();
+        const std::string name = path.filename().u8string();
         if (walk->is_directory(error)) {
             if (name.size() > 1 && name[0] == '.') {
                 walk.disable_recursion_pending();
@@ -156,11 +156,11 @@ std::vector<std::string> files_under(const fs::path& directory, const std::vecto
                 return name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(),
                                                                        extension) == 0;
             })) {
-            found.push_back(path.string());
+            found.push_back(path.u8string());
         }
     }
     if (error) {
-        std::cerr << "quarl: cannot list '" << directory.string() << "': " << error.message() << '\n';
+        std::cerr << "quarl: cannot list '" << directory.u8string() << "': " << error.message() << '\n';
         run.fail(2);
     }
     std::sort(found.begin(), found.end());

@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "document.h"
 #include "quarl/json.h"
 #include "quarl/origin.h"
 
@@ -21,7 +22,7 @@ int run_json(const std::vector<std::string>& words) {
     try {
         if (args.has("--origins")) {
             quarl::LoadedDocument loaded = quarl::LoadedDocument::from_content(
-                document.display_name, document.main_text, args.list("--pre"), args.list("--post"));
+                file_path(document.display_name), document.main_text, args.list("--pre"), args.list("--post"));
             std::cout << quarl::to_json_with_origins(loaded, args.has("--typed"), args.has("--compact"));
             return 0;
         }

@@ -69,7 +69,7 @@ int run_render(const std::vector<std::string>& words) {
     }
     if (args.has("--show-origin")) {
         // Where-written places count each file's own lines and name pre and post lines as such.
-        std::cout << render_with_origin(quarl::LoadedDocument::from_content(document.display_name, document.main_text,
+        std::cout << render_with_origin(quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text,
                                                                             args.list("--pre"), args.list("--post")),
                                         indent_text);
     } else {

@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "document.h"
 #include "quarl/json.h"
 #include "quarl/sweep.h"
 #include "value_word.h"
@@ -80,7 +81,7 @@ int run_sweep(const std::vector<std::string>& words) {
         if (const std::string* schema = args.value("--schema")) {
             options.schema = *schema;
         }
-        std::vector<quarl::SweepVariant> variants = quarl::sweep(args.positional[0], axes, options);
+        std::vector<quarl::SweepVariant> variants = quarl::sweep(file_path(args.positional[0]), axes, options);
         if (args.has("--json")) {
             print_json(variants);
             return 0;

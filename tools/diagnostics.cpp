@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-#include <unistd.h>
+
+#include "file_descriptor.h"
 
 namespace quarl_tool {
 
@@ -39,7 +40,7 @@ const std::string* SourceTexts::text_of(const std::string& filename) {
 }
 
 std::optional<std::string> SourceTexts::line_of(const quarl::ErrorMessage& message) {
-    const std::string* text = text_of(message.filename.string());
+    const std::string* text = text_of(message.filename.u8string());
     if (text == nullptr || message.line <= 0) {
         return std::nullopt;
     }
@@ -123,7 +124,7 @@ bool colour_on() {
         return colour_choice == ColourChoice::Always;
     }
     const char* no_colour = std::getenv("NO_COLOR");
-    return isatty(STDERR_FILENO) && (no_colour == nullptr || *no_colour == '\0');
+    return quarl_detail::is_terminal(2) && (no_colour == nullptr || *no_colour == '\0');
 }
 
 void print_diagnostics(std::ostream& out, const std::vector<quarl::ErrorMessage>& messages,

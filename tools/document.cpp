@@ -1,11 +1,8 @@
 #include "document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <iostream>
 
+#include "file_descriptor.h"
 #include "read_descriptor.h"
 #include "diagnostics.h"
 #include "quarl/parse.h"
@@ -16,14 +13,10 @@ namespace {
 
 // Closes a descriptor when it goes out of scope.
 struct OpenFile {
-    explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit OpenFile(const std::string& path) : fd(quarl_detail::open_for_reading(file_path(path))) {}
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    ~OpenFile() { quarl_detail::close_descriptor(fd); }
     int fd;
 };
 
@@ -41,7 +34,7 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
     std::string text;
     if (file == "-") {
         document.display_name = kStdinName;
-        switch (quarl_detail::read_descriptor(STDIN_FILENO, text).outcome) {
+        switch (quarl_detail::read_descriptor(quarl_detail::kStandardInput, text).outcome) {
             case Outcome::failed:
                 throw CannotOpen("cannot read standard input");
             case Outcome::too_large:
@@ -52,8 +45,9 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
     } else {
         document.display_name = file;
         OpenFile in(file);
-        struct stat status;
-        if (in.fd < 0 || fstat(in.fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        quarl_detail::FileStatus status;
+        if (in.fd < 0 || !quarl_detail::descriptor_status(in.fd, status) ||
+            status.kind == quarl_detail::FileStatus::Kind::directory) {
             throw CannotOpen("cannot open file '" + file + "'");
         }
         switch (quarl_detail::read_descriptor(in.fd, text).outcome) {
@@ -75,7 +69,7 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
     if (document.display_name == kStdinName) {
         document.root = quarl::parse_text(document.main_text, pre, post);
     } else {
-        document.root = quarl::parse_file_content(document.display_name, document.main_text, pre, post);
+        document.root = quarl::parse_file_content(file_path(document.display_name), document.main_text, pre, post);
     }
 }
 
@@ -98,8 +92,9 @@ int load_document(Document& document, const std::string& file, const std::vector
 
 std::optional<std::string> read_regular_file(const std::string& path) {
     OpenFile in(path);
-    struct stat status;
-    if (in.fd < 0 || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    quarl_detail::FileStatus status;
+    if (in.fd < 0 || !quarl_detail::descriptor_status(in.fd, status) ||
+        status.kind != quarl_detail::FileStatus::Kind::regular) {
         return std::nullopt;
     }
     std::string text;
@@ -108,6 +103,8 @@ std::optional<std::string> read_regular_file(const std::string& path) {
     }
     return text;
 }
+
+std::filesystem::path file_path(const std::string& name) { return std::filesystem::u8path(name); }
 
 std::string display_file(const std::string& filename) { return filename.empty() ? kStdinName : filename; }
 

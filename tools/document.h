@@ -2,6 +2,7 @@
 // the --pre and --post lines joined to it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,9 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
 // ready, otherwise the exit status to end with: 2 when the file cannot be opened, 1 for diagnostics.
 int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
                   const std::vector<std::string>& post);
+
+// The path of a file named on the command line (UTF-8 on every platform, see command_line.h).
+std::filesystem::path file_path(const std::string& name);
 
 // The text of the regular file `path`, or nothing when it is not one or cannot be read.
 std::optional<std::string> read_regular_file(const std::string& path);

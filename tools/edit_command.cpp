@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "diagnostics.h"
+#include "document.h"
 #include "file_replacement.h"
 #include "quarl/json.h"
 #include "value_word.h"
@@ -19,8 +20,8 @@ int run_edit(const std::string& file, const Arguments& args,
         throw UsageError("an edit changes a file in place; standard input cannot be edited");
     }
     try {
-        quarl_detail::require_regular_file(file);
-        quarl::SourceDocument document = quarl::SourceDocument::open(file);
+        quarl_detail::require_regular_file(file_path(file));
+        quarl::SourceDocument document = quarl::SourceDocument::open(file_path(file));
         std::vector<EditMade> made;
         edit(document, made);
         const bool write = !args.has("--diff");
@@ -32,7 +33,7 @@ int run_edit(const std::string& file, const Arguments& args,
         if (args.has("--json")) {
             std::cout << "{\"written\": " << (write && !changed.empty() ? "true" : "false") << ", \"files\": [";
             for (std::size_t i = 0; i < changed.size(); ++i) {
-                std::cout << (i ? ", " : "") << quarl::json_string(changed[i].generic_string());
+                std::cout << (i ? ", " : "") << quarl::json_string(changed[i].generic_u8string());
             }
             std::cout << "], \"edits\": [";
             for (std::size_t i = 0; i < made.size(); ++i) {

@@ -22,7 +22,7 @@ std::optional<std::size_t> columns_setting(const std::map<std::string, std::stri
     }
     const std::string& value = found->second;
     if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos) {
-        throw quarl::Error(".editorconfig gives " + name + " = " + value + " for '" + file.string() +
+        throw quarl::Error(".editorconfig gives " + name + " = " + value + " for '" + file.u8string() +
                            "', which is not a number of columns");
     }
     return static_cast<std::size_t>(std::stoul(value));
@@ -36,7 +36,7 @@ std::optional<std::string> editorconfig_indent_text(const std::filesystem::path&
     if (!handle) {
         throw quarl::Error("out of memory reading .editorconfig");
     }
-    const std::string full_path = std::filesystem::absolute(file).lexically_normal().string();
+    const std::string full_path = std::filesystem::absolute(file).lexically_normal().u8string();
     int status = editorconfig_parse(full_path.c_str(), handle.get());
     if (status > 0) {
         const char* config = editorconfig_handle_get_err_file(handle.get());
@@ -44,7 +44,7 @@ std::optional<std::string> editorconfig_indent_text(const std::filesystem::path&
             {config != nullptr ? config : ".editorconfig", status, 0, "cannot read this .editorconfig file"}});
     }
     if (status < 0) {
-        throw quarl::Error(std::string("cannot read .editorconfig for '") + file.string() +
+        throw quarl::Error(std::string("cannot read .editorconfig for '") + file.u8string() +
                            "': " + editorconfig_get_error_msg(status));
     }
     std::map<std::string, std::string> settings;

@@ -18,7 +18,7 @@ std::optional<std::string> editorconfig_indent_text(const std::filesystem::path&
         if (std::filesystem::exists(config, ignored)) {
             std::cerr << "quarl: warning: this build of quarl reads no .editorconfig files (built without "
                          "libeditorconfig): '"
-                      << config.string() << "' is ignored; give the indentation with --indent-text\n";
+                      << config.u8string() << "' is ignored; give the indentation with --indent-text\n";
             warned = true;
             return std::nullopt;
         }

@@ -6,8 +6,10 @@
 #include <new>
 
 #include "arguments.h"
+#include "command_line.h"
 #include "commands.h"
 #include "diagnostics.h"
+#include "file_descriptor.h"
 #include "quarl/error.h"
 
 namespace quarl_tool {
@@ -405,5 +407,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     // Diagnostics are written in blocks rather than a system call each, and flushed at the end.
     std::cerr.unsetf(std::ios::unitbuf);
-    return finish(run(std::vector<std::string>(argv + 1, argv + argc)));
+    // What is read and written is the bytes of the files, whatever the platform's line ends.
+    quarl_detail::use_binary_standard_streams();
+    return finish(run(quarl_detail::command_line_arguments(argc, argv)));
 }

@@ -357,18 +357,18 @@ private:
 // space instead of the indentation.
 class Comment : public Node {
 public:
-    Comment(std::string text, bool is_inline) : Node(NodeType::Comment), _inline(is_inline), _text(std::move(text)) {}
+    Comment(std::string text, bool is_inline) : Node(NodeType::Comment), _is_inline(is_inline), _text(std::move(text)) {}
     NodeType type() const override { return NodeType::Comment; }
     std::string render(int indent = 0, const std::string& indent_text = "  ") const override;
     std::unique_ptr<Node> clone() const override;
 
     const std::string& text() const { return _text; }
-    bool is_inline() const { return _inline; }
-    void set_inline(bool v) { _inline = v; }
+    bool is_inline() const { return _is_inline; }
+    void set_inline(bool v) { _is_inline = v; }
 
 private:
     // The flag first: it fills the padding at the end of Node.
-    bool _inline;
+    bool _is_inline;
     std::string _text;
 };
 

@@ -280,7 +280,7 @@ private:
 };
 
 std::string display_name(const std::filesystem::path& filename) {
-    return filename.empty() ? std::string("the text") : "'" + filename.string() + "'";
+    return filename.empty() ? std::string("the text") : "'" + filename.u8string() + "'";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ std::string ErrorMessage::str() const {
     if (filename.empty()) {
         return message;
     }
-    std::string out = filename.string();
+    std::string out = filename.u8string();
     if (line > 0) {
         out += ':' + std::to_string(line);
         if (column > 0) {

@@ -289,7 +289,7 @@ std::string Node::fullpath() const {
 }
 
 std::string Node::file_location() const {
-    return filename().string() + ':' + std::to_string(_line) + ':' + std::to_string(_column);
+    return filename().u8string() + ':' + std::to_string(_line) + ':' + std::to_string(_column);
 }
 
 Node* Node::root() { return const_cast<Node*>(static_cast<const Node*>(this)->root()); }
@@ -574,7 +574,7 @@ std::unique_ptr<Node> Field::clone() const {
 }
 
 std::unique_ptr<Node> Comment::clone() const {
-    auto copy = std::make_unique<Comment>(_text, _inline);
+    auto copy = std::make_unique<Comment>(_text, _is_inline);
     copy->_copy_location(*this);
     return copy;
 }

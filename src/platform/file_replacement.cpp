@@ -1,5 +1,6 @@
 #include "file_replacement.h"
 
+#include <random>
 #include <system_error>
 
 #include "quarl/error.h"
@@ -16,7 +17,7 @@ fs::path final_target(const fs::path& path) {
     }
     fs::path target = fs::canonical(path, error);
     if (error) {
-        throw quarl::Error("cannot write '" + path.string() + "': it is a link to a file that does not exist");
+        throw quarl::Error("cannot write '" + path.u8string() + "': it is a link to a file that does not exist");
     }
     return target;
 }
@@ -25,7 +26,7 @@ void require_regular_file(const fs::path& path) {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (!error && !fs::is_regular_file(status)) {
-        throw quarl::Error("cannot write '" + path.string() + "': it is not a regular file");
+        throw quarl::Error("cannot write '" + path.u8string() + "': it is not a regular file");
     }
 }
 
@@ -43,7 +44,7 @@ void replace_all(std::vector<FileReplacement>& replacements, const std::vector<s
             auto names = [&](std::size_t from, std::size_t to) {
                 std::string out;
                 for (std::size_t j = from; j < to; ++j) {
-                    out += (j == from ? "'" : ", '") + replacements[j].path().string() + "'";
+                    out += (j == from ? "'" : ", '") + replacements[j].path().u8string() + "'";
                 }
                 return out;
             };
@@ -62,6 +63,16 @@ void write_file_atomically(const fs::path& path, std::string_view text) {
     replacement.emplace_back(path);
     replacement.front().lock();
     replace_all(replacement, {text});
+}
+
+std::string random_suffix() {
+    static thread_local std::mt19937 generator{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix = ".";
+    for (int i = 0; i < 8; ++i) {
+        suffix += kLetters[generator() % (sizeof kLetters - 1)];
+    }
+    return suffix + ".tmp";
 }
 
 std::string temporary_name(std::string_view file_name, std::string_view suffix, std::size_t max_bytes) {

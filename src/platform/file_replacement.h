@@ -69,6 +69,9 @@ void require_regular_file(const std::filesystem::path& path);
 // there yet). Throws quarl::Error for a link that leads nowhere.
 std::filesystem::path final_target(const std::filesystem::path& path);
 
+// A random ending for the name of a temporary file: a dot, eight letters or digits, ".tmp".
+std::string random_suffix();
+
 // The name of a temporary file beside a file named `file_name`: hidden, recognisably the file's,
 // ending in `suffix`, and no longer than `max_bytes` (the file name is cut at a character boundary).
 std::string temporary_name(std::string_view file_name, std::string_view suffix, std::size_t max_bytes);

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 
 #include "file_replacement.h"
 #include "read_descriptor.h"
@@ -37,16 +36,6 @@ void close_quietly(int& fd) {
 std::size_t name_limit(const fs::path& directory) {
     long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
-}
-
-std::string random_suffix() {
-    static thread_local std::mt19937 generator{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix = ".";
-    for (int i = 0; i < 8; ++i) {
-        suffix += kLetters[generator() % (sizeof kLetters - 1)];
-    }
-    return suffix + ".tmp";
 }
 
 }  // namespace

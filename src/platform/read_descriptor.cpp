@@ -1,58 +1,41 @@
 #include "read_descriptor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "file_descriptor.h"
 #include "quarl/parse.h"
 
 namespace quarl_detail {
 
-namespace {
-
-// read(2) again after an interruption.
-ssize_t read_some(int fd, char* into, std::size_t size) {
-    ssize_t got;
-    do {
-        got = ::read(fd, into, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-}  // namespace
-
 DescriptorRead read_descriptor(int fd, std::string& text) {
     using Outcome = DescriptorRead::Outcome;
     text.clear();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    FileStatus status;
+    if (!descriptor_status(fd, status)) {
         return {Outcome::failed};
     }
-    if (S_ISREG(info.st_mode)) {
-        const auto size = static_cast<std::uintmax_t>(info.st_size);
-        if (size > quarl::kMaxTextSize) {
-            return {Outcome::too_large, size};
+    const bool regular = status.kind == FileStatus::Kind::regular;
+    if (regular) {
+        if (status.size > quarl::kMaxTextSize) {
+            return {Outcome::too_large, status.size};
         }
-        text.resize(static_cast<std::size_t>(size));
+        text.resize(static_cast<std::size_t>(status.size));
         std::size_t done = 0;
         while (done < text.size()) {
-            const ssize_t got = read_some(fd, &text[done], text.size() - done);
+            const long long got = read_some(fd, &text[done], text.size() - done);
             if (got < 0) {
-                return {Outcome::failed, size};
+                return {Outcome::failed, status.size};
             }
             if (got == 0) {
                 text.resize(done);  // the file shrank while it was read
-                return {Outcome::ok, size};
+                return {Outcome::ok, status.size};
             }
             done += static_cast<std::size_t>(got);
         }
     }
     // A pipe or a device, or a regular file that grew while it was read: the rest, chunk by chunk.
-    const std::uintmax_t regular_size = S_ISREG(info.st_mode) ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    const std::uintmax_t regular_size = regular ? status.size : 0;
     char chunk[1 << 16];
     for (;;) {
-        const ssize_t got = read_some(fd, chunk, sizeof chunk);
+        const long long got = read_some(fd, chunk, sizeof chunk);
         if (got < 0) {
             return {Outcome::failed, regular_size};
         }

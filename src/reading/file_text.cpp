@@ -1,11 +1,8 @@
 // Reading a whole file as the parse entry points read it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 
+#include "file_descriptor.h"
 #include "include_texts.h"
 #include "parse_driver.h"
 #include "read_descriptor.h"
@@ -13,12 +10,12 @@
 namespace quarl_detail {
 
 FileRead read_file_text(const std::filesystem::path& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_for_reading(path);
     if (fd < 0) {
         return FileRead::cannot_open;
     }
     const DescriptorRead read = read_descriptor(fd, text);
-    ::close(fd);
+    close_descriptor(fd);
     switch (read.outcome) {
         case DescriptorRead::Outcome::ok:
             return FileRead::ok;
@@ -43,25 +40,24 @@ IncludeRead read_include_text(const std::filesystem::path& path, std::string& te
         }
         return IncludeRead::cannot_read;
     }
-    auto refusal = [&limits](const struct stat& info) {
-        if (!S_ISREG(info.st_mode)) {
+    auto refusal = [&limits](const FileStatus& status) {
+        if (status.kind != FileStatus::Kind::regular) {
             return IncludeRead::not_regular;
         }
-        return static_cast<std::uintmax_t>(info.st_size) > limits.max_file_size ? IncludeRead::too_large
-                                                                                 : IncludeRead::ok;
+        return status.size > limits.max_file_size ? IncludeRead::too_large : IncludeRead::ok;
     };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    FileStatus status;
+    if (!path_status(path, status)) {
         return IncludeRead::cannot_open;
     }
-    if (IncludeRead refused = refusal(info); refused != IncludeRead::ok) {
+    if (IncludeRead refused = refusal(status); refused != IncludeRead::ok) {
         return refused;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open_for_reading(path, true);
     if (fd < 0) {
         return IncludeRead::cannot_open;
     }
-    IncludeRead result = ::fstat(fd, &info) != 0 ? IncludeRead::cannot_read : refusal(info);
+    IncludeRead result = !descriptor_status(fd, status) ? IncludeRead::cannot_read : refusal(status);
     if (result == IncludeRead::ok) {
         const DescriptorRead read = read_descriptor(fd, text);
         if (read.outcome != DescriptorRead::Outcome::ok) {
@@ -71,7 +67,7 @@ IncludeRead read_include_text(const std::filesystem::path& path, std::string& te
             result = IncludeRead::too_large;  // it grew while it was read
         }
     }
-    ::close(fd);
+    close_descriptor(fd);
     if (result != IncludeRead::ok) {
         text.clear();
     }

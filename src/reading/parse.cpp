@@ -16,6 +16,7 @@
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "parsed_document.h"
+#include "paths.h"
 
 namespace quarl {
 
@@ -227,7 +228,7 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
     std::vector<Expansion> stack;
     PendingContent pending;
     // The identities of the files on the stack, so that a cycle is found without a scan of the stack.
-    std::unordered_set<std::string> open_files;
+    std::unordered_set<fs::path::string_type> open_files;
     stack.emplace_back(nullptr, base, name, name.empty() ? fs::path() : file_identity(name));
     stack.back().holders = find_include_holders(top);
     if (!name.empty()) {
@@ -261,8 +262,7 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
         }
 
         const IncludeNode& include = *holder.includes[current.included.size()];
-        fs::path written = include.include_path();
-        fs::path resolved = written.has_root_directory() ? written : current.base / written;
+        fs::path resolved = quarl_detail::include_target(current.base, include.include_path());
         std::string text;
         quarl_detail::IncludeRead result = texts != nullptr && (*texts)(resolved, text)
                                                ? quarl_detail::IncludeRead::ok
@@ -286,9 +286,9 @@ void expand_includes(Node& top, const fs::path& base, const fs::path& name, Spli
                                          [&](const Expansion& open) { return open.identity == identity; });
             std::string cycle;
             for (auto it = repeated; it != stack.end(); ++it) {
-                cycle += it->name.lexically_normal().string() + " -> ";
+                cycle += it->name.lexically_normal().u8string() + " -> ";
             }
-            throw include_error(include, "include cycle: " + cycle + resolved.lexically_normal().string());
+            throw include_error(include, "include cycle: " + cycle + resolved.lexically_normal().u8string());
         }
         open_files.insert(identity.native());
 
@@ -430,7 +430,7 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     tried = true;
     bool read = driver.parse_in_pieces(source, kPieceSize);
     if (in.bad()) {
-        throw Error("cannot read file '" + fname.string() + "'");
+        throw Error("cannot read file '" + fname.u8string() + "'");
     }
     if (!read) {
         return nullptr;
@@ -467,9 +467,9 @@ ParsedDocument parse_file_into(const fs::path& fname, const std::vector<std::str
     std::string content;
     switch (quarl_detail::read_file_text(fname, content)) {
         case quarl_detail::FileRead::cannot_open:
-            throw Error("cannot open file '" + fname.string() + "'");
+            throw Error("cannot open file '" + fname.u8string() + "'");
         case quarl_detail::FileRead::cannot_read:
-            throw Error("cannot read file '" + fname.string() + "'");
+            throw Error("cannot read file '" + fname.u8string() + "'");
         case quarl_detail::FileRead::ok:
             break;
     }
@@ -571,7 +571,7 @@ std::filesystem::path working_directory(const std::string& needed_for) {
 }  // namespace
 
 std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written) {
-    std::filesystem::path path = written;
+    std::filesystem::path path = quarl_detail::include_file_path(written);
     if (path.has_root_directory()) {
         return path;
     }

@@ -312,7 +312,7 @@ private:
         ErrorMessage where = _document.location(place);
         where.message = std::move(message);
         where.rule = rule;
-        if (!_reported.emplace(where.filename.string(), where.line, where.column, where.message).second) {
+        if (!_reported.emplace(where.filename.u8string(), where.line, where.column, where.message).second) {
             return;
         }
         _found.emplace_back(place.order, Finding{Severity::Error, std::move(where)});

@@ -61,8 +61,8 @@ SourceDocument::~SourceDocument() = default;
 SourceDocument SourceDocument::open(const fs::path& path) {
     std::string text;
     switch (quarl_detail::read_file_text(path, text)) {
-        case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.string() + "'");
-        case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
+        case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.u8string() + "'");
+        case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.u8string() + "'");
         case quarl_detail::FileRead::ok: break;
     }
     SourceDocument document = from_file_text(path, std::move(text));
@@ -86,7 +86,7 @@ const SourceFile& SourceDocument::file(const fs::path& path) const {
     if (std::optional<std::size_t> index = _state->file_index(path)) {
         return _state->files[*index];
     }
-    throw Error("'" + path.string() + "' is not a file of this document");
+    throw Error("'" + path.u8string() + "' is not a file of this document");
 }
 
 const Node& SourceDocument::tree() const { return _state->effective_tree(); }
@@ -117,7 +117,7 @@ std::vector<fs::path> SourceDocument::changed_files() const {
 std::string SourceDocument::diff() const {
     std::string out;
     for (const SourceFile& file : _state->files) {
-        std::string name = file._path.empty() ? std::string("<text>") : file._path.string();
+        std::string name = file._path.empty() ? std::string("<text>") : file._path.u8string();
         if (file.changed()) {
             out += quarl_detail::unified_diff(*file._saved_text, file._text, "a/" + name, "b/" + name);
         }
@@ -164,7 +164,7 @@ void SourceDocument::write() {
             merged = quarl_detail::merge_edits(*file._saved_text, file._text, now, conflict_line);
         }
         if (!merged) {
-            throw Error("'" + file._path.string() + "' changed since it was read" +
+            throw Error("'" + file._path.u8string() + "' changed since it was read" +
                         (replacement.existed() ? " (line " + std::to_string(conflict_line) + " was edited there too)"
                                                : " (it was removed)") +
                         "; nothing was written");

@@ -195,7 +195,7 @@ const Node& require_one_place(const Node& root, const std::string& path) {
         if (places.size() > 1) {
             std::string where;
             for (const Node* place : places) {
-                const std::string file = place->filename().empty() ? "<text>" : place->filename().string();
+                const std::string file = place->filename().empty() ? "<text>" : place->filename().u8string();
                 where += (where.empty() ? "" : ", ") + file + ':' + std::to_string(place->line()) + ':' +
                          std::to_string(place->column());
             }

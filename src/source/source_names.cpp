@@ -190,7 +190,7 @@ std::optional<NameOccurrence> SourceDocument::definition(const std::string& path
 
 std::filesystem::path SourceDocument::include_target(const SourceFile& file, std::size_t item) const {
     if (item >= file.items().size() || file.items()[item].kind != ItemKind::Include) {
-        throw Error("item " + std::to_string(item) + " of '" + file.path().string() + "' is not an include line");
+        throw Error("item " + std::to_string(item) + " of '" + file.path().u8string() + "' is not an include line");
     }
     return quarl_detail::resolve_include(file.path(), std::string(file.slice(file.items()[item].name)));
 }

@@ -103,7 +103,7 @@ private:
                 top.file, top.text.substr(item.name.begin, item.name.size()));
             std::string text;
             if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
-                throw Error("cannot read included file '" + resolved.string() + "'");
+                throw Error("cannot read included file '" + resolved.u8string() + "'");
             }
             std::string context = quarl_detail::block_path(top.reading.blocks, item.block, top.text, top.context);
             FileReading reading = quarl_detail::read_items(resolved, text, quarl_detail::ReadingKeeps::without_tree());

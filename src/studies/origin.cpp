@@ -17,7 +17,7 @@ std::string WrittenAt::str() const {
     std::string at = std::to_string(line) + ":" + std::to_string(column);
     switch (place) {
         case Place::File:
-            return file.string() + ":" + at;
+            return file.u8string() + ":" + at;
         case Place::Pre:
             return "<pre>:" + at;
         case Place::Post:
@@ -35,9 +35,9 @@ LoadedDocument LoadedDocument::load(const std::filesystem::path& path, const std
         case quarl_detail::FileRead::ok:
             break;
         case quarl_detail::FileRead::cannot_open:
-            throw Error("cannot open file '" + path.string() + "'");
+            throw Error("cannot open file '" + path.u8string() + "'");
         case quarl_detail::FileRead::cannot_read:
-            throw Error("cannot read file '" + path.string() + "'");
+            throw Error("cannot read file '" + path.u8string() + "'");
     }
     return from_content(path, std::move(content), pre, post);
 }

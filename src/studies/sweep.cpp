@@ -38,7 +38,7 @@ fs::path resolved_out_dir(const fs::path& out_dir) {
     if (out_dir.is_relative()) {
         static_cast<void>(fs::current_path(error));
         if (error) {
-            throw Error("cannot write to '" + out_dir.string() + "': the working directory cannot be found (" +
+            throw Error("cannot write to '" + out_dir.u8string() + "': the working directory cannot be found (" +
                         error.message() + ")");
         }
     }
@@ -48,7 +48,7 @@ fs::path resolved_out_dir(const fs::path& out_dir) {
     }
     fs::path resolved = fs::weakly_canonical(fs::absolute(out_dir, error), error);
     if (error) {
-        throw Error("cannot resolve the output directory '" + out_dir.string() + "': " + error.message());
+        throw Error("cannot resolve the output directory '" + out_dir.u8string() + "': " + error.message());
     }
     return resolved;
 }
@@ -210,7 +210,7 @@ public:
         if (!schema.empty()) {
             _schema = Schema::load(schema);
         }
-        _template = options.name_template.empty() ? "{base}_{index}" + base.extension().string()
+        _template = options.name_template.empty() ? "{base}_{index}" + base.extension().u8string()
                                                   : options.name_template;
     }
 
@@ -251,7 +251,7 @@ private:
         for (const auto& [path, value] : planned.variant.values) {
             values.push_back(value);
         }
-        fs::path name = checked_name(expand_name(_template, _base.stem().string(), index, _axes, values));
+        fs::path name = checked_name(expand_name(_template, _base.stem().u8string(), index, _axes, values));
         planned.variant.file = (_options.out_dir / name).lexically_normal();
         const std::vector<SourceFile>& files = document.files();
         std::vector<std::vector<std::size_t>> includes = includes_of(document);
@@ -280,8 +280,8 @@ private:
     // Where the copy of the included file `included` goes beside `variant`: "<variant stem>.<file name>",
     // numbered ("<variant stem>.2.<file name>", ...) when another copy of the variant has that name.
     static fs::path copy_target(const fs::path& variant, const fs::path& included, std::set<fs::path>& taken) {
-        const std::string stem = variant.stem().string();
-        const std::string name = included.filename().string();
+        const std::string stem = variant.stem().u8string();
+        const std::string name = included.filename().u8string();
         fs::path target = variant.parent_path() / (stem + "." + name);
         for (int n = 2; !taken.insert(target).second; ++n) {
             target = variant.parent_path() / (stem + "." + std::to_string(n) + "." + name);
@@ -395,10 +395,10 @@ private:
     void claim(const fs::path& path) {
         fs::path identity = identity_of(path);
         if (_protected.count(identity) != 0) {
-            throw Error("the output file '" + path.string() + "' would replace a file of the base document");
+            throw Error("the output file '" + path.u8string() + "' would replace a file of the base document");
         }
         if (!_claimed.insert(identity).second) {
-            throw Error("two variants would be written to '" + path.string() +
+            throw Error("two variants would be written to '" + path.u8string() +
                         "' (put {index} or the swept parameters in the name)");
         }
     }
@@ -487,7 +487,7 @@ public:
             at /= *part;
             std::error_code error;
             if (fs::is_symlink(fs::symlink_status(at, error))) {
-                throw Error("cannot write '" + path.string() + "': '" + at.string() +
+                throw Error("cannot write '" + path.u8string() + "': '" + at.u8string() +
                             "' is a link, and a sweep writes only inside its output directory");
             }
             if (std::next(part) != below.end()) {
@@ -512,7 +512,7 @@ private:
         if (fs::create_directory(directory, error)) {
             _created.push_back(directory);
         } else if (error) {
-            throw Error("cannot create the directory '" + directory.string() + "': " + error.message());
+            throw Error("cannot create the directory '" + directory.u8string() + "': " + error.message());
         }
     }
 

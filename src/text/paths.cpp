@@ -95,4 +95,17 @@ bool within(const std::string& path, const std::string& prefix) {
                               path[prefix.size()] == '/');
 }
 
+std::filesystem::path include_file_path(const std::string& written) {
+#if defined(_WIN32)
+    // With the system's own separators, so that names in messages read as Windows writes them.
+    return std::filesystem::u8path(written).make_preferred();
+#else
+    return std::filesystem::path(written);
+#endif
+}
+
+std::filesystem::path include_target(const std::filesystem::path& folder, const std::string& written) {
+    return folder / include_file_path(written);
+}
+
 }  // namespace quarl_detail

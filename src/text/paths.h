@@ -1,7 +1,8 @@
 // Slash-separated parameter paths, as written in documents and passed to lookups: their parts, their
-// normal form, and paths joined, taken apart and compared.
+// normal form, and paths joined, taken apart and compared; and the file paths that include lines name.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,13 @@ std::string last_part(const std::string& path);
 std::string relative_path(const std::string& path, const std::string& prefix);
 // True when `path` is `prefix` or lies under it.
 bool within(const std::string& path, const std::string& prefix);
+
+// The file an include line names, from the text written in it (UTF-8). On Windows a drive letter and
+// backslashes are read as that system reads them ("C:\\inputs\\base.i"); elsewhere both are
+// characters of a name, as they are in every other path there.
+std::filesystem::path include_file_path(const std::string& written);
+// The file an include line that reads `written` names, for a file in the folder `folder`: the path
+// itself when it is absolute, else the path below `folder`.
+std::filesystem::path include_target(const std::filesystem::path& folder, const std::string& written);
 
 }  // namespace quarl_detail

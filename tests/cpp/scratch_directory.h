@@ -21,9 +21,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Writes `text` to `name` below the directory, making the folders it names.
+    // Writes `text` to `name` (UTF-8) below the directory, making the folders it names.
     std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::filesystem::path path = dir / name;
+        std::filesystem::path path = dir / std::filesystem::u8path(name);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path;

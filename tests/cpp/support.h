@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "quarl/error.h"
 #include "quarl/node.h"
+
+// Sets the environment variable `name` of this process to `value`, or removes it for nullptr.
+inline void set_environment(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
 
 // The what() text of the Error that `f` throws; fails the test when it throws nothing.
 template <class F>

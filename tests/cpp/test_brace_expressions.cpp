@@ -107,8 +107,8 @@ TEST(BraceExpressions, ParseErrors) {
 }
 
 TEST(BraceExpressions, ExpandValues) {
-    setenv("QUARL_TEST_VAR", "val", 1);
-    unsetenv("QUARL_TEST_UNSET");
+    set_environment("QUARL_TEST_VAR", "val");
+    set_environment("QUARL_TEST_UNSET", nullptr);
     Doc doc;
     const std::pair<std::string, std::string> cases[] = {
         {"no expression", "no expression"},

@@ -7,6 +7,7 @@
 
 #include "quarl/check.h"
 #include "quarl/parse.h"
+#include "support.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::vector<std::string> shown(const std::vector<quarl::Finding>& findings) {
 }  // namespace
 
 TEST(Check, FindingsOfTexts) {
-    unsetenv("QUARL_TEST_UNSET");
+    set_environment("QUARL_TEST_UNSET", nullptr);
     struct Case {
         std::string text;
         std::vector<std::string> post;

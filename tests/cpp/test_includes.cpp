@@ -143,6 +143,31 @@ TEST_F(Includes, AbsoluteIncludeIgnoresTheDirectory) {
     EXPECT_EQ(root->find("b")->filename(), other);
 }
 
+// Backslashes separate folders in an include line on Windows, as in every path there; elsewhere a
+// backslash is a character of the file's name.
+TEST_F(Includes, BackslashesSeparateFoldersOnWindowsOnly) {
+#if defined(_WIN32)
+    write("d/sub/inc.i", "a = 1\n");
+#else
+    write("d/sub\\inc.i", "a = 1\n");
+#endif
+    auto root = quarl::parse_file(write("d/main.i", "!include sub\\inc.i\n"));
+    EXPECT_EQ(root->param<int>("a"), 1);
+}
+
+// Names are UTF-8 in the text and in messages, whatever the system's own encoding of names.
+TEST_F(Includes, FileNamesOfAnyScript) {
+    const std::string folder = "donn\xc3\xa9" "es", mesh = "\xe7\xbd\x91\xe6\xa0\xbc.i";
+    write(folder + "/" + mesh, "a = 1\n");
+    fs::path main = write("\xc3\xa9tude.i", "!include " + folder + "/" + mesh + "\n!include \xc3\xbc.i\n");
+    EXPECT_EQ(errors_of([&] { quarl::parse_file(main); }),
+              Lines{main.u8string() + ":2:1: cannot open include file '\xc3\xbc.i'"});
+    write("\xc3\xbc.i", "b = ${a}\n");
+    auto root = quarl::parse_file(main);
+    EXPECT_EQ(root->find("a")->filename(), dir / fs::u8path(folder) / fs::u8path(mesh));
+    EXPECT_EQ(root->param<int>("b"), 1);
+}
+
 TEST_F(Includes, NestedIncludesResolveAgainstTheirOwnDirectory) {
     fs::path main = write("main.i", "!include sub/a.i\n");
     write("sub/a.i", "!include b.i\nx = 1\n");
@@ -223,7 +248,7 @@ TEST_F(Includes, IncludedContentIsSettledWithTheIncludingText) {
         } catch (const quarl::Error& e) {
             for (const auto& m : e.messages()) {
                 std::string line = m.str();
-                line.replace(0, dir.string().size(), "DIR");
+                line.replace(0, (dir / "").string().size(), "DIR/");
                 got += line + "\n";
             }
         }
@@ -312,7 +337,7 @@ TEST_F(Includes, CycleThroughOtherFiles) {
     EXPECT_EQ(errors_of([&] { quarl::parse_file(a); }),
               Lines{b.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " + a.string()});
     fs::path dotted = dir / "." / "a.i";
-    fs::path b_dotted = dir / "." / "sub/b.i";
+    fs::path b_dotted = dir / "." / "sub" / "b.i";
     EXPECT_EQ(errors_of([&] { quarl::parse_file(dotted); }),
               Lines{b_dotted.string() + ":3:1: include cycle: " + a.string() + " -> " + b.string() + " -> " +
                     a.string()});

@@ -159,7 +159,7 @@ protected:
             if (std::system(command.c_str()) != 0) {
                 GTEST_SKIP() << "no comma-decimal locale is installed and localedef cannot make one";
             }
-            ::setenv("LOCPATH", dir.c_str(), 1);
+            set_environment("LOCPATH", dir.c_str());
             if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
                 GTEST_SKIP() << "the generated comma-decimal locale cannot be set";
             }

@@ -186,6 +186,12 @@ TEST(Schema, RecursionThatFollowsTheDocumentIsAllowed) {
 // Patterns run in time linear in the text: ones that backtrack exponentially elsewhere, and long
 // texts, are matched like any other. Characters are those of UTF-8.
 TEST(Schema, PatternsMatchInLinearTime) {
+#ifdef QUARL_WITHOUT_RE2
+    EXPECT_EQ(error_of([] { Schema::from_text(R"({"properties": {"a": {"pattern": "^a$"}}})"); }),
+              "schema at '/properties/a/pattern': the pattern '^a$' cannot be used: this build of quarl has no "
+              "pattern engine (it was built without RE2)");
+    GTEST_SKIP() << "built without RE2: patterns are refused when a schema is loaded";
+#endif
     Schema schema = Schema::from_text(R"({
       "properties": {"a": {"pattern": "^(a+)+$"}, "b": {"pattern": "^(x|y)+$"}, "c": {"pattern": "^.$"}},
       "patternProperties": {"^n[0-9]+$": {"type": "integer"}},
@@ -202,6 +208,9 @@ TEST(Schema, PatternsMatchInLinearTime) {
 }
 
 TEST(Schema, PatternsAndDivisorsTheValidatorCannotUseAreRefusedAtLoad) {
+#ifdef QUARL_WITHOUT_RE2
+    GTEST_SKIP() << "built without RE2: every pattern is refused when a schema is loaded";
+#endif
     const std::pair<std::string, std::string> cases[] = {
         {R"({"properties": {"n": {"multipleOf": 0}}})", "schema at '/properties/n/multipleOf': 'multipleOf' must be greater than 0"},
         {R"({"multipleOf": -0.5})", "'multipleOf' must be greater than 0"},

@@ -13,6 +13,7 @@
 // The umbrella header, as a program that uses all of quarl includes it.
 #include "quarl/quarl.h"
 #include "scratch_directory.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,7 @@ TEST_F(Studies, WrittenAtCountsLinesOfEachFileAndOfPreAndPostLines) {
 }
 
 TEST_F(Studies, ExplainTracesWritesReferencesAndTheValue) {
-    ASSERT_EQ(setenv("QUARL_STUDIES_CASE", "c1", 1), 0);
+    set_environment("QUARL_STUDIES_CASE", "c1");
     write("solver_extra.i", "tol = 1e-8\nlabel = ${env QUARL_STUDIES_CASE}_${Mesh/dx}\n");
     fs::path study = write("study.i", "!include base.i\nSolver/tol := 1e-9\n");
 
@@ -143,7 +144,7 @@ TEST_F(Studies, ExplainTracesWritesReferencesAndTheValue) {
     EXPECT_FALSE(label.references[1].is_environment);
     EXPECT_EQ(label.references[1].name + "=" + label.references[1].value, "Mesh/dx=0.001");
     EXPECT_EQ(label.references[1].written_at.str(), base.string() + ":5:3");
-    unsetenv("QUARL_STUDIES_CASE");
+    set_environment("QUARL_STUDIES_CASE", nullptr);
 
     quarl::LoadedDocument document = quarl::LoadedDocument::load(base);
     for (const auto& [path, message] : std::vector<std::pair<std::string, std::string>>{

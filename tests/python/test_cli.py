@@ -226,6 +226,7 @@ def run_bounded(args, **kwargs):
     return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, timeout=60, **kwargs)
 
 
+@pytest.mark.posix
 def test_every_input_is_read_once(tmp_path):
     fifo = tmp_path / "pipe.i"
     os.mkfifo(fifo)

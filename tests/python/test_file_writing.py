@@ -21,6 +21,7 @@ def run(*args, cwd=None):
     return subprocess.run([str(TOOL), *map(str, args)], capture_output=True, text=True, cwd=cwd, timeout=60)
 
 
+@pytest.mark.posix
 @pytest.mark.parametrize(
     "command, written", [(["set", "link.i", "a", "2"], "a  =  2\n"), (["fmt", "link.i"], "a = 1\n")]
 )
@@ -32,6 +33,7 @@ def test_writes_through_a_link_to_its_target(tmp_path, command, written):
     assert (tmp_path / "real.i").read_text() == written
 
 
+@pytest.mark.posix
 def test_source_document_writes_an_included_file_through_its_link(tmp_path):
     (tmp_path / "shared").mkdir()
     (tmp_path / "shared" / "inc.i").write_text("b = 1\n")
@@ -44,6 +46,7 @@ def test_source_document_writes_an_included_file_through_its_link(tmp_path):
     assert (tmp_path / "shared" / "inc.i").read_text() == "b = 5\n"
 
 
+@pytest.mark.posix
 def test_keeps_mode_and_owner(tmp_path):
     path = tmp_path / "run.i"
     path.write_text("a = 1\n")
@@ -59,6 +62,7 @@ def test_keeps_mode_and_owner(tmp_path):
     assert (info.st_uid, info.st_gid) == owner
 
 
+@pytest.mark.posix
 @pytest.mark.parametrize("command", [["set", "pipe.i", "a", "1"], ["fmt", "pipe.i"]])
 def test_refuses_what_is_not_a_regular_file(tmp_path, command):
     os.mkfifo(tmp_path / "pipe.i")
@@ -134,6 +138,7 @@ def test_files_of_the_longest_names_are_written(tmp_path, length):
     assert path.read_text() == "a = 2\n"
 
 
+@pytest.mark.posix
 def test_fmt_of_a_removed_working_directory_is_an_error(tmp_path):
     gone = tmp_path / "gone"
     gone.mkdir()
