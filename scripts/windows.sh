@@ -2,7 +2,7 @@
 # Cross-compiles the library, the tool and the C++ tests for 64-bit Windows with mingw-w64 (the
 # posix-threads compiler, cmake/toolchain-mingw-w64.cmake) and runs them under Wine: the C++ tests,
 # then the tool's tests against quarl.exe. Everything goes into build-windows/: GoogleTest built for
-# Windows (deps/), the build (quarl/) and a Wine prefix of its own (wine/).
+# Windows (deps/), the build (quarl/) and, while it runs, a Wine prefix of its own (wine/).
 # The Windows build leaves out the Python module (no Windows Python headers here; the hosted
 # workflow builds it), libeditorconfig and RE2 (not built for Windows here): its tool reads no
 # .editorconfig files and its schemas take no patterns, and both say so when they meet one.
@@ -40,16 +40,22 @@ cmake -S . -B "$work/quarl" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain
 cmake --build "$work/quarl" --parallel
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
-# Wine answers every program of the run from one server; it is stopped when the script ends.
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine answers every program of the run from one server, stopped when the script ends. The prefix is
+# made for the run and removed after it: its drive Z: is a link to /, which a walk of the checkout
+# that follows links (the sdist's) would take through the whole file system.
+rm -rf "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 
 echo "== the C++ tests under Wine"
 wine "$work/quarl/tests/cpp/quarl_tests.exe" --gtest_brief=1
 
 echo "== the tool's tests under Wine"
-# The tests run the tool as one program: a wrapper that hands quarl.exe to Wine.
-printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$work/quarl/tools/quarl.exe" >"$work/quarl-wine"
+# The tests run the tool as one program: a wrapper that hands quarl.exe to Wine's loader with Wine's
+# settings, since some tests run the tool in an environment of their own.
+loader="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+printf '#!/bin/sh\nWINEPREFIX="%s" WINEDEBUG=-all WINELOADER="%s" exec "%s" "%s" "$@"\n' \
+  "$WINEPREFIX" "$loader" "$loader" "$work/quarl/tools/quarl.exe" >"$work/quarl-wine"
 chmod +x "$work/quarl-wine"
 PYTHONPATH="$repo/build/python" QUARL_TOOL="$work/quarl-wine" \
-  python3 -m pytest -q -p no:cacheprovider tests/python/test_cli.py tests/python/test_cli_edits.py \
+  python3 -m pytest -q -p no:cacheprovider -m "not posix" tests/python/test_cli.py tests/python/test_cli_edits.py \
   tests/python/test_cli_reports.py tests/python/test_file_writing.py

@@ -41,6 +41,25 @@ HANDLE open_handle(const std::filesystem::path& path, DWORD access) {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Whether a writer's temporary file for `path` is beside it: FileReplacement stages a new text as
+// ".NAME.XXXXXXXX.tmp" beside NAME (file_replacement.h).
+bool being_replaced(const std::filesystem::path& path) {
+    const std::filesystem::path pattern =
+        std::filesystem::absolute(path).parent_path() / std::filesystem::u8path("." + path.filename().u8string() + ".*.tmp");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return true;
+}
+
+// How many times in a row a name must be found missing, with no writer at work on it, to count as
+// missing; and how long, in milliseconds, a reader waits for writers at most.
+constexpr int kQuietMisses = 3;
+constexpr int kLongestWait = 2000;
+
 void set_errno_from_last_error() {
     switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
@@ -61,6 +80,21 @@ void set_errno_from_last_error() {
 
 int open_for_reading(const std::filesystem::path& path, bool) {
     HANDLE handle = open_handle(path, GENERIC_READ);
+    // ReplaceFileW moves the old file aside before it moves the new one in, so while a writer replaces
+    // a file its name is missing for a moment: a missing name is looked up again while a writer's
+    // temporary is beside it, and it counts as missing only when looked up in vain a few times in a
+    // row with no writer at work.
+    for (int quiet = 0, waited = 0; handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+                                    quiet < kQuietMisses && waited < kLongestWait;) {
+        if (being_replaced(path)) {
+            Sleep(1);
+            ++waited;
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+        handle = open_handle(path, GENERIC_READ);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         return -1;

@@ -107,7 +107,6 @@ void FileReplacement::lock() {
         if (native.lock_fd < 0) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-                native.existed = false;
                 break;
             }
             fail(_path, "cannot open it", error);

@@ -151,6 +151,7 @@ def test_colour(flawed, args, env, coloured):
         assert "\033[1;35mwarning:\033[0m" in err and "\033[1;36mnote:\033[0m" in err
 
 
+@pytest.mark.posix
 def test_colour_on_a_terminal_unless_no_color(flawed):
     pty = pytest.importorskip("pty")
 
