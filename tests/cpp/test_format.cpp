@@ -95,6 +95,7 @@ TEST(Format, RefusesIndentationThatIsNotBlank) {
 // The read-back check itself: given a text and a candidate, it names the first place where the
 // candidate would say something else.
 struct ReadBackCase {
+    const char* name;
     const char* original;
     const char* candidate;
     bool same;
@@ -113,18 +114,20 @@ TEST_P(ReadBack, FindsEveryChangeOfMeaningAndNoLayoutChange) {
         << c.original << " -> " << c.candidate;
 }
 
-INSTANTIATE_TEST_SUITE_P(Format, ReadBack,
-                         ::testing::Values(ReadBackCase{"a=1\n\n\nb=2\n", "a = 1\n\nb = 2\n", true},
-                                           ReadBackCase{"m = '1 2\n    3 4'\n", "m = '1 2\n 3 4'\n", true},
-                                           ReadBackCase{"a = 1 # c  \n", "a = 1 # c\n", true},
-                                           ReadBackCase{"a = 1\n", "a = 2\n", false},
-                                           ReadBackCase{"a = 1\n", "a := 1\n", false},
-                                           ReadBackCase{"a = 1\nb = 2\n", "b = 2\na = 1\n", false},
-                                           ReadBackCase{"m = '1 2\n3 4'\n", "m = '1 2 3 4'\n", false},
-                                           ReadBackCase{"a = 1 # c\n", "a = 1\n# c\n", false},
-                                           ReadBackCase{"a/b = 1\n", "[a]\nb = 1\n[]\n", false},
-                                           ReadBackCase{"!include x.i\n", "!include y.i\n", false},
-                                           ReadBackCase{"t = '''a\n  b'''\n", "t = '''a\nb'''\n", false},
-                                           ReadBackCase{"a = 1\n", "a = 1\n# new\n", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Format, ReadBack,
+    ::testing::Values(ReadBackCase{"blank_runs_folded", "a=1\n\n\nb=2\n", "a = 1\n\nb = 2\n", true},
+                      ReadBackCase{"rows_moved", "m = '1 2\n    3 4'\n", "m = '1 2\n 3 4'\n", true},
+                      ReadBackCase{"trailing_blanks_of_comment", "a = 1 # c  \n", "a = 1 # c\n", true},
+                      ReadBackCase{"value_changed", "a = 1\n", "a = 2\n", false},
+                      ReadBackCase{"operator_changed", "a = 1\n", "a := 1\n", false},
+                      ReadBackCase{"order_changed", "a = 1\nb = 2\n", "b = 2\na = 1\n", false},
+                      ReadBackCase{"rows_joined", "m = '1 2\n3 4'\n", "m = '1 2 3 4'\n", false},
+                      ReadBackCase{"comment_moved_off_its_line", "a = 1 # c\n", "a = 1\n# c\n", false},
+                      ReadBackCase{"path_made_section", "a/b = 1\n", "[a]\nb = 1\n[]\n", false},
+                      ReadBackCase{"include_target_changed", "!include x.i\n", "!include y.i\n", false},
+                      ReadBackCase{"triple_quoted_text_changed", "t = '''a\n  b'''\n", "t = '''a\nb'''\n", false},
+                      ReadBackCase{"comment_added", "a = 1\n", "a = 1\n# new\n", false}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
 
 }  // namespace
