@@ -276,3 +276,22 @@ def test_rename_refuses_a_lookup_it_cannot_rewrite(tmp_path):
     assert doc.text() == text and doc.changed_files() == []
     doc.rename("other", "fine")
     assert b"fine = ${replace ${which}}" in doc.text()
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        (b"case = alpha\nwhich = case\nlabel = ${replace ${which}}_x\n",
+         r"'\$\{replace \$\{which\}\}' looks up 'case' by a computed name, which renaming 'case' cannot rewrite"),
+        # A lookup that reads nothing today would read the renamed value.
+        (b"case = alpha\nwhich = case_name\nlabel = ${replace ${which}}\n",
+         r"looks up 'case_name' by a computed name, which would read 'case_name' once 'case' is renamed"),
+    ],
+)
+def test_renaming_refuses_what_rename_refuses(text, message):
+    doc = _quarl.source_from_text(text)
+    with pytest.raises(_quarl.Error, match=message):
+        doc.renaming("case", "case_name")
+    with pytest.raises(_quarl.Error, match=message):
+        doc.rename("case", "case_name")
+    assert doc.text() == text
