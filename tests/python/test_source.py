@@ -290,3 +290,22 @@ def test_overlays_updates_and_findings_of_buffers(study):
     assert doc.findings() == [] and doc.tree().param_int("Materials/steel/kappa") == 47
     assert not doc.update_text(study / "nowhere.i", "x = 1\n")
     assert doc.update_text(study / "base.i", "y = 1\n") and [p.name for p in doc.files()] == ["base.i"]
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        (b"case = alpha\nwhich = case\nlabel = ${replace ${which}}_x\n",
+         r"'\$\{replace \$\{which\}\}' looks up 'case' by a computed name, which renaming 'case' cannot rewrite"),
+        # A lookup that reads nothing today would read the renamed value.
+        (b"case = alpha\nwhich = case_name\nlabel = ${replace ${which}}\n",
+         r"looks up 'case_name' by a computed name, which would read 'case_name' once 'case' is renamed"),
+    ],
+)
+def test_renaming_refuses_what_rename_refuses(text, message):
+    doc = _quarl.source_from_text(text)
+    with pytest.raises(_quarl.Error, match=message):
+        doc.renaming("case", "case_name")
+    with pytest.raises(_quarl.Error, match=message):
+        doc.rename("case", "case_name")
+    assert doc.text() == text
