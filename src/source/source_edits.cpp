@@ -14,8 +14,11 @@
 #include "source_names.h"
 #include "source_state.h"
 #include "quarl/value_kind.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 using quarl_detail::components;
 using quarl_detail::join_path;
@@ -187,7 +190,7 @@ const Node& require_one_place(const Node& root, const std::string& path) {
         prefix = join_path(prefix, name);
         std::vector<const Node*> places;
         for (const Node* child : node->children()) {
-            NodeType kind = child->_kind();
+            NodeType kind = NodeAccess::kind(*child);
             if ((kind == NodeType::Field || kind == NodeType::Section) && child->path() == name) {
                 places.push_back(child);
             }
