@@ -66,6 +66,9 @@ bool has_movable_rows(std::string_view value) {
     return true;
 }
 
+// The comment lines that turn formatting off and on again for the lines between them.
+enum class Switch { None, Off, On };
+
 class Formatter {
 public:
     Formatter(const std::string& text, const std::vector<SyntaxItem>& items, const FormatOptions& options)
@@ -74,11 +77,18 @@ public:
     std::string run() {
         check_size();
         _out.append(_text, 0, quarl_detail::byte_order_mark_size(_text));
-        const std::vector<Alignment> alignments = _options.align ? align_runs() : std::vector<Alignment>();
+        const std::vector<bool> as_written = left_as_written();
+        const std::vector<Alignment> alignments = _options.align ? align_runs(as_written) : std::vector<Alignment>();
         bool wrote_item = false;
         bool blank_pending = false;
         for (std::size_t i = 0; i < _items.size(); ++i) {
             const SyntaxItem& item = _items[i];
+            if (as_written[i]) {
+                _out += part(item.span);
+                blank_pending = false;
+                wrote_item = true;
+                continue;
+            }
             if (item.kind == ItemKind::Blank) {
                 blank_pending = wrote_item;
                 continue;
@@ -95,6 +105,32 @@ public:
     }
 
 private:
+    Switch switch_of(const SyntaxItem& item) const {
+        if (item.kind != ItemKind::Comment) {
+            return Switch::None;
+        }
+        std::string_view words = trim_start(trim_end(part(item.comment)).substr(1));
+        return words == "quarl: fmt off" ? Switch::Off : words == "quarl: fmt on" ? Switch::On : Switch::None;
+    }
+
+    // Which items stand between a "fmt off" comment line and the next "fmt on" one, to be copied as
+    // they are.
+    std::vector<bool> left_as_written() const {
+        std::vector<bool> out(_items.size(), false);
+        bool off = false;
+        for (std::size_t i = 0; i < _items.size(); ++i) {
+            const Switch turn = switch_of(_items[i]);
+            if (turn == Switch::On) {
+                off = false;
+            }
+            out[i] = off;
+            if (turn == Switch::Off) {
+                off = true;
+            }
+        }
+        return out;
+    }
+
     // Where a field's operator ends and its comment begins, in columns after its indentation; zero
     // for one blank around the operator and before the comment.
     struct Alignment {
@@ -127,11 +163,12 @@ private:
 
     // Runs of consecutive fields in one block (comment lines between them do not break a run; blank
     // lines, headers, section ends and include lines do), each lined up on its widest member.
-    std::vector<Alignment> align_runs() const {
+    // A block left as written, and the comment lines around it, end a run.
+    std::vector<Alignment> align_runs(const std::vector<bool>& as_written) const {
         std::vector<Alignment> alignments(_items.size());
         std::size_t i = 0;
         while (i < _items.size()) {
-            if (_items[i].kind != ItemKind::Field) {
+            if (_items[i].kind != ItemKind::Field || as_written[i]) {
                 ++i;
                 continue;
             }
@@ -139,10 +176,10 @@ private:
             std::size_t operator_end = 0;
             for (; end < _items.size(); ++end) {
                 const SyntaxItem& item = _items[end];
-                const bool same_block = item.block == _items[i].block;
+                const bool same_block = item.block == _items[i].block && !as_written[end];
                 if (item.kind == ItemKind::Field && same_block) {
                     operator_end = std::max(operator_end, head_columns(item) + 1);
-                } else if (item.kind != ItemKind::Comment || !same_block) {
+                } else if (item.kind != ItemKind::Comment || !same_block || switch_of(item) != Switch::None) {
                     break;
                 }
             }
@@ -227,24 +264,49 @@ private:
         write_comment(item, line_start, 0);
     }
 
+    // With keep_alignment, the blanks written between two parts of a field where they are more than
+    // one space; otherwise (or for none, or a single space) one space.
+    void write_gap(std::size_t from, std::size_t to) {
+        const std::string_view gap = part({from, to});
+        const bool kept = _options.keep_alignment && !_options.align && !gap.empty() && gap != " " &&
+                          gap.find_first_not_of(" \t") == std::string_view::npos;
+        _out += kept ? gap : std::string_view(" ");
+    }
+
     void write_field(const SyntaxItem& item, const Alignment& alignment) {
         const std::size_t line_start = _out.size();
+        const Span op = op_of(item);
         _out += part(item.name);
-        pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, part(op_of(item)).size()));
-        _out += part(op_of(item));
+        if (alignment.operator_end > 0) {
+            pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, op.size()));
+        } else {
+            write_gap(item.name.end, op.begin);
+        }
+        _out += part(op);
         const std::string_view value = part(item.value);
         if (value.empty()) {
-            write_comment(item, line_start, 0);
+            write_trailing_comment(item, item.name.end, line_start, 0);
             return;
         }
-        _out += ' ';
+        write_gap(op.end, item.value.begin);
         if (has_movable_rows(value)) {
             write_rows(item, value, line_start);
-            write_comment(item, line_start, 0);
+            write_trailing_comment(item, item.value.end, line_start, 0);
             return;
         }
         _out += value;
-        write_comment(item, line_start, single_line(item) ? alignment.comment_at : 0);
+        write_trailing_comment(item, item.value.end, line_start, single_line(item) ? alignment.comment_at : 0);
+    }
+
+    // A field's comment, at `column` when aligned, else after the blanks that follow `after` as
+    // write_gap writes them.
+    void write_trailing_comment(const SyntaxItem& item, std::size_t after, std::size_t line_start, std::size_t column) {
+        if (item.comment.empty() || column > 0 || !_options.keep_alignment || _options.align) {
+            write_comment(item, line_start, column);
+            return;
+        }
+        write_gap(std::max<std::size_t>(after, op_of(item).end), item.comment.begin);
+        _out += trim_end(part(item.comment));
     }
 
     // The rows of a quoted value one a line: the second and later rows start under the first, a

@@ -96,6 +96,19 @@ def test_sarif_of_a_clean_run_and_of_odd_file_names(tmp_path):
     assert status == 0 and json.loads(out)["runs"][0]["results"] == []
 
 
+def test_columns_count_characters_in_sarif_and_github_and_bytes_in_json(tmp_path):
+    (tmp_path / "u.i").write_text("[s]\n  v = 1\n[]\nw = '\u00fc ${s/vv}'\n", encoding="utf-8")
+    sarif = json.loads(run("check", "u.i", "--format", "sarif", cwd=tmp_path)[1])["runs"][0]
+    assert sarif["columnKind"] == "unicodeCodePoints"
+    result = sarif["results"][0]
+    region = result["locations"][0]["physicalLocation"]["region"]
+    assert (region["startColumn"], region["endColumn"]) == (8, 16)
+    assert result["relatedLocations"][0]["physicalLocation"]["region"]["startColumn"] == 8
+    assert ",col=8," in run("check", "u.i", "--format", "github", cwd=tmp_path)[1]
+    record = json.loads(run("check", "u.i", "--format", "json", cwd=tmp_path)[1])[0]
+    assert (record["column"], record["end_column"]) == (9, 17)
+
+
 def test_github_commands_escape_what_their_syntax_reads(tmp_path):
     (tmp_path / "a,b.i").write_text("[s]\n  v = ${s/vv}\n[]\n")
     status, out, _ = run("check", "a,b.i", "--format", "github", cwd=tmp_path)
