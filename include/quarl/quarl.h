@@ -13,6 +13,7 @@
 #include "quarl/node.h"
 #include "quarl/origin.h"
 #include "quarl/parse.h"
+#include "quarl/path_lookup.h"
 #include "quarl/schema.h"
 #include "quarl/source.h"
 #include "quarl/sweep.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "brace_detail.h"
-#include "parsed_document.h"
+#include "findings.h"
 #include "read_tracking.h"
 #include "suggest.h"
 #include "path_suggestion.h"
@@ -90,16 +90,6 @@ void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
     }
 }
 
-std::vector<Finding> check_parsed(quarl_detail::ParsedDocument parsed) {
-    std::vector<Finding> findings;
-    add_errors(parsed.errors, findings, "unreadable-input");
-    if (parsed.root) {
-        std::vector<Finding> more = check_tree(*parsed.root);
-        findings.insert(findings.end(), more.begin(), more.end());
-    }
-    return findings;
-}
-
 }  // namespace
 
 std::string Finding::str() const {
@@ -143,20 +133,40 @@ std::vector<Finding> check_tree(const Node& root) {
     return findings;
 }
 
+}  // namespace quarl
+
+namespace quarl_detail {
+
+std::vector<quarl::Finding> findings_of(const ParsedDocument& parsed) {
+    std::vector<quarl::Finding> findings;
+    quarl::add_errors(parsed.errors, findings, "unreadable-input");
+    if (parsed.root) {
+        std::vector<quarl::Finding> more = quarl::check_tree(*parsed.root);
+        findings.insert(findings.end(), more.begin(), more.end());
+    }
+    return findings;
+}
+
+}  // namespace quarl_detail
+
+namespace quarl {
+
+using quarl_detail::findings_of;
+
 std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                 const std::vector<std::string>& post) {
-    return check_parsed(quarl_detail::parse_file_keeping_going(fname, pre, post));
+    return findings_of(quarl_detail::parse_file_keeping_going(fname, pre, post));
 }
 
 std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
                                         const std::vector<std::string>& pre, const std::vector<std::string>& post,
                                         const IncludeLimits& limits) {
-    return check_parsed(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits));
+    return findings_of(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits));
 }
 
 std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
                                 const std::vector<std::string>& post, const IncludeLimits& limits) {
-    return check_parsed(quarl_detail::parse_text_keeping_going(input, pre, post, limits));
+    return findings_of(quarl_detail::parse_text_keeping_going(input, pre, post, limits));
 }
 
 }  // namespace quarl

@@ -25,10 +25,12 @@ namespace quarl_detail {
 // No item: what a search among a file's items gives when it finds none.
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-// The file a path names however it is written (the path itself when it cannot be resolved).
+// The file a path names however it is written, whether or not it exists (the path itself when it
+// cannot be resolved).
 inline std::filesystem::path identity_of(const std::filesystem::path& path) {
     std::error_code error;
-    std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::filesystem::path identity = error ? path : std::filesystem::weakly_canonical(absolute, error);
     return error ? path.lexically_normal() : identity;
 }
 
@@ -48,9 +50,8 @@ struct SourceDocument::State {
     bool has_file = false;
     // Which files the includes may read.
     IncludeLimits limits;
-    // Whether the main file's text as read is what its file held (an editor's buffer may differ): only
-    // then can edits be carried over to what the file holds when it is written.
-    bool main_read_from_disk = false;
+    // Texts that stand in for files, by identity.
+    Overlays overlays;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
 
@@ -67,11 +68,7 @@ struct SourceDocument::State {
         return reading.has_includes;
     }
 
-    std::size_t add_file(std::filesystem::path path, std::string text, std::string context) {
-        SourceFile file;
-        file._path = std::move(path);
-        file._text = std::move(text);
-        file._context_path = std::move(context);
+    std::size_t add_file(SourceFile file) {
         const std::size_t index = files.size();
         by_path.emplace(file._path, index);
         if (!file._path.empty()) {
@@ -81,9 +78,41 @@ struct SourceDocument::State {
         return index;
     }
 
-    // Reads the files that the include lines of the loaded files name, depth first in the order met.
-    // A file that cannot be read is left out here: the effective tree reports it at its include line.
-    void load_includes(std::size_t main) {
+    std::size_t add_file(std::filesystem::path path, std::string text, std::string context) {
+        SourceFile file;
+        file._path = std::move(path);
+        file._text = std::move(text);
+        file._context_path = std::move(context);
+        return add_file(std::move(file));
+    }
+
+    // The overlay standing in for the file `path`, if any.
+    const std::string* overlay_of(const std::filesystem::path& path) const {
+        if (overlays.empty() || path.empty()) {
+            return nullptr;
+        }
+        auto found = overlays.find(quarl_detail::identity_of(path));
+        return found == overlays.end() ? nullptr : &found->second;
+    }
+
+    // The text of the file `path` that an include names: its overlay, else the file within the limits.
+    bool include_text(const std::filesystem::path& path, std::string& text, bool& from_disk) const {
+        if (const std::string* overlay = overlay_of(path)) {
+            text = *overlay;
+            from_disk = false;
+            return true;
+        }
+        from_disk = true;
+        return quarl_detail::read_include_text(path, text, limits) == quarl_detail::IncludeRead::ok;
+    }
+
+    // Files read before, by identity, that the include lines may name again without a new reading.
+    using ReadFiles = std::map<std::filesystem::path, SourceFile>;
+
+    // Reads the files that the include lines of the loaded files name, depth first in the order met,
+    // taking those of `earlier` as they are. A file that cannot be read is left out here: the
+    // effective tree reports it at its include line.
+    void load_includes(std::size_t main, ReadFiles* earlier = nullptr) {
         std::vector<std::pair<std::size_t, std::size_t>> stack{{main, 0}};
         while (!stack.empty()) {
             auto& [index, next] = stack.back();
@@ -100,26 +129,60 @@ struct SourceDocument::State {
             std::string context = files[index].block_path(include);
             std::filesystem::path resolved = quarl_detail::resolve_include(has_file || index > 0 ? files[index]._path : std::filesystem::path(),
                                                               written);
-            if (by_identity.count(quarl_detail::identity_of(resolved)) != 0) {
+            std::filesystem::path identity = quarl_detail::identity_of(resolved);
+            if (by_identity.count(identity) != 0) {
                 continue;
             }
+            if (earlier != nullptr) {
+                if (auto found = earlier->find(identity); found != earlier->end()) {
+                    SourceFile file = std::move(found->second);
+                    earlier->erase(found);
+                    file._path = std::move(resolved);
+                    file._context_path = std::move(context);
+                    stack.emplace_back(add_file(std::move(file)), 0);
+                    continue;
+                }
+            }
             std::string text;
-            if (quarl_detail::read_include_text(resolved, text, limits) != quarl_detail::IncludeRead::ok) {
+            bool from_disk = true;
+            if (!include_text(resolved, text, from_disk)) {
                 continue;
             }
             std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
+            files[added]._read_from_disk = from_disk;
             read(added);
             stack.emplace_back(added, 0);
         }
     }
 
+    // Finds the included files again after the include lines of a file changed: files still named
+    // keep their reading, files no longer named are dropped, newly named ones are read.
+    void reload_includes() {
+        ReadFiles earlier;
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            std::filesystem::path identity = quarl_detail::identity_of(files[i]._path);
+            earlier.emplace(std::move(identity), std::move(files[i]));
+        }
+        files.resize(1);
+        by_path.clear();
+        by_identity.clear();
+        by_path.emplace(files[0]._path, 0);
+        if (!files[0]._path.empty()) {
+            by_identity.emplace(quarl_detail::identity_of(files[0]._path), 0);
+        }
+        load_includes(0, &earlier);
+        tree.reset();
+    }
+
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
     static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file,
-                                          const IncludeLimits& limits) {
+                                          const IncludeLimits& limits, Overlays overlays = {}) {
         auto state = std::make_unique<State>();
         state->has_file = from_file;
         state->limits = limits;
+        state->overlays = std::move(overlays);
         state->add_file(std::move(path), std::move(text), {});
+        state->files[0]._read_from_disk = false;
         if (state->read(0)) {
             state->load_includes(0);
         }
@@ -140,16 +203,25 @@ struct SourceDocument::State {
         return text.substr(quarl_detail::byte_order_mark_size(text));
     }
 
+    // The texts of the included files the document holds, for a parse of its main text. Included
+    // files only: an include of the main file reads it as it stands on disk (or in its overlay).
+    quarl_detail::IncludeTexts included_texts() const {
+        return [this](const std::filesystem::path& resolved, std::string& text) {
+            if (std::optional<std::size_t> index = included_file_index(resolved)) {
+                text = without_mark(files[*index]._text);
+                return true;
+            }
+            if (const std::string* overlay = overlay_of(resolved)) {
+                text = without_mark(*overlay);
+                return true;
+            }
+            return false;
+        };
+    }
+
     const Node& effective_tree() const {
         if (!tree) {
-            // Included files only: an include of the main file reads it as it stands on disk.
-            auto texts = [this](const std::filesystem::path& resolved, std::string& text) {
-                std::optional<std::size_t> index = included_file_index(resolved);
-                if (index) {
-                    text = without_mark(files[*index]._text);
-                }
-                return index.has_value();
-            };
+            quarl_detail::IncludeTexts texts = included_texts();
             // The main text is parsed in place unless a mark must go first.
             const SourceFile& main = files.front();
             tree = quarl_detail::byte_order_mark_size(main._text) != 0

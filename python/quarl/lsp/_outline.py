@@ -104,8 +104,8 @@ def completion(
     names: Set[str] = set()
     for source in [analysis] + others:
         tree = source.tree()
-        section = tree.find(block) if tree is not None and block else tree
-        if section is not None:
+        sections = (tree.nodes_at(block) if block else [tree]) if tree is not None else []
+        for section in sections:
             names.update(child.path() for child in section.children() if child.type() in _NAMED)
     return [types.CompletionItem(label=name, kind=types.CompletionItemKind.Field) for name in sorted(names)]
 

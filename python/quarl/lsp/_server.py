@@ -17,7 +17,7 @@ from pygls.lsp.server import LanguageServer
 import _quarl
 import quarl
 
-from . import _diagnostics, _editing, _navigation, _outline
+from . import _actions, _completion_values, _diagnostics, _editing, _navigation, _outline
 from ._analysis import Analysis
 from ._transport import serve_io
 
@@ -246,8 +246,18 @@ async def completion(ls: QuarlLanguageServer, params: types.CompletionParams) ->
     uri = params.text_document.uri
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
     analysis = await ls.analysis(uri)
-    items = _outline.completion(analysis, params.position, others, _schema_or_none(analysis, ls.schema))
+    schema = _schema_or_none(analysis, ls.schema)
+    items = _completion_values.completion(analysis, params.position, schema)
+    if items is None:
+        items = _outline.completion(analysis, params.position, others, schema)
     return types.CompletionList(is_incomplete=False, items=items)
+
+
+@server.feature(types.TEXT_DOCUMENT_CODE_ACTION, types.CodeActionOptions(code_action_kinds=[types.CodeActionKind.QuickFix]))
+@_answering
+async def code_action(ls: QuarlLanguageServer, params: types.CodeActionParams) -> List[types.CodeAction]:
+    analysis = await ls.analysis(params.text_document.uri)
+    return _actions.code_actions(analysis, params, _schema_or_none(analysis, ls.schema))
 
 
 @server.feature(types.TEXT_DOCUMENT_FORMATTING)
