@@ -19,7 +19,10 @@ namespace {
 fs::path identity(const fs::path& file) {
     std::error_code error;
     fs::path canonical = fs::weakly_canonical(file, error);
-    return error ? fs::absolute(file).lexically_normal() : canonical;
+    if (error) {
+        canonical = fs::absolute(file, error);
+    }
+    return error ? file.lexically_normal() : canonical.lexically_normal();
 }
 
 // The files `file` includes, directly or through other files; none when it cannot be read or its

@@ -121,18 +121,27 @@ Configuration configuration_of(const fs::path& file, const toml::table& table, c
     return out;
 }
 
-// `path` relative to `folder`, with '/' between components, for matching globs.
-std::string relative_to(const fs::path& path, const fs::path& folder) {
-    return fs::absolute(path).lexically_normal().lexically_relative(folder).generic_string();
+// `path` made absolute and normal; empty when it cannot be (the working directory is gone), which
+// the command reports when it reads the path itself.
+fs::path absolute_path(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) {
+        absolute = absolute.parent_path();  // "dir/." and "dir/" are the folder itself
+    }
+    return error ? fs::path() : absolute;
 }
 
+// `path` relative to `folder`, with '/' between components, for matching globs.
+std::string relative_to(const fs::path& path, const fs::path& folder) {
+    return absolute_path(path).lexically_relative(folder).generic_string();
+}
+
+// The folder where the search for `input`'s configuration begins; empty when there is none.
 fs::path search_start(const fs::path& input) {
-    if (input.empty() || input == "-") {
-        return fs::current_path();
-    }
+    const fs::path absolute = absolute_path(input.empty() || input == "-" ? fs::path(".") : input);
     std::error_code error;
-    const fs::path absolute = fs::absolute(input).lexically_normal();
-    return fs::is_directory(absolute, error) ? absolute : absolute.parent_path();
+    return absolute.empty() || fs::is_directory(absolute, error) ? absolute : absolute.parent_path();
 }
 
 }  // namespace
@@ -188,9 +197,9 @@ std::vector<fs::path> Configuration::entry_point_files() const {
 }
 
 std::optional<Configuration> read_configuration(const fs::path& file) {
-    const fs::path absolute = fs::absolute(file).lexically_normal();
+    const fs::path absolute = absolute_path(file);
     std::optional<std::string> text = read_regular_file(absolute.string());
-    if (!text) {
+    if (absolute.empty() || !text) {
         throw ConfigurationError("cannot read the configuration file '" + file.string() + "'");
     }
     toml::table document;
@@ -225,7 +234,11 @@ Configuration find_configuration(const fs::path& input, const ConfigurationChoic
         return *chosen;
     }
     std::error_code error;
-    for (fs::path folder = search_start(input);; folder = folder.parent_path()) {
+    fs::path folder = search_start(input);
+    if (folder.empty()) {
+        return {};
+    }
+    for (;; folder = folder.parent_path()) {
         for (const char* name : {"quarl.toml", "pyproject.toml"}) {
             if (fs::is_regular_file(folder / name, error)) {
                 if (std::optional<Configuration> found = read_configuration(folder / name)) {
