@@ -16,8 +16,11 @@
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "parsed_document.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
@@ -149,7 +152,7 @@ void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& 
         std::size_t next;
     };
     std::vector<Open> stack;
-    stack.push_back({holder.node->_take_children(), 0});
+    stack.push_back({NodeAccess::take_children(*holder.node), 0});
     while (!stack.empty()) {
         Open& top = stack.back();
         if (top.next == top.list.size()) {
@@ -162,11 +165,11 @@ void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& 
             spliced.push_back(std::move(child));
             continue;
         }
-        NodeList children = content->second->_take_children();
+        NodeList children = NodeAccess::take_children(*content->second);
         pending.erase(content);
         stack.push_back({std::move(children), 0});
     }
-    holder.node->_adopt_children(std::move(spliced));
+    NodeAccess::adopt_children(*holder.node, std::move(spliced));
 }
 
 // The identity of a file for cycle detection.
