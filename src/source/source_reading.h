@@ -1,23 +1,36 @@
 // Cutting the text of one file into syntax items, from the items the parse itself meets.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "include_walk.h"
 #include "quarl/source.h"
 
 namespace quarl_detail {
 
+// A node of a file's own tree and the index of the item that wrote it.
+struct NodeItem {
+    const quarl::Node* node;
+    std::uint32_t item;
+};
+
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
+    // The diagnostics of reading the file alone: its syntax errors and, with its tree, its duplicate
+    // fields (rule "duplicate-field"); empty when it reads.
     std::vector<quarl::ErrorMessage> diagnostics;
-    // The file's own tree when it parsed and the reading keeps it, its include lines left as
-    // placeholders (IncludeNode): the effective tree too when has_includes is false.
-    std::unique_ptr<quarl::Node> root;
+    // The file's own tree when the reading keeps it and the text reads (duplicate fields allowed),
+    // its include lines left as placeholders (IncludeNode): the effective tree too when
+    // tree.has_includes is false. With the ":=" fields and duplicates the include walk settles with.
+    FileTree tree;
+    // Each node of the tree that an item wrote, with that item, ordered by node.
+    std::vector<NodeItem> node_items;
     bool has_includes = false;
 };
 
@@ -26,6 +39,9 @@ struct ReadingKeeps {
     // The file's own tree and the diagnostics of settling it (duplicate fields). Without it the parse
     // reads for the items alone: no root, and only the syntax diagnostics.
     bool tree = true;
+    // Whether the file is read as an included one: its top list is settled as part of the list its
+    // include line stands in.
+    bool joins_includer = false;
 
     // The items, the blocks and the diagnostics: what a reader of the text as written needs.
     static ReadingKeeps without_tree() {
