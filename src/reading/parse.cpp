@@ -341,32 +341,15 @@ std::filesystem::path resolve_include(const std::filesystem::path& including_fil
     return (including_file.empty() ? working_directory(written) : including_file.parent_path()) / path;
 }
 
-namespace {
-
-quarl_detail::ParsedDocument parse_text_of_file_into(const std::filesystem::path& filename, const std::string& text,
-                                                     const IncludeTexts& texts, const quarl::IncludeLimits& limits,
-                                                     Diagnostics& diagnostics) {
+std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
+                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits) {
+    Diagnostics diagnostics;
     FileTree parsed = quarl::parse_one(filename, text, diagnostics);
     if (parsed.has_includes) {
         std::filesystem::path base = filename.empty() ? working_directory(".") : filename.parent_path();
         expand_includes(parsed, base, filename, diagnostics, quarl::parsed_files(limits, &texts), limits);
     }
-    return {std::move(parsed.root), std::move(diagnostics.found)};
-}
-
-}  // namespace
-
-std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits) {
-    Diagnostics diagnostics;
-    return parse_text_of_file_into(filename, text, texts, limits, diagnostics).root;
-}
-
-ParsedDocument parse_text_of_file_keeping_going(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits) {
-    return quarl::parse_keeping_going([&](Diagnostics& diagnostics) {
-        return parse_text_of_file_into(filename, text, texts, limits, diagnostics);
-    });
+    return std::move(parsed.root);
 }
 
 }  // namespace quarl_detail

@@ -461,8 +461,10 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             reading.node_items.push_back({tie.node, item_of_event[tie.event]});
         }
     }
-    std::sort(reading.node_items.begin(), reading.node_items.end(),
-              [](const NodeItem& a, const NodeItem& b) { return std::less<const quarl::Node*>()(a.node, b.node); });
+    order_by_node(reading.node_items);
+    if (reading.tree.root) {
+        keep_live_nodes(reading.node_items, *reading.tree.root);
+    }
     return reading;
 }
 

@@ -1,7 +1,10 @@
 // Cutting the text of one file into syntax items, from the items the parse itself meets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +22,50 @@ struct NodeItem {
     std::uint32_t item;
 };
 
+// Orders `entries` (each with a `node`, listed in the order the nodes were made) by node, keeping
+// one entry a node: a node that settling dropped may have left its address to one made later, whose
+// entry, the later one, is the one that stands.
+template <class Entry>
+void order_by_node(std::vector<Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return std::less<const quarl::Node*>()(a.node, b.node); });
+    auto kept = entries.begin();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (std::next(it) == entries.end() || std::next(it)->node != it->node) {
+            *kept++ = *it;
+        }
+    }
+    entries.erase(kept, entries.end());
+}
+
+// Drops from `entries` (ordered by node, one a node) those of nodes no longer in the tree below
+// `root`: settling drops overridden fields and merged sections.
+template <class Entry>
+void keep_live_nodes(std::vector<Entry>& entries, const quarl::Node& root) {
+    std::vector<bool> live(entries.size(), false);
+    std::vector<const quarl::Node*> pending{&root};
+    while (!pending.empty()) {
+        const quarl::Node* node = pending.back();
+        pending.pop_back();
+        auto found = std::lower_bound(entries.begin(), entries.end(), node, [](const Entry& entry, const quarl::Node* at) {
+            return std::less<const quarl::Node*>()(entry.node, at);
+        });
+        if (found != entries.end() && found->node == node) {
+            live[static_cast<std::size_t>(found - entries.begin())] = true;
+        }
+        for (std::size_t i = 0, count = node->child_count(); i < count; ++i) {
+            pending.push_back(node->child(i));
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (live[i]) {
+            entries[kept++] = entries[i];
+        }
+    }
+    entries.resize(kept);
+}
+
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
@@ -29,7 +76,7 @@ struct FileReading {
     // its include lines left as placeholders (IncludeNode): the effective tree too when
     // tree.has_includes is false. With the ":=" fields and duplicates the include walk settles with.
     FileTree tree;
-    // Each node of the tree that an item wrote, with that item, ordered by node.
+    // Each node of the tree that an item wrote, with that item, ordered by node (empty without a tree).
     std::vector<NodeItem> node_items;
     bool has_includes = false;
 };
