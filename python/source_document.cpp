@@ -237,6 +237,24 @@ void bind_source_document(nb::module_& m) {
              "file"_a = nb::none(),
              nb::sig("def items(self, file: str | os.PathLike[str] | None = None) -> list[SyntaxItem]"),
              "The syntax items of the main file, or of the included file `file`, in order.")
+        .def("items_between",
+             [](const SourceDocument& self, std::size_t begin, std::size_t end, const std::optional<std::filesystem::path>& file) {
+                 const quarl::SourceFile& source = file_of(self, file);
+                 std::vector<std::pair<std::size_t, Item>> found;
+                 for (std::size_t index = source.item_at(begin); index < source.items().size(); ++index) {
+                     const quarl::SyntaxItem& item = source.items()[index];
+                     if (item.span.begin > end || (item.span.begin == end && end > begin)) {
+                         break;
+                     }
+                     found.emplace_back(index, Item{item, source.op(item), source.line_end(item)});
+                 }
+                 return found;
+             },
+             "begin"_a, "end"_a, "file"_a = nb::none(),
+             nb::sig("def items_between(self, begin: int, end: int, file: str | os.PathLike[str] | None = None) "
+                     "-> list[tuple[int, SyntaxItem]]"),
+             "The items of the main file (or of `file`) that hold a byte of [begin, end), or byte `begin`\n"
+             "when the range is empty, each with its index; found without going through the others.")
         .def("block_path",
              [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
                  const quarl::SourceFile& source = file_of(self, file);

@@ -2,7 +2,7 @@
 
 import os
 import pathlib
-from typing import List, Mapping, Optional, Sequence, Union
+from typing import List, Mapping, Optional, Sequence, Tuple, Union
 
 from _quarl import Finding as Finding
 from _quarl import NameOccurrence as NameOccurrence
@@ -57,6 +57,13 @@ class SourceDocument:
     def items(self, file: Union[None, str, "os.PathLike[str]"] = None) -> List[SyntaxItem]:
         """The syntax items of the main file, or of the included file ``file``, in order."""
         return self._source.items(file)
+
+    def items_between(
+        self, begin: int, end: int, file: Union[None, str, "os.PathLike[str]"] = None
+    ) -> List[Tuple[int, SyntaxItem]]:
+        """The items holding a byte of ``[begin, end)`` (or byte ``begin`` of an empty range) of the main
+        file (or of ``file``), each with its index."""
+        return self._source.items_between(begin, end, file)
 
     def block_path(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> str:
         """The path of the sections that enclose item ``item`` of the main file (or of ``file``)."""

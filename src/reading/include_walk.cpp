@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "include_node.h"
+#include "node_access.h"
 #include "parse_driver.h"
 
 namespace quarl_detail {
@@ -79,7 +80,7 @@ void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& 
         std::size_t next;
     };
     std::vector<Open> stack;
-    stack.push_back({holder.node->_take_children(), 0});
+    stack.push_back({NodeAccess::take_children(*holder.node), 0});
     while (!stack.empty()) {
         Open& top = stack.back();
         if (top.next == top.list.size()) {
@@ -92,11 +93,11 @@ void splice_includes(IncludeHolder& holder, NodeList& included, PendingContent& 
             spliced.push_back(std::move(child));
             continue;
         }
-        NodeList children = content->second->_take_children();
+        NodeList children = NodeAccess::take_children(*content->second);
         pending.erase(content);
         stack.push_back({std::move(children), 0});
     }
-    holder.node->_adopt_children(std::move(spliced));
+    NodeAccess::adopt_children(*holder.node, std::move(spliced));
 }
 
 // The identity of a file for cycle detection.

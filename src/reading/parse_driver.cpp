@@ -7,6 +7,7 @@
 
 #include "include_node.h"
 #include "paths.h"
+#include "node_access.h"
 
 // The scanner generated from scanner.l (reentrant, prefix QEL).
 struct yy_buffer_state;
@@ -347,7 +348,7 @@ void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
     // Nothing outside this parse can reach its file name until the parse returns.
-    node._set_location(_shared_filename._copy_unshared(), loc.begin.line, loc.begin.column);
+    NodeAccess::set_location(node, NodeAccess::copy_unshared(_shared_filename), loc.begin.line, loc.begin.column);
 }
 
 void ParseDriver::set_root(NodeList items) {
@@ -355,7 +356,7 @@ void ParseDriver::set_root(NodeList items) {
         settle(items, true);
     }
     auto document = std::make_unique<quarl::Root>();
-    document->_adopt_children(std::move(items));
+    NodeAccess::adopt_children(*document, std::move(items));
     root = std::move(document);
 }
 
@@ -365,7 +366,7 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
     for (std::size_t i = pieces.size() - 1; i-- > 0;) {
         auto section = std::make_unique<Section>(pieces[i]);
         stamp(*section, loc);
-        section->_set_implicit(true);
+        NodeAccess::set_implicit(*section, true);
         tie_to_item(*section, kind);
         section->add_child(std::move(node));
         node = std::move(section);
@@ -381,14 +382,14 @@ std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeLi
         // A plain name (the usual case) needs no splitting.
         auto section = std::make_unique<Section>(path);
         stamp(*section, loc);
-        section->_adopt_children(std::move(children));
+        NodeAccess::adopt_children(*section, std::move(children));
         tie_to_item(*section, header);
         built = std::move(section);
     } else {
         std::vector<std::string> pieces = split_path(path);
         auto section = std::make_unique<Section>(pieces.back());
         stamp(*section, loc);
-        section->_adopt_children(std::move(children));
+        NodeAccess::adopt_children(*section, std::move(children));
         tie_to_item(*section, header);
         built = wrap_in_sections(pieces, std::move(section), loc, header);
     }
@@ -418,7 +419,7 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     // its opening ones, which the scanner keeps.
     position value_start = was_verbatim && scanner != nullptr ? verbatim_start : value_at;
     if (value_start.line == loc.begin.line) {
-        field->_set_value_column(value_start.column + (was_verbatim ? 3 : 0));
+        NodeAccess::set_value_column(*field, value_start.column + (was_verbatim ? 3 : 0));
     }
     note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
     tie_to_item(*field, SyntaxEvent::Kind::field);
@@ -426,7 +427,7 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
         override_fields.insert(field.get());
     }
     if (is_override || loc.begin.line >= first_post_line) {
-        field->_set_created_by_override(true);
+        NodeAccess::set_created_by_override(*field, true);
     }
     if (!nested || pieces.size() == 1) {
         return field;

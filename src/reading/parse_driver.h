@@ -253,7 +253,7 @@ private:
     int _quoting_noted_line = 0;
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
-    quarl::SharedFileName _shared_filename;
+    quarl_detail::SharedFileName _shared_filename;
     // Diagnostics found past the listed ones.
     std::size_t _unlisted_errors = 0;
     // Where this parse's nodes are made.

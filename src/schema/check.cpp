@@ -10,8 +10,11 @@
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "unquote.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
@@ -112,7 +115,7 @@ std::vector<Finding> check_tree(const Node& root) {
         pending.pop_back();
         if (node->type() == NodeType::Field) {
             const auto& field = static_cast<const Field&>(*node);
-            if (field._created_by_override()) {
+            if (NodeAccess::created_by_override(field)) {
                 warn_created(root, field, findings);
             }
             if (has_brace_expr(field.raw_val())) {

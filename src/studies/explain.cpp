@@ -103,7 +103,9 @@ private:
             fs::path resolved = quarl_detail::resolve_include(
                 top.file, top.text.substr(item.name.begin, item.name.size()));
             std::string text;
-            if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
+            if (const std::string* held = _document.included_text(resolved)) {
+                text = *held;
+            } else if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
                 throw Error("cannot read included file '" + resolved.string() + "'");
             }
             std::string context = quarl_detail::block_path(top.reading.blocks, item.block, top.text, top.context);

@@ -60,6 +60,25 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
     return document;
 }
 
+LoadedDocument LoadedDocument::of(const SourceDocument& source) {
+    LoadedDocument document;
+    document._root = source.tree().clone();
+    const std::vector<SourceFile>& files = source.files();
+    document._path = files.front().path();
+    document._content = files.front().text();
+    document._first_main_line = 1;
+    document._first_post_line = 1 + line_count(document._content);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        document._included_texts.emplace(files[i].path(), files[i].text());
+    }
+    return document;
+}
+
+const std::string* LoadedDocument::included_text(const std::filesystem::path& path) const {
+    auto found = _included_texts.find(path);
+    return found == _included_texts.end() ? nullptr : &found->second;
+}
+
 WrittenAt LoadedDocument::written_at(const Node& node) const {
     WrittenAt at;
     if (node.line() <= 0) {

@@ -89,3 +89,22 @@ def test_paths_reach_one_occurrence_and_a_section_behind_a_field(study):
     shared["output/dir"] = "./out"
     del shared["output[1]"]
     assert shared.text() == "[output]\n  dir = ./out\n[]\n"
+
+
+def test_studies_take_the_object_with_its_edits(study):
+    doc = quarl.open(study / "main.i")
+    doc["Materials/steel/values"] = [46, 470, 7900]  # in the included file, not yet saved
+    [change] = quarl.diff(study / "main.i", doc)
+    assert (change.path, change.new.value) == ("Materials/steel/values", "46.0 470.0 7900.0")
+    assert str(change.new.written_at).endswith("materials.i:3:5")
+    explained = quarl.explain(doc, "Materials/steel/values")
+    assert [w.value_text for w in explained.writes] == ["'46.0 470.0 7900.0'"] and explained.typed == [46.0, 470.0, 7900.0]
+    assert quarl.explain(doc, "Stage[2]/t").typed == 2
+    with pytest.raises(quarl.Error, match="edits not yet written"):
+        quarl.sweep(doc, {"Mesh/ny": [4, 8]}, out=study / "out")
+    with pytest.raises(quarl.Error, match="pre and post lines"):
+        quarl.diff(doc, doc, post=["a = 1"])
+    doc.save()
+    variants = quarl.sweep(doc, {"Mesh/ny": [4, 8]}, out=study / "out")
+    assert [v.values["Mesh/ny"] for v in variants] == [4, 8]
+    assert quarl.diff(quarl.parse("a = 1\n"), quarl.parse("a = 1.0\n"))[0].kind == "changed"
