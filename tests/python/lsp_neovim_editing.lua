@@ -3,26 +3,11 @@
 -- README's command and asks for the semantic tokens (0.7 shows neither itself: the requests are sent as
 -- such), then applies the quick fix of the misspelt reference. Exits 0 when the hints, the tokens and
 -- the fixed line are as expected.
-local function fail(message)
-  io.stderr:write(message .. "\n")
-  vim.cmd("cquit 1")
-end
+local common = dofile(vim.fn.fnamemodify(debug.getinfo(1, "S").source:sub(2), ":h") .. "/lsp_neovim_common.lua")
+local fail = common.fail
 
 local function run()
-  local file = os.getenv("QUARL_LSP_FILE")
-  vim.cmd("edit " .. vim.fn.fnameescape(file))
-  local buffer = vim.api.nvim_get_current_buf()
-  local client_id = vim.lsp.start_client({
-    cmd = { os.getenv("QUARL_LSP_PYTHON"), "-m", "quarl.lsp" },
-    root_dir = vim.fn.fnamemodify(file, ":h"),
-  })
-  if not client_id then
-    fail("the server did not start")
-  end
-  vim.lsp.buf_attach_client(buffer, client_id)
-  if not vim.wait(20000, function() return #vim.diagnostic.get(buffer) > 0 end, 50) then
-    fail("no diagnostic was published")
-  end
+  local buffer, client_id = common.start()
   local document = { uri = vim.uri_from_bufnr(buffer) }
 
   -- The README's command that shows the hints (its file is named by QUARL_README_LUA).
@@ -66,8 +51,4 @@ local function run()
   vim.lsp.get_client_by_id(client_id).stop()
 end
 
-local ok, message = pcall(run)
-if not ok then
-  fail(tostring(message))
-end
-vim.cmd("qall!")
+common.run(run)
