@@ -1,4 +1,5 @@
-// What an editor asks beyond the document model: values written as text, semantic tokens, symbols.
+// What an editor asks beyond the document model: values written as text, semantic tokens, symbols,
+// and where an effective value comes from.
 #include <nanobind/stl/filesystem.h>
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/pair.h>
@@ -7,6 +8,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "bindings.h"
+#include "quarl/node.h"
 #include "quarl/semantic_tokens.h"
 #include "quarl/source.h"
 #include "quarl/symbols.h"
@@ -65,6 +67,35 @@ void bind_editor_functions(nb::module_& m) {
         "The sections and fields that the main file of `document` (or `file`) writes whose paths hold the\n"
         "characters of `query` in order, case aside: (path, is a section, name span, item span), at most\n"
         "`limit`, in text order.");
+    m.def(
+        "effective_field",
+        [](const quarl::SourceDocument& document, const std::string& path)
+            -> std::optional<std::tuple<std::optional<std::string>, std::filesystem::path, std::size_t, int, std::string>> {
+            const quarl::Node* node = document.tree().find(path);
+            if (node == nullptr || node->type() != quarl::NodeType::Field) {
+                return std::nullopt;
+            }
+            std::optional<quarl::SourceDocument::Origin> origin = document.origin(*node);
+            if (!origin) {
+                return std::nullopt;
+            }
+            std::optional<std::string> value;
+            try {
+                value = node->param<std::string>();
+            } catch (const quarl::Error&) {
+                // a value whose expression fails has no expansion to show; its diagnostic says why
+            }
+            const quarl::SyntaxItem& item = origin->file->items()[origin->item];
+            return std::make_tuple(value, origin->file->path(), origin->item, item.line,
+                                   std::string(origin->file->slice(origin->file->op(item))));
+        },
+        "document"_a, "path"_a,
+        nb::sig("def effective_field(document: SourceDocument, path: str) "
+                "-> tuple[str | None, pathlib.Path, int, int, str] | None"),
+        "The field at `path` of the effective tree of `document`, without copying the tree: its value\n"
+        "as read (${...} expanded; None when that fails), the file, item index and line (from 1) of the\n"
+        "line that wrote it and that line's operator; None when `path` is not a field. Raises Error when\n"
+        "the files do not parse.");
 }
 
 }  // namespace quarl_python

@@ -26,6 +26,7 @@ GENERATED_FILES = ("grammar.cpp", "grammar.h", "scanner.cpp")
 HEADER_LICENCES = {
     "nlohmann": Path("/usr/share/doc/nlohmann-json3-dev/copyright"),
     "valijson": Path("/usr/share/doc/libvalijson-dev/copyright"),
+    "toml++": Path("/usr/share/doc/libtomlplusplus-dev/copyright"),
 }
 
 

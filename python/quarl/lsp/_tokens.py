@@ -4,6 +4,7 @@ from lsprotocol import types
 
 import _quarl
 
+from . import _ranges
 from ._analysis import Analysis
 
 # In the order of the library's token kinds; the path of an include line is a string to a theme.
@@ -32,7 +33,7 @@ def full(analysis: Analysis) -> types.SemanticTokens:
 
 def in_range(analysis: Analysis, where: types.Range) -> types.SemanticTokens:
     """The tokens that hold a character of ``where``."""
-    return _tokens(analysis, analysis.offset(where.start), analysis.offset(where.end))
+    return _tokens(analysis, *_ranges.offsets(analysis, where))
 
 
 def _tokens(analysis: Analysis, begin: int, end: int) -> types.SemanticTokens:
