@@ -18,6 +18,7 @@
 
 namespace quarl {
 
+
 using quarl_detail::components;
 using quarl_detail::join_path;
 using quarl_detail::last_part;

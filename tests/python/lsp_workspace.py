@@ -12,6 +12,7 @@ async def start_in_workspace(client: LanguageClient, tmp_path_factory: pytest.Te
     """Writes ``files`` into a new folder, which becomes ``client.root``, and initializes the session there."""
     root = tmp_path_factory.mktemp("workspace")
     for name, text in files.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
         (root / name).write_text(text)
     client.root = root
     await client.initialize_session(

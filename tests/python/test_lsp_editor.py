@@ -35,6 +35,10 @@ FILES = {
     "schema.json": json.dumps(SCHEMA),
     "base.i": "[Mesh]\n  nx = 10\n  ny = 20\n[]\n",
     "dup.i": "a = 1\na = 2\n",
+    "sub/deep.i": "[Deep]\n  depth_param = 1\n[]\n",
+    ".hidden/deep.i": "hidden_depth = 1\n",
+    "build/deep.i": "built_depth = 1\n",
+    "notes.txt": "deep_text = 1\n",
 }
 
 
@@ -139,3 +143,107 @@ async def test_quick_fix_of_an_included_file_edits_that_file(client: LanguageCli
     edit = found["Override with ':='"].edit
     assert list(edit.changes) == [uri_of(client, "dup.i")]
     assert apply(FILES["dup.i"], edit.changes[uri_of(client, "dup.i")]) == "a = 1\na := 2\n"
+
+
+TOKEN_TEXT = "!include base.i\n[Mesh]\n  a/nz := ${Mesh/ny} # c\n[]\nlabel = 'é ${env HOME}'\n"
+
+
+def decoded(data: List[int]) -> List[tuple]:
+    """(line, column, length, type) of each token of the relative form."""
+    from quarl.lsp._tokens import LEGEND
+
+    out, line, column = [], 0, 0
+    for at in range(0, len(data), 5):
+        line, column = line + data[at], (column if data[at] == 0 else 0) + data[at + 1]
+        out.append((line, column, data[at + 2], LEGEND.token_types[data[at + 3]]))
+    return out
+
+
+async def test_semantic_tokens_whole_and_of_a_range(client: LanguageClient):
+    uri = await opened(client, "tokens.i", TOKEN_TEXT)
+    document = types.TextDocumentIdentifier(uri=uri)
+    whole = await client.text_document_semantic_tokens_full_async(types.SemanticTokensParams(text_document=document))
+    assert decoded(whole.data) == [
+        (0, 0, 8, "keyword"), (0, 9, 6, "string"),
+        (1, 1, 4, "namespace"),
+        (2, 2, 1, "namespace"), (2, 4, 2, "property"), (2, 7, 2, "operator"),
+        (2, 10, 2, "macro"), (2, 12, 4, "variable"), (2, 17, 2, "variable"), (2, 19, 1, "macro"), (2, 21, 3, "comment"),
+        (4, 0, 5, "property"), (4, 6, 1, "operator"),
+        # the columns count UTF-16 code units: "é" is one, two bytes
+        (4, 8, 3, "string"), (4, 11, 2, "macro"), (4, 13, 3, "function"), (4, 16, 5, "string"), (4, 21, 1, "macro"),
+        (4, 22, 1, "string"),
+    ]
+    last_line = types.Range(start=types.Position(line=4, character=0), end=types.Position(line=5, character=0))
+    part = await client.text_document_semantic_tokens_range_async(
+        types.SemanticTokensRangeParams(text_document=document, range=last_line)
+    )
+    assert decoded(part.data) == decoded(whole.data)[-8:]
+
+
+async def test_range_formatting_changes_only_the_lines_of_the_range(client: LanguageClient):
+    text = "[a]\nx   =  1\n\n\ny=2\n[]\n"
+    uri = await opened(client, "range.i", text)
+    edits = await client.text_document_range_formatting_async(
+        types.DocumentRangeFormattingParams(
+            text_document=types.TextDocumentIdentifier(uri=uri),
+            range=types.Range(start=types.Position(line=4, character=0), end=types.Position(line=4, character=3)),
+            options=types.FormattingOptions(tab_size=2, insert_spaces=True),
+        )
+    )
+    assert apply(text, edits) == "[a]\nx   =  1\n\n\n  y = 2\n[]\n"
+
+
+async def test_document_link_of_an_include_line(client: LanguageClient):
+    uri = await opened(client, "links.i", "# base\n!include base.i\n")
+    (link,) = await client.text_document_document_link_async(
+        types.DocumentLinkParams(text_document=types.TextDocumentIdentifier(uri=uri))
+    )
+    assert link.target == uri_of(client, "base.i")
+    assert (link.range.start.line, link.range.start.character, link.range.end.character) == (1, 9, 15)
+
+
+async def test_workspace_symbols_skip_hidden_and_build_folders_and_follow_watched_files(client: LanguageClient):
+    async def found(query: str) -> set:
+        symbols = await client.workspace_symbol_async(types.WorkspaceSymbolParams(query=query))
+        return {(symbol.name, pathlib.Path(uris.to_fs_path(symbol.location.uri)).name) for symbol in symbols}
+
+    assert await found("depth") == {("Deep/depth_param", "deep.i")}
+    created = pathlib.Path(client.root) / "sub" / "later.i"
+    created.write_text("later_depth = 2\n")
+    assert ("later_depth", "later.i") not in await found("depth")
+    client.workspace_did_change_watched_files(
+        types.DidChangeWatchedFilesParams(changes=[types.FileEvent(uri=uris.from_fs_path(str(created)), type=types.FileChangeType.Created)])
+    )
+    assert ("later_depth", "later.i") in await found("lat_dep")  # characters in order, case aside
+
+
+async def hints(client: LanguageClient, uri: str, first: int = 0, last: int = 99) -> List[tuple]:
+    found = await client.text_document_inlay_hint_async(
+        types.InlayHintParams(
+            text_document=types.TextDocumentIdentifier(uri=uri),
+            range=types.Range(start=types.Position(line=first, character=0), end=types.Position(line=last, character=0)),
+        )
+    )
+    return [(hint.position.line, hint.position.character, hint.label) for hint in found or []]
+
+
+async def test_inlay_hints_of_expansions_overrides_and_includes(client: LanguageClient):
+    main = "!include base.i\nMesh/nx := 30\nlabel = 'n${Mesh/nx}'\na = 1\na := 5\n"
+    uri = await opened(client, "hints.i", main)
+    assert await hints(client, uri) == [
+        (0, 15, "2 parameters"),
+        (2, 21, "= n30"),
+        (3, 5, "→ 5 (line 5)"),
+    ]
+    assert await hints(client, uri, 2, 3) == [(2, 21, "= n30")]
+    # The included file, open as it is on disk, shows what the open file that includes it makes of it.
+    base = await opened(client, "base.i", FILES["base.i"])
+    assert await hints(client, base) == [(1, 9, "→ 30 (hints.i:2)")]
+
+
+async def test_inlay_hints_turned_off_in_the_settings(client: LanguageClient):
+    uri = await opened(client, "hints_off.i", "a = 1\na := 2\n")
+    assert await hints(client, uri) != []
+    client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {"inlayHints": False}}))
+    assert await hints(client, uri) == []
+    client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {}}))
