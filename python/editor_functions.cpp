@@ -37,15 +37,16 @@ void bind_editor_functions(nb::module_& m) {
         "a value no text reads back as.");
     m.def(
         "semantic_tokens",
-        [](const quarl::SourceDocument& document, std::size_t begin, std::size_t end,
-           const std::optional<std::filesystem::path>& file) {
+        [](const quarl::SourceDocument& document, std::size_t begin, std::size_t end, std::size_t line,
+           std::size_t line_start, const std::optional<std::filesystem::path>& file) {
             const quarl::SourceFile& source = file_in(document, file);
-            return quarl::relative_token_form(source, quarl::semantic_tokens(source, begin, end));
+            return quarl::relative_token_form(source, quarl::semantic_tokens(source, begin, end), line, line_start);
         },
-        "document"_a, "begin"_a, "end"_a, "file"_a = nb::none(),
-        nb::sig("def semantic_tokens(document: SourceDocument, begin: int, end: int, "
+        "document"_a, "begin"_a, "end"_a, "line"_a = 0, "line_start"_a = 0, "file"_a = nb::none(),
+        nb::sig("def semantic_tokens(document: SourceDocument, begin: int, end: int, line: int = 0, line_start: int = 0, "
                 "file: str | os.PathLike[str] | None = None) -> list[int]"),
         "The semantic tokens of the bytes [begin, end) of the main file of `document` (or of `file`),\n"
+        "lines counted from `line` (from 0), which starts at byte `line_start` at or before `begin`;\n"
         "five numbers a token in the relative form of the language server protocol: line delta, start\n"
         "delta and length in UTF-16 code units, kind, 0. Kinds count from 0 in this order: section,\n"
         "field, operator, number, string, keyword, reference mark, reference part, command, comment,\n"
@@ -96,6 +97,33 @@ void bind_editor_functions(nb::module_& m) {
         "as read (${...} expanded; None when that fails), the file, item index and line (from 1) of the\n"
         "line that wrote it and that line's operator; None when `path` is not a field. Raises Error when\n"
         "the files do not parse.");
+    m.def(
+        "fields_below",
+        [](const quarl::SourceDocument& document, const std::string& path) {
+            std::vector<std::string> paths;
+            const quarl::Node& tree = document.tree();
+            const quarl::Node* top = path.empty() ? &tree : tree.find(path);
+            std::vector<const quarl::Node*> pending;
+            if (top != nullptr && top->type() != quarl::NodeType::Field) {
+                pending.push_back(top);
+            }
+            while (!pending.empty()) {
+                const quarl::Node* node = pending.back();
+                pending.pop_back();
+                for (const quarl::Node* child : node->children()) {
+                    if (child->type() == quarl::NodeType::Field) {
+                        paths.push_back(child->fullpath());
+                    } else if (child->type() == quarl::NodeType::Section) {
+                        pending.push_back(child);
+                    }
+                }
+            }
+            return paths;
+        },
+        "document"_a, "path"_a,
+        "The full paths of the fields below the section at `path` ('' for the top) of the effective tree\n"
+        "of `document`, without copying the tree; empty when `path` is no section. Raises Error when the\n"
+        "files do not parse.");
 }
 
 }  // namespace quarl_python
