@@ -13,4 +13,5 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_source_document(m);
     quarl_python::bind_format_functions(m);
     quarl_python::bind_study_functions(m);
+    quarl_python::bind_editor_functions(m);
 }

@@ -27,16 +27,18 @@ if [ ! -f "$work/deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --build "$work/gtest" --parallel >/dev/null
   cmake --install "$work/gtest" >/dev/null
 fi
-# The schema libraries are header-only: the system's copies serve, from a folder that holds nothing
-# else, so that the cross compiler sees none of the host's C library headers.
-ln -sfn /usr/include/nlohmann "$work/deps/include/nlohmann"
-ln -sfn /usr/include/valijson "$work/deps/include/valijson"
+# The header-only libraries (schemas, configuration files): the system's copies serve, from a folder
+# that holds nothing else, so that the cross compiler sees none of the host's C library headers.
+for library in nlohmann valijson toml++; do
+  ln -sfn "/usr/include/$library" "$work/deps/include/$library"
+done
 
 echo "== building the library, the tool and the C++ tests for Windows (build-windows/quarl)"
 cmake -S . -B "$work/quarl" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DQUARL_BUILD_PYTHON=OFF -DQUARL_WITH_RE2=OFF -DQUARL_WITH_EDITORCONFIG=OFF \
   -DGTest_DIR="$work/deps/lib/cmake/GTest" \
-  -DQUARL_NLOHMANN_JSON_INCLUDE_DIR="$work/deps/include" -DQUARL_VALIJSON_INCLUDE_DIR="$work/deps/include" >/dev/null
+  -DQUARL_NLOHMANN_JSON_INCLUDE_DIR="$work/deps/include" -DQUARL_VALIJSON_INCLUDE_DIR="$work/deps/include" \
+  -DQUARL_TOMLPLUSPLUS_INCLUDE_DIR="$work/deps/include" >/dev/null
 cmake --build "$work/quarl" --parallel
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all

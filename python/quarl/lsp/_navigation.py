@@ -30,7 +30,8 @@ def hover(
         return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=text), range=where.range)
     lines = [f"**{name.path}**"]
     tree = analysis.tree()
-    node = tree.find(name.path) if tree is not None else None
+    places = tree.nodes_at(name.path) if tree is not None else []
+    node = places[0] if places else None
     if node is not None and node.type() == quarl.NodeType.Field:
         lines += _value_lines(node)
     elif node is not None:
