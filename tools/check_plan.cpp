@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "configuration.h"
+#include "document.h"
 #include "quarl/source.h"
 
 namespace quarl_tool {
@@ -29,8 +31,13 @@ fs::path identity(const fs::path& file) {
 // includes go round in a circle (its own check reports that).
 std::set<fs::path> included_by(const fs::path& file) {
     std::set<fs::path> out;
+    // Only a text that holds the include keyword can include anything: most are not read further.
+    std::optional<std::string> text = read_regular_file(file.string());
+    if (!text || text->find("!include") == std::string::npos) {
+        return out;
+    }
     try {
-        const quarl::SourceDocument document = quarl::SourceDocument::open(file);
+        const quarl::SourceDocument document = quarl::SourceDocument::from_file_text(file, std::move(*text));
         for (std::size_t i = 1; i < document.files().size(); ++i) {
             out.insert(identity(document.files()[i].path()));
         }
