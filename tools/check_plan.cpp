@@ -93,8 +93,13 @@ CheckPlan plan_checks(const std::vector<std::string>& files) {
     plan.alone.assign(files.size(), false);
     // The entry points of the files' configurations, and every file that may include another.
     std::set<fs::path> entry_points;
+    std::set<fs::path> configurations_read;
     for (const std::string& file : files) {
-        for (const fs::path& entry : configuration_for(file).entry_point_files()) {
+        const Configuration& configuration = configuration_for(file);
+        if (!configurations_read.insert(configuration.file).second) {
+            continue;
+        }
+        for (const fs::path& entry : configuration.entry_point_files()) {
             entry_points.insert(identity(entry));
         }
     }
