@@ -42,6 +42,10 @@ std::vector<SemanticToken> semantic_tokens(const SourceFile& file, std::size_t b
 // when on the same line, else from the line start), its length in UTF-16 code units, its kind and 0.
 // A token over several lines is given as one token a line. A byte that is not part of valid UTF-8
 // counts as one code unit, as the editor sees it once replaced by U+FFFD.
-std::vector<std::uint32_t> relative_token_form(const SourceFile& file, const std::vector<SemanticToken>& tokens);
+// `known_line` is a line known to start at byte `known_line_start`, at or before the first token: lines
+// are counted from there (from the start of the text by default), so that the tokens of a range
+// cost in proportion to the range.
+std::vector<std::uint32_t> relative_token_form(const SourceFile& file, const std::vector<SemanticToken>& tokens,
+                                               std::size_t known_line = 0, std::size_t known_line_start = 0);
 
 }  // namespace quarl

@@ -355,13 +355,13 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
     if (!original.diagnostics.empty()) {
         throw Error(original.diagnostics);
     }
-    if (!original.root) {
+    if (!original.tree.root) {
         throw Error(display_name(filename) + " does not parse");
     }
     std::string formatted = Formatter(text, original.items, options).run();
     FileReading reread = quarl_detail::read_items(filename, formatted);
     std::optional<ErrorMessage> difference;
-    if (!reread.diagnostics.empty() || !reread.root) {
+    if (!reread.diagnostics.empty() || !reread.tree.root) {
         difference = ErrorMessage{{}, 0, 0, "the formatted text would not parse"};
     } else {
         difference = quarl_detail::first_difference(text, original, formatted, reread);

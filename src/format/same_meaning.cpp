@@ -201,7 +201,7 @@ std::optional<quarl::ErrorMessage> first_difference(const std::string& original_
             compare_items(original_text, original.items, formatted_text, formatted.items)) {
         return difference;
     }
-    return compare_trees(*original.root, *formatted.root);
+    return compare_trees(*original.tree.root, *formatted.tree.root);
 }
 
 }  // namespace quarl_detail

@@ -294,6 +294,10 @@ void ParseDriver::reset_build_state() {
     if (syntax_events != nullptr) {
         syntax_events->clear();
     }
+    if (node_events != nullptr) {
+        node_events->clear();
+    }
+    _open_header_events.clear();
     syntax_error_at = {0, 0};
     errors.clear();
     _unlisted_errors = 0;
@@ -324,7 +328,22 @@ std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const locatio
         std::make_unique<quarl::Comment>(build == Build::tree ? std::move(text) : std::string(), false);
     stamp(*comment, loc);
     note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
+    tie_to_item(*comment, SyntaxEvent::Kind::comment);
     return comment;
+}
+
+void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
+    if (node_events == nullptr || syntax_events == nullptr || syntax_events->empty()) {
+        return;
+    }
+    std::uint32_t event = static_cast<std::uint32_t>(syntax_events->size() - 1);
+    if (kind == SyntaxEvent::Kind::section_header) {
+        if (_open_header_events.empty()) {
+            return;
+        }
+        event = _open_header_events.back();
+    }
+    node_events->push_back({&node, event});
 }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
@@ -342,11 +361,13 @@ void ParseDriver::set_root(NodeList items) {
 }
 
 std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::string>& pieces,
-                                                    std::unique_ptr<Node> node, const location& loc) {
+                                                    std::unique_ptr<Node> node, const location& loc,
+                                                    SyntaxEvent::Kind kind) {
     for (std::size_t i = pieces.size() - 1; i-- > 0;) {
         auto section = std::make_unique<Section>(pieces[i]);
         stamp(*section, loc);
         NodeAccess::set_implicit(*section, true);
+        tie_to_item(*section, kind);
         section->add_child(std::move(node));
         node = std::move(section);
     }
@@ -355,18 +376,27 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
     settle(children, true);
+    const SyntaxEvent::Kind header = SyntaxEvent::Kind::section_header;
+    std::unique_ptr<Node> built;
     if (path.find('/') == std::string::npos) {
         // A plain name (the usual case) needs no splitting.
         auto section = std::make_unique<Section>(path);
         stamp(*section, loc);
         NodeAccess::adopt_children(*section, std::move(children));
-        return section;
+        tie_to_item(*section, header);
+        built = std::move(section);
+    } else {
+        std::vector<std::string> pieces = split_path(path);
+        auto section = std::make_unique<Section>(pieces.back());
+        stamp(*section, loc);
+        NodeAccess::adopt_children(*section, std::move(children));
+        tie_to_item(*section, header);
+        built = wrap_in_sections(pieces, std::move(section), loc, header);
     }
-    std::vector<std::string> pieces = split_path(path);
-    auto section = std::make_unique<Section>(pieces.back());
-    stamp(*section, loc);
-    NodeAccess::adopt_children(*section, std::move(children));
-    return wrap_in_sections(pieces, std::move(section), loc);
+    if (!_open_header_events.empty()) {
+        _open_header_events.pop_back();
+    }
+    return built;
 }
 
 std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
@@ -392,6 +422,7 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
         NodeAccess::set_value_column(*field, value_start.column + (was_verbatim ? 3 : 0));
     }
     note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
+    tie_to_item(*field, SyntaxEvent::Kind::field);
     if (is_override) {
         override_fields.insert(field.get());
     }
@@ -401,13 +432,14 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     if (!nested || pieces.size() == 1) {
         return field;
     }
-    return wrap_in_sections(pieces, std::move(field), loc);
+    return wrap_in_sections(pieces, std::move(field), loc, SyntaxEvent::Kind::field);
 }
 
 std::unique_ptr<Node> ParseDriver::build_include(std::string path, const location& loc) {
     auto placeholder = std::make_unique<IncludeNode>(std::move(path));
     stamp(*placeholder, loc);
     note_item(SyntaxEvent::Kind::include, loc.begin, loc.end);
+    tie_to_item(*placeholder, SyntaxEvent::Kind::include);
     ++include_count;
     return placeholder;
 }

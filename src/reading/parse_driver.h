@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -40,6 +41,12 @@ struct SyntaxEvent {
     Kind kind;
     position begin;
     position end;
+};
+
+// A node of the tree and the item (an index into the syntax events) that wrote it.
+struct NodeEvent {
+    const quarl::Node* node;
+    std::uint32_t event;
 };
 
 // One entry of the table that settling uses to find the same name among siblings.
@@ -105,9 +112,13 @@ public:
 
     // Records a syntax error at the beginning of `loc`.
     void report_error(const location& loc, const std::string& message);
-    // Records an item for the source-preserving view, when one is being built.
+    // Records an item for the source-preserving view, when one is being built; a header's record
+    // waits for the section that build_section makes.
     void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
         if (syntax_events != nullptr) {
+            if (kind == SyntaxEvent::Kind::section_header && node_events != nullptr) {
+                _open_header_events.push_back(static_cast<std::uint32_t>(syntax_events->size()));
+            }
             syntax_events->push_back({kind, begin, end});
         }
     }
@@ -200,9 +211,18 @@ public:
     // How many include placeholders this parse built (none: the tree needs no include pass).
     std::size_t include_count = 0;
 
+    // Where each node built is tied to the item that wrote it (null when nobody asks; asked for
+    // together with syntax_events): fields, comments, sections and include placeholders, and the
+    // implicit sections around a nested path, which the same item wrote.
+    std::vector<NodeEvent>* node_events = nullptr;
+
 private:
+    // Ties `node` to the item recorded last (a header's: the innermost open one).
+    void tie_to_item(const quarl::Node& node, SyntaxEvent::Kind kind);
+    // Wraps `node` in implicit sections for the leading `pieces` of its path, tied to the item `kind`.
     std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
-                                                  std::unique_ptr<quarl::Node> node, const location& loc);
+                                                  std::unique_ptr<quarl::Node> node, const location& loc,
+                                                  SyntaxEvent::Kind kind);
     void record(const location& loc, std::string message);
     // Records a diagnostic: the first quarl::kMaxDiagnostics are listed, the rest only counted.
     void add_error(quarl::ErrorMessage message);
@@ -225,6 +245,8 @@ private:
         position at;
     };
     std::vector<OpenSection> _open_sections;
+    // The records of the headers whose sections are not built yet, innermost last.
+    std::vector<std::uint32_t> _open_header_events;
     OpenSection _header;  // the header being read
     // Where each line of the input starts, made on the first need; the line that has had its quoting note.
     std::vector<std::size_t> _line_starts;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "include_texts.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
@@ -32,10 +31,5 @@ ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fna
                                                 const quarl::IncludeLimits& limits = {});
 ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post, const quarl::IncludeLimits& limits = {});
-
-// As parse_text_of_file (the text of a file whose included files' texts `texts` may hold), going on
-// as the calls above do.
-ParsedDocument parse_text_of_file_keeping_going(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits = {});
 
 }  // namespace quarl_detail

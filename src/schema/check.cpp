@@ -140,11 +140,11 @@ std::vector<Finding> check_tree(const Node& root) {
 
 namespace quarl_detail {
 
-std::vector<quarl::Finding> findings_of(const ParsedDocument& parsed) {
+std::vector<quarl::Finding> findings_of(const std::vector<quarl::ErrorMessage>& diagnostics, const quarl::Node* root) {
     std::vector<quarl::Finding> findings;
-    quarl::add_errors(parsed.errors, findings, "unreadable-input");
-    if (parsed.root) {
-        std::vector<quarl::Finding> more = quarl::check_tree(*parsed.root);
+    quarl::add_errors(diagnostics, findings, "unreadable-input");
+    if (root != nullptr) {
+        std::vector<quarl::Finding> more = quarl::check_tree(*root);
         findings.insert(findings.end(), more.begin(), more.end());
     }
     return findings;
@@ -154,7 +154,13 @@ std::vector<quarl::Finding> findings_of(const ParsedDocument& parsed) {
 
 namespace quarl {
 
-using quarl_detail::findings_of;
+namespace {
+
+std::vector<Finding> findings_of(const quarl_detail::ParsedDocument& parsed) {
+    return quarl_detail::findings_of(parsed.errors, parsed.root.get());
+}
+
+}  // namespace
 
 std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                 const std::vector<std::string>& post) {

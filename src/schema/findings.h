@@ -8,8 +8,8 @@
 
 namespace quarl_detail {
 
-// The diagnostics of `parsed` as findings (entries beginning with "note: " as notes), then what
-// check_tree finds in its tree when it has one.
-std::vector<quarl::Finding> findings_of(const ParsedDocument& parsed);
+// The diagnostics of a document as findings (entries beginning with "note: " as notes), then what
+// check_tree finds in its tree `root` when it has one.
+std::vector<quarl::Finding> findings_of(const std::vector<quarl::ErrorMessage>& diagnostics, const quarl::Node* root);
 
 }  // namespace quarl_detail

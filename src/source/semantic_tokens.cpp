@@ -157,6 +157,7 @@ std::size_t utf16_units(const std::string& text, std::size_t at, std::size_t end
 std::vector<SemanticToken> semantic_tokens(const SourceFile& file, std::size_t begin, std::size_t end) {
     std::vector<SemanticToken> tokens;
     const std::vector<SyntaxItem>& items = file.items();
+    tokens.reserve(std::min(items.size(), end - std::min(begin, end)) * 5);
     Tokens cutter(file, tokens);
     for (std::size_t index = file.item_at(begin); index < items.size() && items[index].span.begin < end; ++index) {
         cutter.item(items[index]);
@@ -166,35 +167,48 @@ std::vector<SemanticToken> semantic_tokens(const SourceFile& file, std::size_t b
     return tokens;
 }
 
-std::vector<std::uint32_t> relative_token_form(const SourceFile& file, const std::vector<SemanticToken>& tokens) {
+std::vector<std::uint32_t> relative_token_form(const SourceFile& file, const std::vector<SemanticToken>& tokens,
+                                               std::size_t known_line, std::size_t known_line_start) {
     const std::string& text = file.text();
     std::vector<std::uint32_t> out;
     out.reserve(tokens.size() * 5);
     if (tokens.empty()) {
         return out;
     }
-    // Where the walk stands: its line and that line's first byte; and the token before (the first
-    // is placed from the start of the text, also for a range).
-    std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.begin() + tokens.front().span.begin, '\n'));
-    std::size_t line_start = tokens.front().span.begin == 0 ? std::string::npos : text.rfind('\n', tokens.front().span.begin - 1);
-    line_start = line_start == std::string::npos ? 0 : line_start + 1;
+    // Where the walk stands: its line, that line's first byte and the line feed that ends it, so that
+    // each line is searched once; and the token before (the first is placed from the start of the
+    // text, also for a range).
+    const std::size_t first = tokens.front().span.begin;
+    if (known_line_start > first) {
+        known_line = 0;
+        known_line_start = 0;
+    }
+    std::size_t line = known_line;
+    std::size_t line_start = known_line_start;
+    std::size_t line_feed = text.find('\n', line_start);
     std::size_t last_line = 0;
     std::size_t last_start = 0;   // byte where the token before started
     std::size_t last_column = 0;  // its column in UTF-16 units
-    const auto emit = [&](std::size_t from, std::size_t to, TokenKind kind) {
-        for (std::size_t newline = text.find('\n', line_start); newline < from; newline = text.find('\n', line_start)) {
+    const auto reach = [&](std::size_t at) {
+        while (line_feed < at) {
             ++line;
-            line_start = newline + 1;
+            line_start = line_feed + 1;
+            line_feed = text.find('\n', line_start);
         }
-        std::size_t column;
-        if (line == last_line && last_start >= line_start) {
-            column = last_column + utf16_units(text, last_start, from);
-        } else {
-            column = utf16_units(text, line_start, from);
-        }
+    };
+    reach(first);
+    // In ASCII text a byte is a code unit: most files are, and then nothing is counted.
+    const std::size_t past_last = tokens.back().span.end;
+    const bool ascii = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(line_start),
+                                   text.begin() + static_cast<std::ptrdiff_t>(past_last),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto units = [&](std::size_t from, std::size_t to) { return ascii ? to - from : utf16_units(text, from, to); };
+    const auto emit = [&](std::size_t from, std::size_t to, TokenKind kind) {
+        const std::size_t column = line == last_line && last_start >= line_start ? last_column + units(last_start, from)
+                                                                                  : units(line_start, from);
         out.push_back(static_cast<std::uint32_t>(line - last_line));
         out.push_back(static_cast<std::uint32_t>(line == last_line ? column - last_column : column));
-        out.push_back(static_cast<std::uint32_t>(utf16_units(text, from, to)));
+        out.push_back(static_cast<std::uint32_t>(units(from, to)));
         out.push_back(static_cast<std::uint32_t>(kind));
         out.push_back(0);
         last_line = line;
@@ -203,15 +217,14 @@ std::vector<std::uint32_t> relative_token_form(const SourceFile& file, const std
     };
     for (const SemanticToken& token : tokens) {
         // A token over several lines (a value in triple quotes) is one token a line, line endings left out.
-        std::size_t from = token.span.begin;
-        while (from < token.span.end) {
-            std::size_t newline = text.find('\n', from);
-            std::size_t to = newline == std::string::npos || newline >= token.span.end ? token.span.end : newline;
-            std::size_t shown = to > from && text[to - 1] == '\r' ? to - 1 : to;
+        for (std::size_t from = token.span.begin; from < token.span.end;) {
+            reach(from);
+            const std::size_t to = std::min(line_feed, static_cast<std::size_t>(token.span.end));
+            const std::size_t shown = to > from && text[to - 1] == '\r' ? to - 1 : to;
             if (shown > from) {
                 emit(from, shown, token.kind);
             }
-            from = to == token.span.end ? to : to + 1;
+            from = to + 1;
         }
     }
     return out;

@@ -125,16 +125,10 @@ bool SourceDocument::update_text(const fs::path& path, std::string text) {
 const Node& SourceDocument::tree() const { return _state->effective_tree(); }
 
 std::optional<SourceDocument::Origin> SourceDocument::origin(const Node& node) const {
-    const auto found = _state->by_path.find(node.filename());
-    if (found == _state->by_path.end()) {
-        return std::nullopt;
+    if (auto found = _state->origin_of(node)) {
+        return Origin{&_state->files[found->first], found->second};
     }
-    const std::size_t index = found->second;
-    std::optional<std::size_t> item = _state->item_at_position(index, node.line(), node.column());
-    if (!item) {
-        return std::nullopt;
-    }
-    return Origin{&_state->files[index], *item};
+    return std::nullopt;
 }
 
 std::vector<fs::path> SourceDocument::changed_files() const {

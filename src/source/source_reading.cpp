@@ -133,7 +133,10 @@ struct Core {
     SyntaxEvent::Kind kind;
     std::uint32_t begin;
     std::uint32_t end;
+    std::uint32_t event;  // the index of its record
 };
+
+constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
 
 class ItemCutter {
 public:
@@ -150,8 +153,11 @@ public:
         return _count;
     }
 
-    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count) {
+    // The items; `item_of_event` (sized for every record) gets the index of the item each record became.
+    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count,
+                                std::vector<std::uint32_t>* item_of_event = nullptr) {
         _items.reserve(expected_count);
+        _item_of_event = item_of_event;
         run(cores);
         return std::move(_items);
     }
@@ -167,12 +173,14 @@ private:
             std::size_t lead = gap(cursor, core.begin);
             SyntaxItem item = make_item(core, lead);
             std::size_t end = core.end;
+            tie(core);
             // A comment later on the same line belongs to this item.
             if (i + 1 < cores.size() && cores[i + 1].kind == SyntaxEvent::Kind::comment &&
                 core.kind != SyntaxEvent::Kind::comment && same_line_blanks(end, cores[i + 1].begin)) {
                 item.comment = {cores[i + 1].begin, cores[i + 1].end};
                 end = cores[i + 1].end;
                 ++i;
+                tie(cores[i]);
             }
             item.span.end = end;
             cursor = end;
@@ -180,6 +188,13 @@ private:
             push(std::move(item));
         }
         gap(cursor, _text.size());
+    }
+
+    // Notes that `core`'s record becomes the next item pushed (gaps before it are pushed already).
+    void tie(const Core& core) {
+        if (_item_of_event != nullptr && core.event < _item_of_event->size()) {
+            (*_item_of_event)[core.event] = static_cast<std::uint32_t>(_items.size());
+        }
     }
 
     // True when only blanks lie in [from, to) and no line ends there.
@@ -348,6 +363,7 @@ private:
     std::vector<SyntaxItem> _items;
     bool _counting = false;
     std::size_t _count = 0;
+    std::vector<std::uint32_t>* _item_of_event = nullptr;
     std::size_t _counted = 0;
     int _line = 1;
     std::size_t _line_begin = 0;
@@ -361,6 +377,8 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // stays in the first item's indentation.
     std::size_t skipped = byte_order_mark_size(text);
     std::vector<Core> cores;
+    std::vector<NodeEvent> node_events;
+    std::size_t event_count = 0;
     {
         // The line table and the parse's records go before the items take their memory.
         LineTable lines(text, skipped);
@@ -376,16 +394,24 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             ParseDriver driver(filename, skipped > 0 ? unmarked : text);
             driver.syntax_events = &events;
             driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
-            bool parsed = false;
+            driver.settles_top_list = !keeps.joins_includer;
+            if (keeps.tree) {
+                node_events.reserve(lines.lines());
+                driver.node_events = &node_events;
+            }
             try {
-                parsed = driver.parse();
+                driver.parse();
             } catch (const quarl::Error& error) {
                 driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
+                driver.syntax_error = true;
             }
-            reading.diagnostics = std::move(driver.errors);
             reading.has_includes = driver.include_count > 0;
-            if (parsed && keeps.tree) {
-                reading.root = std::move(driver.root);
+            reading.diagnostics = std::move(driver.errors);
+            if (keeps.tree && driver.root != nullptr && !driver.syntax_error) {
+                reading.tree = {std::move(driver.root), reading.has_includes, std::move(driver.override_fields),
+                                std::move(driver.reported_duplicates)};
+            } else {
+                node_events.clear();
             }
             if (driver.syntax_error_at.line > 0) {
                 // Past a syntax error the parse read nothing as items: that text stays broken lines.
@@ -401,14 +427,16 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
 #if defined(__GLIBC__)
         // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones
         // beside them: after a large text they go back first, so that the reading's peak is the parse's.
-        if (text.size() >= kLargeText) {
+        if (text.size() >= kLargeText && !reading.tree.root) {
             malloc_trim(0);
         }
 #endif
+        event_count = events.size();
         cores.reserve(events.size());
-        for (const SyntaxEvent& event : events) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const SyntaxEvent& event = events[i];
             Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
-                      static_cast<std::uint32_t>(lines.offset(event.end))};
+                      static_cast<std::uint32_t>(lines.offset(event.end)), static_cast<std::uint32_t>(i)};
             // A comment runs to the line feed; the carriage return before it is the line's ending.
             if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
                 text[core.end] == '\n' && text[core.end - 1] == '\r') {
@@ -424,8 +452,19 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     }
     std::size_t item_count = ItemCutter(text, skipped).count(cores);
     ItemCutter cutter(text, skipped);
-    reading.items = cutter.cut(cores, item_count);
+    std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
+    reading.items = cutter.cut(cores, item_count, node_events.empty() ? nullptr : &item_of_event);
     reading.blocks = cutter.take_blocks();
+    reading.node_items.reserve(node_events.size());
+    for (const NodeEvent& tie : node_events) {
+        if (tie.event < item_of_event.size() && item_of_event[tie.event] != kNoItem) {
+            reading.node_items.push_back({tie.node, item_of_event[tie.event]});
+        }
+    }
+    order_by_node(reading.node_items);
+    if (reading.tree.root) {
+        keep_live_nodes(reading.node_items, *reading.tree.root);
+    }
     return reading;
 }
 

@@ -62,9 +62,14 @@ TEST(SemanticTokens, RelativeFormCountsUtf16UnitsAndSplitsLines) {
         1, 0, 5, 4, 0,   // yz'''
     };
     EXPECT_EQ(form, expected);
-    // A range starts at its first token but places it from the start of the text.
-    std::vector<std::uint32_t> second = quarl::relative_token_form(file, quarl::semantic_tokens(file, text.find("b ="), text.size()));
-    EXPECT_EQ(std::vector<std::uint32_t>(second.begin(), second.begin() + 5), (std::vector<std::uint32_t>{1, 0, 1, 1, 0}));
+    // A range starts at its first token but places it from the start of the text, its lines counted
+    // from the start or from a line known to start before it.
+    const std::size_t b = text.find("b =");
+    for (std::size_t known : {std::size_t{0}, b}) {
+        std::vector<std::uint32_t> second =
+            quarl::relative_token_form(file, quarl::semantic_tokens(file, b, text.size()), known == 0 ? 0 : 1, known);
+        EXPECT_EQ(second, std::vector<std::uint32_t>(expected.begin() + 20, expected.end())) << known;
+    }
 }
 
 TEST(Symbols, FoundByCharactersInOrderUpToTheLimit) {

@@ -123,7 +123,7 @@ TEST_P(ReadBack, FindsEveryChangeOfMeaningAndNoLayoutChange) {
     const std::string candidate = c.candidate;
     quarl_detail::FileReading a = quarl_detail::read_items({}, original);
     quarl_detail::FileReading b = quarl_detail::read_items({}, candidate);
-    ASSERT_TRUE(a.root && b.root);
+    ASSERT_TRUE(a.tree.root && b.tree.root);
     EXPECT_EQ(!quarl_detail::first_difference(original, a, candidate, b).has_value(), c.same)
         << c.original << " -> " << c.candidate;
 }

@@ -2,7 +2,10 @@
 // in place, and the findings of the whole document.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quarl/check.h"
@@ -101,6 +104,62 @@ TEST_F(SourceModel, FindingsReportEachProblemOnceWithTheTextsHeld) {
     EXPECT_TRUE(doc.update_text(main, "!include missing.i\n"));
     EXPECT_EQ(shown(doc.findings()),
               std::vector<std::string>{main.string() + ":1:1: cannot open include file 'missing.i'"});
+}
+
+// The item that wrote `path` of the tree, as "file:line: written text".
+std::string origin_of(const quarl::SourceDocument& doc, const quarl::Node* node) {
+    if (node == nullptr) {
+        return "no node";
+    }
+    std::optional<quarl::SourceDocument::Origin> origin = doc.origin(*node);
+    if (!origin) {
+        return "no origin";
+    }
+    const quarl::SyntaxItem& item = origin->file->items()[origin->item];
+    std::string_view written = origin->file->slice(item.span);
+    return origin->file->path().filename().string() + ":" + std::to_string(item.line) + ": " +
+           std::string(written.substr(0, written.find('\n')));
+}
+
+TEST_F(SourceModel, EveryNodeKnowsTheItemThatWroteIt) {
+    auto main = write("main.i", "!include part.i\na/b := 3  # wins\n[s]\n  !include part.i\n[]\n[t/u]\n[]\n");
+    write("part.i", "a/b = 1\nc = 2  # note\n");
+    quarl::SourceDocument doc = quarl::SourceDocument::open(main);
+    const quarl::Node& tree = doc.tree();
+    const quarl::Node* c = tree.find("c");
+    ASSERT_NE(c, nullptr);
+    const quarl::Node* note = c->parent()->child(2);  // the inline comment follows its field
+    ASSERT_EQ(note->type(), quarl::NodeType::Comment);
+    const std::pair<const quarl::Node*, std::string> cases[] = {
+        {tree.find("a/b"), "main.i:2: a/b := 3  # wins"},  // the override that wins
+        {tree.find("a"), "part.i:1: a/b = 1"},             // the implicit section of the first path
+        {c, "part.i:2: c = 2  # note"},
+        {note, "part.i:2: c = 2  # note"},
+        {tree.find("s/c"), "part.i:2: c = 2  # note"},     // the same file spliced a second time
+        {tree.find("s"), "main.i:3: [s]"},
+        {tree.find("t"), "main.i:6: [t/u]"},
+        {tree.find("t/u"), "main.i:6: [t/u]"},
+    };
+    for (const auto& [node, expected] : cases) {
+        EXPECT_EQ(origin_of(doc, node), expected);
+    }
+}
+
+TEST_F(SourceModel, AValueSetOnItsLineStaysSetWhenTheTreeIsSettledAgain) {
+    auto main = write("main.i", "!include part.i\n[s]\n  !include part.i\n[]\n[m]\n  x = 1\n[]\nm/x := 2\n");
+    auto part = write("part.i", "c = 2  # note\nd = 1\n");
+    quarl::SourceDocument doc = quarl::SourceDocument::open(main);
+    // The override's implicit section "m" was merged away while settling: only live nodes are touched.
+    doc.set("m/x", 3);
+    EXPECT_EQ(doc.tree().param<long long>("m/x"), 3);
+    doc.set("c", 7);
+    EXPECT_EQ(doc.tree().param<long long>("s/c"), 7) << "the edit reaches every copy of the file";
+    doc.set("s/c", 8);
+    EXPECT_EQ(doc.file(part).text(), "c = 8  # note\nd = 1\n");
+    doc.add("s/e", 1);  // settles the tree again from the files' own trees
+    EXPECT_EQ(doc.tree().param<long long>("c"), 8);
+    EXPECT_EQ(doc.tree().param<long long>("s/c"), 8);
+    EXPECT_EQ(doc.tree().find("c")->parent()->child(1)->column(), 8) << "the comment moved with the value";
 }
 
 }  // namespace

@@ -215,3 +215,35 @@ async def test_workspace_symbols_skip_hidden_and_build_folders_and_follow_watche
         types.DidChangeWatchedFilesParams(changes=[types.FileEvent(uri=uris.from_fs_path(str(created)), type=types.FileChangeType.Created)])
     )
     assert ("later_depth", "later.i") in await found("lat_dep")  # characters in order, case aside
+
+
+async def hints(client: LanguageClient, uri: str, first: int = 0, last: int = 99) -> List[tuple]:
+    found = await client.text_document_inlay_hint_async(
+        types.InlayHintParams(
+            text_document=types.TextDocumentIdentifier(uri=uri),
+            range=types.Range(start=types.Position(line=first, character=0), end=types.Position(line=last, character=0)),
+        )
+    )
+    return [(hint.position.line, hint.position.character, hint.label) for hint in found or []]
+
+
+async def test_inlay_hints_of_expansions_overrides_and_includes(client: LanguageClient):
+    main = "!include base.i\nMesh/nx := 30\nlabel = 'n${Mesh/nx}'\na = 1\na := 5\n"
+    uri = await opened(client, "hints.i", main)
+    assert await hints(client, uri) == [
+        (0, 15, "2 parameters"),
+        (2, 21, "= n30"),
+        (3, 5, "→ 5 (line 5)"),
+    ]
+    assert await hints(client, uri, 2, 3) == [(2, 21, "= n30")]
+    # The included file, open as it is on disk, shows what the open file that includes it makes of it.
+    base = await opened(client, "base.i", FILES["base.i"])
+    assert await hints(client, base) == [(1, 9, "→ 30 (hints.i:2)")]
+
+
+async def test_inlay_hints_turned_off_in_the_settings(client: LanguageClient):
+    uri = await opened(client, "hints_off.i", "a = 1\na := 2\n")
+    assert await hints(client, uri) != []
+    client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {"inlayHints": False}}))
+    assert await hints(client, uri) == []
+    client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {}}))

@@ -13,6 +13,7 @@ from pygls import uris
 import _quarl
 import quarl
 
+from . import _ranges
 from ._analysis import Analysis
 
 _SUGGESTION = re.compile(r"did you mean '([^']*)'\?")
@@ -58,8 +59,7 @@ def code_actions(
             actions += fix(analysis, _Place(analysis, diagnostic), diagnostic, diagnostics, schema)
         except (quarl.Error, KeyError, ValueError):
             continue  # a fix that cannot be made is not offered
-    begin = analysis.offset(params.range.start)
-    end = analysis.offset(params.range.end)
+    begin, end = _ranges.offsets(analysis, params.range)
     syntax = [d for d in diagnostics if d.code == "syntax-error"]
     actions += _quote_split_values(analysis, begin, end, syntax)
     return actions

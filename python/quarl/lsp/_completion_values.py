@@ -9,7 +9,6 @@ from typing import Any, Dict, List, Optional
 from lsprotocol import types
 
 import _quarl
-import quarl
 
 from ._analysis import Analysis
 from ._outline import _block_at
@@ -77,14 +76,12 @@ def _is_boolean(analysis: Analysis, path: str, described: Dict[str, Any]) -> boo
     kinds = described.get("type")
     if kinds is not None:
         return kinds == "boolean" or (isinstance(kinds, list) and "boolean" in kinds)
-    tree = analysis.tree()
-    node = tree.find(path) if tree is not None else None
-    if node is None or node.type() != quarl.NodeType.Field:
-        return False
+    assert analysis.document is not None
     try:
-        return node.param_str() in ("true", "false")
-    except quarl.Error:
+        found = _quarl.effective_field(analysis.document._source, path)
+    except _quarl.Error:
         return False
+    return found is not None and found[0] in ("true", "false")
 
 
 def _detail(described: Dict[str, Any]) -> Optional[str]:
@@ -118,32 +115,14 @@ def _qel_text(value: Any) -> str:
 
 
 def _override_paths(analysis: Analysis, line_start: int, typed: str) -> List[types.CompletionItem]:
-    """The fields and sections below the sections open at the line, as paths from there: a ":=" line
-    overrides one of them."""
-    tree = analysis.tree()
-    if tree is None:
-        return []
+    """The fields below the sections open at the line, as paths from there: a ":=" line overrides
+    one of them."""
+    assert analysis.document is not None
     block = _block_at(analysis, line_start)
-    top = tree.find(block) if block else tree
-    if top is None:
+    try:
+        below = _quarl.fields_below(analysis.document._source, block)
+    except _quarl.Error:
         return []
     prefix = f"{block}/" if block else ""
-    found: List[types.CompletionItem] = []
-    pending = list(top.children())
-    while pending:
-        node = pending.pop()
-        if node.type() == quarl.NodeType.Section:
-            pending.extend(node.children())
-        elif node.type() == quarl.NodeType.Field:
-            path = node.fullpath()[len(prefix) :]
-            if path.startswith(typed):
-                found.append(types.CompletionItem(label=path, kind=types.CompletionItemKind.Field, detail=_shown(node)))
-    return sorted(found, key=lambda item: item.label)
-
-
-def _shown(field: quarl.Node) -> Optional[str]:
-    try:
-        return field.param_str()
-    except quarl.Error:
-        return None
-
+    paths = sorted(path[len(prefix) :] for path in below)
+    return [types.CompletionItem(label=path, kind=types.CompletionItemKind.Field) for path in paths if path.startswith(typed)]

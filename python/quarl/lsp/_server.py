@@ -18,7 +18,7 @@ import _quarl
 import quarl
 
 from . import _actions, _completion_values, _diagnostics, _editing, _formatting_range, _links, _navigation, _outline
-from . import _symbols, _tokens
+from . import _editor_settings, _hints, _symbols, _tokens
 from ._analysis import Analysis
 from ._transport import serve_io
 
@@ -126,7 +126,7 @@ def _take_settings(ls: QuarlLanguageServer, settings: object) -> None:
     valid = isinstance(limit, int) and not isinstance(limit, bool) and limit >= 0
     ls.include_limit = limit if valid else DEFAULT_INCLUDE_LIMIT  # type: ignore[assignment]
     roots = [folder.uri for folder in ls.workspace.folders.values()] or [ls.workspace.root_uri or ""]
-    _symbols.workspace_files.configure(roots, _setting(settings, "extensions"))
+    _editor_settings.settings.take(lambda key: _setting(settings, key), roots)
 
 
 Result = TypeVar("Result")
@@ -302,6 +302,16 @@ async def workspace_symbol(ls: QuarlLanguageServer, params: types.WorkspaceSymbo
 @server.feature(types.WORKSPACE_DID_CHANGE_WATCHED_FILES)
 def did_change_watched_files(ls: QuarlLanguageServer, params: types.DidChangeWatchedFilesParams) -> None:
     _symbols.workspace_files.changed(params.changes)
+
+
+@server.feature(types.TEXT_DOCUMENT_INLAY_HINT)
+@_answering
+async def inlay_hint(ls: QuarlLanguageServer, params: types.InlayHintParams) -> List[types.InlayHint]:
+    uri = params.text_document.uri
+    if not _editor_settings.settings.inlay_hints:
+        return []
+    others = [analysis for other, analysis in ls.analyses.items() if other != uri]
+    return _hints.inlay_hints(await ls.analysis(uri), params.range, others)
 
 
 @server.feature(types.INITIALIZED)
