@@ -12,18 +12,6 @@ namespace quarl_tool {
 
 namespace {
 
-const char* severity_name(quarl::Severity severity) {
-    switch (severity) {
-        case quarl::Severity::Error:
-            return "error";
-        case quarl::Severity::Warning:
-            return "warning";
-        case quarl::Severity::Note:
-            return "note";
-    }
-    return "error";
-}
-
 // The rule a record is reported under: every finding has one, a failure outside the checks too.
 std::string rule_of(const quarl::Finding& finding) {
     return finding.where.rule.empty() ? "error" : finding.where.rule;
@@ -43,7 +31,7 @@ void write_json(std::ostream& out, const std::vector<ReportedFinding>& records) 
         out << (i ? ",\n " : "\n ") << "{\"file\": " << quarl::json_string(file_of(record.finding))
             << ", \"line\": " << where.line << ", \"column\": " << where.column << ", \"end_line\": " << record.end_line
             << ", \"end_column\": " << record.end_column << ", \"severity\": \""
-            << severity_name(record.finding.severity) << "\", \"rule\": " << quarl::json_string(rule_of(record.finding))
+            << quarl::severity_name(record.finding.severity) << "\", \"rule\": " << quarl::json_string(rule_of(record.finding))
             << ", \"message\": " << quarl::json_string(where.message) << ", \"notes\": [";
         for (std::size_t n = 0; n < record.notes.size(); ++n) {
             const quarl::ErrorMessage& note = record.notes[n].where;

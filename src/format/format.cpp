@@ -16,24 +16,10 @@
 namespace quarl {
 
 using quarl_detail::FileReading;
+using quarl_detail::trim_layout_end;
+using quarl_detail::trim_layout_start;
 
 namespace {
-
-bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim_end(std::string_view text) {
-    while (!text.empty() && is_layout_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string_view trim_start(std::string_view text) {
-    while (!text.empty() && is_layout_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
 
 // Columns a text takes on screen, counting code points (continuation bytes of UTF-8 take none).
 std::size_t columns(std::string_view text) {
@@ -109,7 +95,7 @@ private:
         if (item.kind != ItemKind::Comment) {
             return Switch::None;
         }
-        std::string_view words = trim_start(trim_end(part(item.comment)).substr(1));
+        std::string_view words = trim_layout_start(trim_layout_end(part(item.comment)).substr(1));
         return words == "quarl: fmt off" ? Switch::Off : words == "quarl: fmt on" ? Switch::On : Switch::None;
     }
 
@@ -230,7 +216,7 @@ private:
             return;
         }
         pad_to(line_start, column);
-        _out += trim_end(part(item.comment));
+        _out += trim_layout_end(part(item.comment));
     }
 
     void write_item(const SyntaxItem& item, const Alignment& alignment) {
@@ -241,7 +227,7 @@ private:
                 write_field(item, alignment);
                 return;
             case ItemKind::Comment:
-                _out += trim_end(part(item.comment));
+                _out += trim_layout_end(part(item.comment));
                 return;
             case ItemKind::SectionHeader:
                 _out += '[';
@@ -258,7 +244,7 @@ private:
             case ItemKind::Blank:
             case ItemKind::Broken:
                 // A text with broken items never reaches the formatter; write it as it stands.
-                _out += trim_end(part({item.span.begin, quarl_detail::item_line_end(_text, item).begin}));
+                _out += trim_layout_end(part({item.span.begin, quarl_detail::item_line_end(_text, item).begin}));
                 return;
         }
         write_comment(item, line_start, 0);
@@ -306,7 +292,7 @@ private:
             return;
         }
         write_gap(std::max<std::size_t>(after, op_of(item).end), item.comment.begin);
-        _out += trim_end(part(item.comment));
+        _out += trim_layout_end(part(item.comment));
     }
 
     // The rows of a quoted value one a line: the second and later rows start under the first, a
@@ -314,16 +300,16 @@ private:
     void write_rows(const SyntaxItem& item, std::string_view value, std::size_t line_start) {
         const std::size_t quote_column = columns(std::string_view(_out).substr(line_start));
         std::size_t feed = value.find('\n');
-        std::string_view first = trim_end(value.substr(0, feed));
+        std::string_view first = trim_layout_end(value.substr(0, feed));
         const std::size_t first_row_column =
-            quote_column + 1 + (first.size() > 1 ? first.size() - 1 - trim_start(first.substr(1)).size() : 0);
+            quote_column + 1 + (first.size() > 1 ? first.size() - 1 - trim_layout_start(first.substr(1)).size() : 0);
         _out += first;
         while (feed != std::string_view::npos) {
             _out += _line_end;
             const std::size_t begin = feed + 1;
             feed = value.find('\n', begin);
             std::string_view row =
-                trim_start(trim_end(value.substr(begin, feed == std::string_view::npos ? feed : feed - begin)));
+                trim_layout_start(trim_layout_end(value.substr(begin, feed == std::string_view::npos ? feed : feed - begin)));
             if (row.empty()) {
                 continue;
             }

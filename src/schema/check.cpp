@@ -95,6 +95,18 @@ void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
 
 }  // namespace
 
+const char* severity_name(Severity severity) {
+    switch (severity) {
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            return "note";
+        case Severity::Error:
+            break;
+    }
+    return "error";
+}
+
 std::string Finding::str() const {
     ErrorMessage shown = where;
     if (severity == Severity::Warning) {
