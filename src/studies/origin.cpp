@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "include_texts.h"
+#include "json_writing.h"
+#include "quarl/json.h"
 #include "quarl/parse.h"
 
 namespace quarl {
@@ -100,6 +102,11 @@ WrittenAt LoadedDocument::written_at(const Node& node) const {
         at.line -= _first_main_line - 1;
     }
     return at;
+}
+
+std::string to_json_with_origins(const LoadedDocument& document, bool typed, bool compact) {
+    return quarl_detail::json_of(document.tree(), typed, compact,
+                                 [&document](const Node& node) { return document.written_at(node).str(); });
 }
 
 }  // namespace quarl
