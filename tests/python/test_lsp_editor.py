@@ -76,6 +76,8 @@ async def opened(client: LanguageClient, name: str, text: str) -> str:
         ("#:schema schema.json\n[Solver]\n  tol = 0\n[]\n", 2, 9, [], "number, at least 0, at most 1"),
         ("#:schema schema.json\n[Solver]\n  steps = 1\n[]\n", 2, 11, ["5"], "integer, default 5"),
         ("flag = false\n", 0, 12, ["true", "false"], None),  # a boolean without a schema
+        ("!include base.i\nx = '${Mesh/}'\n", 1, 12, ["Mesh/nx", "Mesh/ny"], None),  # the paths under what is typed
+        ("!include base.i\nx = ${env M}\n", 1, 11, [], None),  # a command word takes no path
         ("!include base.i\nMesh/ := 3\n", 1, 5, ["Mesh/nx", "Mesh/ny"], None),  # the paths a ":=" overrides
         ("!include base.i\n[Mesh]\n  n := 3\n[]\n", 2, 3, ["nx", "ny"], None),  # from inside the section
     ],
