@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "finding_report.h"
 #include "quarl/check.h"
 #include "quarl/schema.h"
+#include "quarl/source.h"
 
 namespace quarl_tool {
 
@@ -77,20 +79,20 @@ bool names_schema(const Document& document, const std::vector<std::string>& pre)
 
 // The violations of the schema the document is checked against: `forced` (--schema), the one its
 // first line names, or the one the configuration gives it; none when there is none or the document
-// does not parse (the check reports why). A schema that cannot be loaded is one finding.
-std::vector<quarl::Finding> schema_findings(Document& document, const std::vector<std::string>& pre,
-                                            const std::vector<std::string>& post,
+// does not parse (the check reports why). A schema that cannot be loaded is one finding. The tree is
+// had from `tree` (null when the document does not parse), asked only when a schema may apply.
+std::vector<quarl::Finding> schema_findings(const Document& document, const std::vector<std::string>& pre,
+                                            const std::function<const quarl::Node*()>& tree,
                                             const std::optional<std::filesystem::path>& forced,
                                             const std::optional<std::filesystem::path>& configured, SchemaCache& schemas) {
     if (!forced && !configured && !names_schema(document, pre)) {
         return {};
     }
-    try {
-        parse_document(document, pre, post);
-    } catch (const quarl::Error&) {
+    const quarl::Node* root = tree();
+    if (root == nullptr) {
         return {};
     }
-    std::filesystem::path path = forced ? *forced : quarl::schema_reference(*document.root);
+    std::filesystem::path path = forced ? *forced : quarl::schema_reference(*root);
     if (path.empty() && configured) {
         path = *configured;
     }
@@ -98,7 +100,7 @@ std::vector<quarl::Finding> schema_findings(Document& document, const std::vecto
         return {};
     }
     try {
-        return schemas.get(path).validate(*document.root);
+        return schemas.get(path).validate(*root);
     } catch (const quarl::Error& error) {
         std::vector<quarl::Finding> findings;
         for (const quarl::ErrorMessage& message : error.messages()) {
@@ -136,11 +138,42 @@ DocumentCheck check_document(const std::string& file, const CheckSettings& setti
         return result;
     }
     Document& document = result.document;
-    // The text read is the text checked: no input is read a second time.
-    result.findings = file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
-                                  : quarl::check_file_content(file, document.main_text, settings.pre, settings.post);
-    std::vector<quarl::Finding> violations = schema_findings(document, settings.pre, settings.post, settings.forced_schema,
-                                                             configuration_for(file).schema_for(file), schemas);
+    // The text read is the text checked, read once: the document as written gives the findings and the
+    // tree a schema is checked against. Lines joined before or after it are the parse's to place.
+    std::vector<quarl::Finding> violations;
+    const auto configured = configuration_for(file).schema_for(file);
+    std::optional<quarl::SourceDocument> source;
+    if (settings.pre.empty() && settings.post.empty()) {
+        try {
+            source = file == "-" ? quarl::SourceDocument::from_text(document.main_text)
+                                 : quarl::SourceDocument::open(file, {{file, document.main_text}});
+        } catch (const quarl::Error& error) {
+            for (const quarl::ErrorMessage& message : error.messages()) {
+                result.findings.push_back({quarl::Severity::Error, message});
+                result.findings.back().where.rule = "unreadable-input";
+            }
+            return result;
+        }
+        result.findings = source->findings();
+        violations = schema_findings(document, settings.pre, [&source]() -> const quarl::Node* {
+            try {
+                return &source->tree();
+            } catch (const quarl::Error&) {
+                return nullptr;
+            }
+        }, settings.forced_schema, configured, schemas);
+    } else {
+        result.findings = file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
+                                      : quarl::check_file_content(file, document.main_text, settings.pre, settings.post);
+        violations = schema_findings(document, settings.pre, [&]() -> const quarl::Node* {
+            try {
+                parse_document(document, settings.pre, settings.post);
+            } catch (const quarl::Error&) {
+                return nullptr;
+            }
+            return document.root.get();
+        }, settings.forced_schema, configured, schemas);
+    }
     result.findings.insert(result.findings.end(), violations.begin(), violations.end());
     return result;
 }

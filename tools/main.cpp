@@ -262,6 +262,18 @@ Exit status: 0 printed, 1 a value that cannot be written or text that is not a J
 printed), 2 usage error or a file that cannot be opened.
 )";
 
+constexpr const char* kFromTomlHelp = R"(usage: quarl from-toml FILE
+
+Prints the TOML document in FILE ("-" for standard input) as a QEL document, written as from-json
+writes one, in the order of the file: tables become sections, arrays of tables sections of one name,
+and integers, floats, booleans, strings, arrays of two or more numbers and arrays of arrays of numbers
+(rows) are written so that "quarl json --typed" reads them back. Anything else (a date or time, an
+array of strings, the string "40") is refused, naming its path.
+
+Exit status: 0 printed, 1 a value that cannot be written or text that is not TOML (nothing is printed),
+2 usage error or a file that cannot be opened.
+)";
+
 constexpr const char* kCompletionHelp = R"(usage: quarl completion bash|zsh|fish
 
 Prints the shell's completion script for quarl: commands, each command's options, and file names.
@@ -313,6 +325,7 @@ const std::vector<Command>& commands() {
         {"sweep", "write one input file per point of a parameter study", kSweepHelp, run_sweep},
         {"schema", "learn a JSON Schema from input files (schema infer)", kSchemaHelp, run_schema},
         {"from-json", "print a JSON object as a QEL document", kFromJsonHelp, run_from_json},
+        {"from-toml", "print a TOML document as a QEL document", kFromTomlHelp, run_from_toml},
         {"config", "print the configuration that applies to a file, as JSON", kConfigHelp, run_config},
         {"completion", "print the shell completion script (bash, zsh or fish)", kCompletionHelp, run_completion},
         {"man", "print or write the man pages", kManHelp, run_man},

@@ -198,7 +198,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
         }
         if (!drop.empty()) {
-            remove_marked(nodes, drop, [](const Node*) {});
+            remove_marked(nodes, drop, [this](const Node* section) { note_dropped(section); });
             locate_kinds(nodes);
         }
     }
@@ -225,7 +225,10 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
         }
         if (!drop.empty()) {
-            remove_marked(nodes, drop, [this](const Node* field) { forget_field(field); });
+            remove_marked(nodes, drop, [this](const Node* field) {
+                forget_field(field);
+                note_dropped(field);
+            });
         }
     }
     return next;

@@ -43,11 +43,13 @@ struct SyntaxEvent {
     position end;
 };
 
-// A node of the tree and the item (an index into the syntax events) that wrote it.
+// A node of the tree and the item (an index into the syntax events) that wrote it, or kDroppedNode
+// for a node that settling dropped (its address may be taken by a node made later).
 struct NodeEvent {
     const quarl::Node* node;
     std::uint32_t event;
 };
+constexpr std::uint32_t kDroppedNode = static_cast<std::uint32_t>(-1);
 
 // One entry of the table that settling uses to find the same name among siblings.
 struct NameSlot {
@@ -219,6 +221,12 @@ public:
 private:
     // Ties `node` to the item recorded last (a header's: the innermost open one).
     void tie_to_item(const quarl::Node& node, SyntaxEvent::Kind kind);
+    // Notes that settling drops `node` (an overridden field, a section merged into another).
+    void note_dropped(const quarl::Node* node) {
+        if (node_events != nullptr) {
+            node_events->push_back({node, kDroppedNode});
+        }
+    }
     // Wraps `node` in implicit sections for the leading `pieces` of its path, tied to the item `kind`.
     std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
                                                   std::unique_ptr<quarl::Node> node, const location& loc,

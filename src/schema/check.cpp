@@ -163,31 +163,3 @@ std::vector<quarl::Finding> findings_of(const std::vector<quarl::ErrorMessage>& 
 }
 
 }  // namespace quarl_detail
-
-namespace quarl {
-
-namespace {
-
-std::vector<Finding> findings_of(const quarl_detail::ParsedDocument& parsed) {
-    return quarl_detail::findings_of(parsed.errors, parsed.root.get());
-}
-
-}  // namespace
-
-std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post) {
-    return findings_of(quarl_detail::parse_file_keeping_going(fname, pre, post));
-}
-
-std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
-                                        const std::vector<std::string>& pre, const std::vector<std::string>& post,
-                                        const IncludeLimits& limits) {
-    return findings_of(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits));
-}
-
-std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post, const IncludeLimits& limits) {
-    return findings_of(quarl_detail::parse_text_keeping_going(input, pre, post, limits));
-}
-
-}  // namespace quarl

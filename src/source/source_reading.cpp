@@ -110,6 +110,8 @@ public:
         _size = text.size();
     }
     std::size_t lines() const { return _starts.size(); }
+    // Where each line starts, the first at 0.
+    const std::vector<std::uint32_t>& starts() const { return _starts; }
     std::size_t offset(const position& at) const {
         if (at.line < 1 || static_cast<std::size_t>(at.line) > _starts.size()) {
             return _size;
@@ -140,18 +142,11 @@ constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
 
 class ItemCutter {
 public:
-    ItemCutter(const std::string& text, std::size_t mark_end) : _text(text), _blocks(1), _mark_end(mark_end) {}
+    ItemCutter(const std::string& text, const std::vector<std::uint32_t>& line_starts, std::size_t mark_end)
+        : _text(text), _line_starts(line_starts), _blocks(1), _mark_end(mark_end) {}
 
     // The blocks the items index, the file's own first.
     std::vector<SyntaxBlock> take_blocks() { return std::move(_blocks); }
-
-    // How many items cut() makes of `cores`, without keeping them (a cutter of its own does this).
-    // The items are most of a reading's memory: allocated once at their size, they take no more.
-    std::size_t count(const std::vector<Core>& cores) {
-        _counting = true;
-        run(cores);
-        return _count;
-    }
 
     // The items; `item_of_event` (sized for every record) gets the index of the item each record became.
     std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count,
@@ -269,13 +264,11 @@ private:
     }
 
     int line_of(std::size_t offset) {
-        // Items are made in order, so the count of line feeds moves forward only.
-        for (; _counted < offset; ++_counted) {
-            if (_text[_counted] == '\n') {
-                ++_line;
-                _line_begin = _counted + 1;
-            }
+        // Items are made in order, so the line moves forward only.
+        while (static_cast<std::size_t>(_line) < _line_starts.size() && _line_starts[_line] <= offset) {
+            ++_line;
         }
+        _line_begin = _line_starts[_line - 1];
         return _line;
     }
 
@@ -348,23 +341,15 @@ private:
         return item;
     }
 
-    void push(SyntaxItem item) {
-        if (_counting) {
-            ++_count;
-        } else {
-            _items.push_back(std::move(item));
-        }
-    }
+    void push(SyntaxItem item) { _items.push_back(std::move(item)); }
 
     const std::string& _text;
+    const std::vector<std::uint32_t>& _line_starts;
     std::vector<SyntaxBlock> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
     std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
-    bool _counting = false;
-    std::size_t _count = 0;
     std::vector<std::uint32_t>* _item_of_event = nullptr;
-    std::size_t _counted = 0;
     int _line = 1;
     std::size_t _line_begin = 0;
 };
@@ -379,12 +364,14 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     std::vector<Core> cores;
     std::vector<NodeEvent> node_events;
     std::size_t event_count = 0;
+    // The line table places the parse's records and then the items (a few bytes a line).
+    LineTable lines(text, skipped);
+    const std::size_t line_count = lines.lines();
     {
-        // The line table and the parse's records go before the items take their memory.
-        LineTable lines(text, skipped);
+        // The parse's records go before the items take their memory.
         std::vector<SyntaxEvent> events;
         // About one item a line is usual: reserving for that spares the list its copies as it grows.
-        events.reserve(lines.lines());
+        events.reserve(line_count);
         {
             // The text is read in place; only a text behind a byte-order mark is copied without it.
             std::string unmarked;
@@ -450,20 +437,19 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    std::size_t item_count = ItemCutter(text, skipped).count(cores);
-    ItemCutter cutter(text, skipped);
+    // About one item a line, as most texts have: the items are most of a reading's memory, so they are
+    // allocated once at that size rather than grown (a value over several lines leaves some unused).
+    ItemCutter cutter(text, lines.starts(), skipped);
     std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
-    reading.items = cutter.cut(cores, item_count, node_events.empty() ? nullptr : &item_of_event);
+    reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event);
     reading.blocks = cutter.take_blocks();
+    // The last record of each node stands: a dropped node's address may have been taken by a later one.
+    order_by_node(node_events);
     reading.node_items.reserve(node_events.size());
     for (const NodeEvent& tie : node_events) {
         if (tie.event < item_of_event.size() && item_of_event[tie.event] != kNoItem) {
             reading.node_items.push_back({tie.node, item_of_event[tie.event]});
         }
-    }
-    order_by_node(reading.node_items);
-    if (reading.tree.root) {
-        keep_live_nodes(reading.node_items, *reading.tree.root);
     }
     return reading;
 }

@@ -186,3 +186,18 @@ def test_colour_on_a_terminal_unless_no_color(flawed):
 
     assert "\033[1;31m" in on_terminal({k: v for k, v in os.environ.items() if k != "NO_COLOR"})
     assert "\033[" not in on_terminal({**os.environ, "NO_COLOR": "1"})
+
+
+def test_check_and_the_library_report_the_same_findings_each_once(tmp_path, monkeypatch):
+    # A duplicate field in a file that includes another, with an override that creates a field.
+    (tmp_path / "one.i").write_text("a = 1\n")
+    (tmp_path / "main.i").write_text("!include one.i\nS/y := 2\n[S]\ndt = 1\ndt = 0.5\n[]\n")
+    status, _, err = run("check", "main.i", cwd=tmp_path)
+    assert status == 1
+    assert err.splitlines() == [
+        "main.i:5:1: duplicate field 'dt': use ':=' to override",
+        "main.i:2:1: warning: 'S/y' overrides nothing: no such field was set before, so this creates it",
+    ]
+    monkeypatch.chdir(tmp_path)
+    assert [str(f) for f in _quarl.open_source("main.i").findings()] == err.splitlines()
+    assert [str(f) for f in _quarl.check_file("main.i")] == err.splitlines()
