@@ -9,6 +9,7 @@
 
 #include "bindings.h"
 #include "quarl/node.h"
+#include "quarl/path_lookup.h"
 #include "quarl/semantic_tokens.h"
 #include "quarl/source.h"
 #include "quarl/symbols.h"
@@ -72,7 +73,7 @@ void bind_editor_functions(nb::module_& m) {
         "effective_field",
         [](const quarl::SourceDocument& document, const std::string& path)
             -> std::optional<std::tuple<std::optional<std::string>, std::filesystem::path, std::size_t, int, std::string>> {
-            const quarl::Node* node = document.tree().find(path);
+            const quarl::Node* node = quarl::node_at(document.tree(), path);
             if (node == nullptr || node->type() != quarl::NodeType::Field) {
                 return std::nullopt;
             }
