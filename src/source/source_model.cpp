@@ -47,7 +47,7 @@ bool SourceDocument::State::read(std::size_t index) {
     SourceFile& file = files[index];
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;
-    quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps);
+    quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps, std::move(file._items));
     file._items = std::move(reading.items);
     file._blocks = std::move(reading.blocks);
     // A file's own diagnostics are its syntax errors: duplicate fields are a matter of the effective
@@ -75,7 +75,7 @@ quarl_detail::FileTree SourceDocument::State::copy_tree(std::size_t index, std::
         auto [original, copied] = pending.back();
         pending.pop_back();
         if (const NodeItem* tie = entry_of(model.node_items, original)) {
-            origins.push_back({copied, static_cast<std::uint32_t>(index), tie->item});
+            origins.push_back({copied, static_cast<std::uint32_t>(index), tie->index});
         }
         if (model.tree.override_fields.count(original) != 0) {
             copy.override_fields.insert(copied);
@@ -160,7 +160,7 @@ std::optional<std::pair<std::size_t, std::size_t>> SourceDocument::State::origin
         return std::nullopt;
     }
     if (const NodeItem* found = entry_of(models.front().node_items, &node)) {
-        return std::make_pair(std::size_t(0), std::size_t(found->item));
+        return std::make_pair(std::size_t(0), std::size_t(found->index));
     }
     return std::nullopt;
 }
@@ -169,7 +169,7 @@ std::vector<Node*> SourceDocument::State::nodes_written_by(std::size_t index, st
     // The trees are the state's to change: only their nodes are listed.
     std::vector<Node*> nodes;
     for (const NodeItem& tie : models[index].node_items) {
-        if (tie.item == item) {
+        if (tie.index == item) {
             nodes.push_back(const_cast<Node*>(tie.node));
         }
     }

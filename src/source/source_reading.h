@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "include_walk.h"
+#include "parse_driver.h"
 #include "quarl/source.h"
 
 namespace quarl_detail {
 
 // A node of a file's own tree and the index of the item that wrote it.
-struct NodeItem {
-    const quarl::Node* node;
-    std::uint32_t item;
-};
+using NodeItem = NodeTie;
 
 // Orders `entries` (each with a `node`, listed in the order the nodes were made) by node, keeping
 // one entry a node: a node that settling dropped may have left its address to one made later, whose
@@ -113,6 +111,9 @@ std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_
 
 // Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
 // Never throws for bad text.
-FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {});
+// The items are made in `recycled` when given (the items of an earlier reading of the same file, whose
+// memory a large text would otherwise give back and take again).
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {},
+                       std::vector<quarl::SyntaxItem> recycled = {});
 
 }  // namespace quarl_detail

@@ -96,6 +96,28 @@ def test_fmt_takes_indent_alignment_and_extensions_from_the_file_below_the_comma
     assert (project / "sub" / "a.inp").read_text() == "[A]\n nx = 1 # cells\n long = 2\n[]\n"
 
 
+@pytest.mark.parametrize(
+    "glob, matches",
+    [
+        ("sub/deep/x.i", True),
+        ("*.i", False),  # "*" stays within one folder
+        ("**/x.i", True),
+        ("sub/**/*.i", True),
+        ("sub/**/deep/x.i", True),  # "**" may match no folder at all
+        ("sub/**", True),
+        ("sub/*/x.?", True),
+        ("sub/[a-c]*/x.i", False),
+        ("sub/[!a-c]*/x.i", True),
+        ("sub/de*p*/*", True),
+        ("sub/deep", False),
+        ("sub/deep/x.i/**", False),
+    ],
+)
+def test_schema_globs(project, glob, matches):
+    (project / "quarl.toml").write_text(f'[schemas]\n"{glob}" = "s.json"\n')
+    assert effective(project)["schema"] == (str(project / "s.json") if matches else None)
+
+
 def test_check_takes_schemas_by_glob_and_warnings_as_errors(project):
     (project / "schemas").mkdir()
     (project / "schemas" / "int.json").write_text('{"properties": {"a": {"type": "string"}}}')
@@ -119,8 +141,9 @@ def fragments(project):
     return project
 
 
-def test_a_fragment_given_with_its_includer_is_checked_through_it_and_reported_once(fragments):
-    status, _, err = run("check", "parts/frag.i", "main.i", cwd=fragments)
+@pytest.mark.parametrize("extra", [[], ["--post", "n := 3"]])
+def test_a_fragment_given_with_its_includer_is_checked_through_it_and_reported_once(fragments, extra):
+    status, _, err = run("check", "parts/frag.i", "main.i", *extra, cwd=fragments)
     assert status == 1
     assert err == (
         "parts/frag.i:2:5: brace expression: no parameter 'nothing' found in tree\n"
