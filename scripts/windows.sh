@@ -18,6 +18,10 @@ work="$repo/build-windows"
 toolchain="$repo/cmake/toolchain-mingw-w64.cmake"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# The cross build takes as long as the native one: ccache, where installed, keeps its objects for the
+# next run.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 mkdir -p "$work/deps/include"
 
 echo "== GoogleTest for Windows (build-windows/deps)"
@@ -34,7 +38,7 @@ for library in nlohmann valijson toml++; do
 done
 
 echo "== building the library, the tool and the C++ tests for Windows (build-windows/quarl)"
-cmake -S . -B "$work/quarl" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$work/quarl" "${generator[@]}" "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DQUARL_BUILD_PYTHON=OFF -DQUARL_WITH_RE2=OFF -DQUARL_WITH_EDITORCONFIG=OFF \
   -DGTest_DIR="$work/deps/lib/cmake/GTest" \
   -DQUARL_NLOHMANN_JSON_INCLUDE_DIR="$work/deps/include" -DQUARL_VALIJSON_INCLUDE_DIR="$work/deps/include" \
