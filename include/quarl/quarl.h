@@ -16,6 +16,7 @@
 #include "quarl/schema.h"
 #include "quarl/source.h"
 #include "quarl/sweep.h"
+#include "quarl/text_positions.h"
 #include "quarl/type_registry.h"
 #include "quarl/typed_reader.h"
 #include "quarl/usage.h"

@@ -26,6 +26,7 @@
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
+#include "quarl/text_positions.h"
 #include "quarl/value_text.h"
 
 namespace quarl {
@@ -112,6 +113,9 @@ public:
     std::string effective_path(const SyntaxItem& item) const;
     // True when the text differs from what was read or last written.
     bool changed() const { return _saved_text && *_saved_text != _text; }
+    // The lines of the current text, for positions as editors count them: made when first asked for,
+    // once per reading of the file. The table stays usable after an edit, for the text as it was.
+    std::shared_ptr<const LineTable> lines() const;
 
 private:
     friend class SourceDocument;
@@ -123,6 +127,7 @@ private:
     std::vector<SyntaxBlock> _blocks;
     std::vector<ErrorMessage> _diagnostics;
     std::string _context_path;  // where an included file's items land in the effective tree
+    mutable std::shared_ptr<const LineTable> _lines;  // null until asked for, and after each change of the text
 };
 
 // A name written in a file: the part of a field's name, of a section header's path, of the path in a

@@ -63,6 +63,7 @@ struct SourceDocument::State {
         file._items = std::move(reading.items);
         file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
+        file._lines.reset();
         tree.reset();
         return reading.has_includes;
     }
@@ -131,6 +132,7 @@ struct SourceDocument::State {
         if (!file._saved_text) {
             file._saved_text = file._text;
         }
+        file._lines.reset();
         return file._text;
     }
 

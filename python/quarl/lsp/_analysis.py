@@ -40,8 +40,10 @@ class Analysis:
         if self.path is not None and key == os.fspath(self.path):
             key = ""
         if key not in self._positions:
-            text = self.text if not key or self.document is None else self.document.text(key)
-            self._positions[key] = TextPositions(text)
+            if self.document is None:
+                self._positions[key] = TextPositions(self.text)
+            else:
+                self._positions[key] = TextPositions(self.document.line_table(key or None))
         return self._positions[key]
 
     def offset(self, position: types.Position) -> int:
