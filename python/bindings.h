@@ -43,6 +43,8 @@ void bind_dict_functions(nb::module_& m);
 void bind_source_document(nb::module_& m);
 // LineTable, and SourceDocument's line_table (after bind_source_document).
 void bind_source_positions(nb::module_& m);
+// EffectiveValue, and SourceDocument's effective_value (after bind_source_document).
+void bind_source_effective(nb::module_& m);
 // format_text.
 void bind_format_functions(nb::module_& m);
 

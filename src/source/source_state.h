@@ -17,6 +17,7 @@
 
 #include "include_texts.h"
 #include "lexical_rules.h"
+#include "name_index.h"
 #include "source_reading.h"
 #include "quarl/source.h"
 
@@ -53,6 +54,15 @@ struct SourceDocument::State {
     bool main_read_from_disk = false;
     // The effective tree, null when an edit has made it stale.
     mutable std::unique_ptr<Node> tree;
+    // The names the files write, made when first asked for; null when a text has changed since.
+    mutable std::unique_ptr<quarl_detail::NameIndex> names;
+
+    const quarl_detail::NameIndex& name_index() const {
+        if (!names) {
+            names = std::make_unique<quarl_detail::NameIndex>(files);
+        }
+        return *names;
+    }
 
     // Reads file `index` into items; true when it has include lines. The effective tree is made when
     // first asked for: a reading that keeps no tree of its own takes a fraction of the memory.
@@ -64,6 +74,7 @@ struct SourceDocument::State {
         file._blocks = std::move(reading.blocks);
         file._diagnostics = std::move(reading.diagnostics);
         file._lines.reset();
+        names.reset();
         tree.reset();
         return reading.has_includes;
     }
@@ -133,6 +144,7 @@ struct SourceDocument::State {
             file._saved_text = file._text;
         }
         file._lines.reset();
+        names.reset();
         return file._text;
     }
 
