@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarl::FormatOptions options;
     options.align = (data[0] & 1) != 0;
     options.indent_text = kIndents[(data[0] >> 1) % 4];
+    options.keep_alignment = (data[0] & 8) != 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const quarl_detail::FileReading reading = quarl_detail::read_items({}, text);
     const bool parses = reading.diagnostics.empty() && reading.root;
@@ -30,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Every formatted text ends with a line ending (a carriage return alone in a text whose lines end
-    // so), but for one with no items (empty, or a byte-order mark alone).
+    // so), but for one with no items (empty, or a byte-order mark alone) and one whose end is left as
+    // written (formatting switched off by a comment line).
     const bool no_items = formatted.empty() || formatted == "\xEF\xBB\xBF";
-    if (!parses || (!no_items && formatted.back() != '\n' && formatted.back() != '\r')) {
+    const bool end_as_written = formatted.find("quarl: fmt off") != std::string::npos;
+    if (!parses || (!no_items && !end_as_written && formatted.back() != '\n' && formatted.back() != '\r')) {
         std::abort();
     }
     if (quarl::format_text(formatted, options) != formatted) {

@@ -47,6 +47,8 @@ void bind_source_positions(nb::module_& m);
 void bind_source_effective(nb::module_& m);
 // format_text.
 void bind_format_functions(nb::module_& m);
+// value_text and what the language server asks of a document beyond its model.
+void bind_editor_functions(nb::module_& m);
 
 // diff, explain and sweep with the classes they return.
 void bind_study_functions(nb::module_& m);

@@ -10,26 +10,10 @@ namespace quarl_python {
 
 using namespace nb::literals;
 
-namespace {
-
-const char* severity_name(quarl::Severity severity) {
-    switch (severity) {
-        case quarl::Severity::Warning:
-            return "warning";
-        case quarl::Severity::Note:
-            return "note";
-        case quarl::Severity::Error:
-            break;
-    }
-    return "error";
-}
-
-}  // namespace
-
 void bind_check_functions(nb::module_& m) {
     using Lines = std::vector<std::string>;
     nb::class_<quarl::Finding>(m, "Finding", "One finding of a check: an error, a warning or a note, located.")
-        .def_prop_ro("severity", [](const quarl::Finding& f) { return severity_name(f.severity); },
+        .def_prop_ro("severity", [](const quarl::Finding& f) { return quarl::severity_name(f.severity); },
                      "\"error\", \"warning\" or \"note\".")
         .def_prop_ro("filename", [](const quarl::Finding& f) { return f.where.filename; }, "The file, or an empty path.")
         .def_prop_ro("line", [](const quarl::Finding& f) { return f.where.line; }, "The line (from 1; 0 when unknown).")

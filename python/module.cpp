@@ -15,4 +15,5 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_source_effective(m);
     quarl_python::bind_format_functions(m);
     quarl_python::bind_study_functions(m);
+    quarl_python::bind_editor_functions(m);
 }

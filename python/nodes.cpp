@@ -3,6 +3,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "bindings.h"
+#include "quarl/path_lookup.h"
 #include "quarl/usage.h"
 
 namespace quarl_python {
@@ -120,6 +121,27 @@ void bind_nodes(nb::module_& m) {
              "The descendant at the slash-separated `relpath`: in each step, the first child whose path() "
              "equals the component. Returns this node for an empty path, None when nothing matches. A field "
              "found is marked as read (see unused_parameters).")
+        .def("nodes_at",
+             [](nb::handle self, const std::string& path) {
+                 std::vector<Node*> found;
+                 for (const Node* node : quarl::nodes_at(nb::cast<Node&>(self), path)) {
+                     found.push_back(const_cast<Node*>(node));
+                 }
+                 return views_of(found, self);
+             },
+             "path"_a,
+             "Every field and section the tools' `path` names below this node, in document order: "
+             "'Stage[2]' is the second field or section named Stage, a plain name each of them (so that "
+             "'output/dir' reaches a section whose name a field shares). Reads nothing.")
+        .def("one_node_at",
+             [](nb::handle self, const std::string& path) {
+                 return view_of(const_cast<Node*>(quarl::one_node_at(nb::cast<Node&>(self), path)), self);
+             },
+             "path"_a, nb::sig("def one_node_at(self, path: str) -> Node | None"),
+             "The one field or section nodes_at(path) gives, None when none. Raises Error naming each "
+             "place when the path names more than one, or names none below a name of several sections.")
+        .def("indexed_path", [](const Node& self) { return quarl::indexed_path(self); },
+             "The path from the top with repeated names indexed ('Stage[2]/t'), as nodes_at reads it back.")
         .def("unused_parameters", &quarl::unused_parameters,
              "One located diagnostic per field below this node that no param_* method or find has read: "
              "\"unused parameter 'Solver/tolerence' (did you mean 'tolerance'?)\", the suggestion taken "

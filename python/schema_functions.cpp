@@ -46,6 +46,9 @@ void bind_schema_functions(nb::module_& m) {
         .def("names_at", &quarl::Schema::names_at, "path"_a,
              "The names the schema lists as properties of the section at `path` ('' for the top), "
              "sorted; empty when it lists none.")
+        .def("subschema", &quarl::Schema::subschema, "path"_a,
+             "The schema given to the parameter or section at `path`, as JSON text; an empty string when "
+             "the schema gives none there.")
         .def("validate", &quarl::Schema::validate, "root"_a,
              "Every violation of this schema by the document `root`, in document order: Findings of "
              "severity \"error\" located at the field or section concerned.");

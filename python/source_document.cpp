@@ -37,6 +37,18 @@ quarl::Scalar to_scalar(nb::handle item) {
     throw nb::type_error("a value is a bool, int, float, str, a list of them, or a list of such lists");
 }
 
+// The bytes of `text` (bytes, or str as UTF-8), for the argument `what`.
+std::string text_of(nb::handle text, const char* what) {
+    if (nb::isinstance<nb::bytes>(text)) {
+        nb::bytes bytes = nb::borrow<nb::bytes>(text);
+        return std::string(bytes.c_str(), bytes.size());
+    }
+    if (nb::isinstance<nb::str>(text)) {
+        return utf8_of(text);
+    }
+    throw nb::type_error((std::string(what) + " takes str or bytes").c_str());
+}
+
 bool is_sequence(nb::handle item) { return nb::isinstance<nb::list>(item) || nb::isinstance<nb::tuple>(item); }
 
 }  // namespace
@@ -201,6 +213,20 @@ void bind_source_document(nb::module_& m) {
                  return paths;
              },
              "The files of the document: the main file first, then the included files in the order met.")
+        .def("update_text",
+             [](SourceDocument& self, const std::filesystem::path& path, nb::handle text) {
+                 std::string content = text_of(text, "update_text");
+                 nb::gil_scoped_release release;
+                 return self.update_text(path, std::move(content));
+             },
+             "path"_a, "text"_a,
+             nb::sig("def update_text(self, path: str | os.PathLike[str], text: bytes | str) -> bool"),
+             "The file `path` of the document now holds `text` (its editor buffer changed, or the file\n"
+             "changed on disk): only that file is read again, and files its include lines add or drop\n"
+             "come or go. False, with nothing done, when `path` is not a file of the document.")
+        .def("findings", &SourceDocument::findings, nb::call_guard<nb::gil_scoped_release>(),
+             "Every error, warning and note of the document, each once, in the order found (as check_file\n"
+             "reports them for its main file, with the texts the document holds).")
         .def("tree", [](const SourceDocument& self) { return self.tree().clone(); },
              "A copy of the effective tree of the current texts (what parse_file gives). Raises Error when\n"
              "the texts do not parse.")
@@ -211,6 +237,24 @@ void bind_source_document(nb::module_& m) {
              "file"_a = nb::none(),
              nb::sig("def items(self, file: str | os.PathLike[str] | None = None) -> list[SyntaxItem]"),
              "The syntax items of the main file, or of the included file `file`, in order.")
+        .def("items_between",
+             [](const SourceDocument& self, std::size_t begin, std::size_t end, const std::optional<std::filesystem::path>& file) {
+                 const quarl::SourceFile& source = file_of(self, file);
+                 std::vector<std::pair<std::size_t, Item>> found;
+                 for (std::size_t index = source.item_at(begin); index < source.items().size(); ++index) {
+                     const quarl::SyntaxItem& item = source.items()[index];
+                     if (item.span.begin > end || (item.span.begin == end && end > begin)) {
+                         break;
+                     }
+                     found.emplace_back(index, Item{item, source.op(item), source.line_end(item)});
+                 }
+                 return found;
+             },
+             "begin"_a, "end"_a, "file"_a = nb::none(),
+             nb::sig("def items_between(self, begin: int, end: int, file: str | os.PathLike[str] | None = None) "
+                     "-> list[tuple[int, SyntaxItem]]"),
+             "The items of the main file (or of `file`) that hold a byte of [begin, end), or byte `begin`\n"
+             "when the range is empty, each with its index; found without going through the others.")
         .def("block_path",
              [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
                  const quarl::SourceFile& source = file_of(self, file);
@@ -320,33 +364,33 @@ void bind_source_document(nb::module_& m) {
     m.def(
         "open_source",
         [](const std::filesystem::path& path, const std::optional<nb::bytes>& text,
-           const std::optional<std::uintmax_t>& include_limit) {
+           const std::optional<std::uintmax_t>& include_limit, nb::handle overlays) {
+            quarl::Overlays held;
+            if (!overlays.is_none()) {
+                for (nb::handle entry : overlays.attr("items")()) {
+                    held[nb::cast<std::filesystem::path>(entry[0])] = text_of(entry[1], "an overlay");
+                }
+            }
             if (text) {
-                std::string content(text->c_str(), text->size());
-                nb::gil_scoped_release release;
-                return SourceDocument::from_file_text(path, std::move(content), include_limits(include_limit));
+                held[path] = std::string(text->c_str(), text->size());
             }
             nb::gil_scoped_release release;
-            return SourceDocument::open(path);
+            return SourceDocument::open(path, held, include_limits(include_limit));
         },
-        "path"_a, "text"_a = nb::none(), "include_limit"_a = nb::none(),
+        "path"_a, "text"_a = nb::none(), "include_limit"_a = nb::none(), "overlays"_a = nb::none(),
         nb::sig("def open_source(path: str | os.PathLike[str], text: bytes | None = None, "
-                "include_limit: int | None = None) -> SourceDocument"),
+                "include_limit: int | None = None, "
+                "overlays: collections.abc.Mapping[str | os.PathLike[str], bytes | str] | None = None) "
+                "-> SourceDocument"),
         "Reads the QEL file `path` and every file it includes as a SourceDocument; with `text`, that is\n"
         "the main file's current content (an editor's unsaved buffer) and only the included files are read;\n"
         "with `include_limit` as well, only from regular files of at most that many bytes (another is\n"
-        "left out, as a file that cannot be read).");
+        "left out, as a file that cannot be read). `overlays` maps paths to texts that stand in for those\n"
+        "files (unsaved buffers), the main file's and included files' alike.");
     m.def(
         "source_from_text",
         [](nb::handle text, const std::optional<std::uintmax_t>& include_limit) {
-            if (nb::isinstance<nb::bytes>(text)) {
-                nb::bytes bytes = nb::borrow<nb::bytes>(text);
-                return SourceDocument::from_text(std::string(bytes.c_str(), bytes.size()), include_limits(include_limit));
-            }
-            if (nb::isinstance<nb::str>(text)) {
-                return SourceDocument::from_text(utf8_of(text), include_limits(include_limit));
-            }
-            throw nb::type_error("source_from_text takes str or bytes");
+            return SourceDocument::from_text(text_of(text, "source_from_text"), include_limits(include_limit));
         },
         "text"_a, "include_limit"_a = nb::none(),
         nb::sig("def source_from_text(text: str | bytes, include_limit: int | None = None) -> SourceDocument"),

@@ -1,9 +1,11 @@
-// SourceDocument's effective_value: what the effective tree holds at a path, read in place (no copy
-// of the tree), as an editor shows it on hover.
+// SourceDocument's effective_value: what the effective tree holds at a path (the first place it names,
+// as the tools' path lookup finds it), read in place (no copy of the tree), as an editor shows it on
+// hover.
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
 
 #include "bindings.h"
+#include "quarl/path_lookup.h"
 #include "quarl/source.h"
 #include "quarl/value_kind.h"
 
@@ -35,7 +37,7 @@ const char* kind_word(quarl::ValueKind kind) {
 std::optional<EffectiveValue> effective_value(const quarl::SourceDocument& document, const std::string& path) {
     const quarl::Node* node = nullptr;
     try {
-        node = document.tree().find(path);
+        node = quarl::node_at(document.tree(), path);
     } catch (const quarl::Error&) {
         return std::nullopt;  // the files do not parse: there is no effective tree to ask
     }

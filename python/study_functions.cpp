@@ -8,6 +8,7 @@
 #include "bindings.h"
 #include "quarl/compare.h"
 #include "quarl/explain.h"
+#include "quarl/source.h"
 #include "quarl/sweep.h"
 
 namespace quarl_python {
@@ -37,6 +38,19 @@ const char* place_name(quarl::WrittenAt::Place place) {
             break;
     }
     return "unknown";
+}
+
+// One side of a comparison or an explanation: a file, read with `pre` and `post` lines joined to it,
+// or a SourceDocument as its texts stand, whose tree is used as it is.
+quarl::LoadedDocument loaded(nb::handle document, const Lines& pre, const Lines& post) {
+    if (nb::isinstance<quarl::SourceDocument>(document)) {
+        if (!pre.empty() || !post.empty()) {
+            throw quarl::Error("pre and post lines join a file's text as it is read; a document object is read "
+                               "already (write the lines into it as edits)");
+        }
+        return quarl::LoadedDocument::of(nb::cast<const quarl::SourceDocument&>(document));
+    }
+    return quarl::LoadedDocument::load(nb::cast<std::filesystem::path>(document), pre, post);
 }
 
 }  // namespace
@@ -71,25 +85,23 @@ void bind_study_functions(nb::module_& m) {
 
     m.def(
         "diff",
-        [](const std::filesystem::path& old_file, const std::filesystem::path& new_file, const Lines& pre,
-           const Lines& post, const Lines& old_pre, const Lines& old_post, const Lines& new_pre,
-           const Lines& new_post) {
-            quarl::LoadedDocument old_document =
-                quarl::LoadedDocument::load(old_file, joined(pre, old_pre), joined(post, old_post));
-            quarl::LoadedDocument new_document =
-                quarl::LoadedDocument::load(new_file, joined(pre, new_pre), joined(post, new_post));
+        [](nb::handle old_file, nb::handle new_file, const Lines& pre, const Lines& post, const Lines& old_pre,
+           const Lines& old_post, const Lines& new_pre, const Lines& new_post) {
+            quarl::LoadedDocument old_document = loaded(old_file, joined(pre, old_pre), joined(post, old_post));
+            quarl::LoadedDocument new_document = loaded(new_file, joined(pre, new_pre), joined(post, new_post));
             return quarl::compare(old_document, new_document);
         },
         "old"_a, "new"_a, nb::kw_only(), "pre"_a = Lines{}, "post"_a = Lines{}, "old_pre"_a = Lines{},
         "old_post"_a = Lines{}, "new_pre"_a = Lines{}, "new_post"_a = Lines{},
-        nb::sig("def diff(old: str | os.PathLike[str], new: str | os.PathLike[str], *, "
+        nb::sig("def diff(old: str | os.PathLike[str] | SourceDocument, new: str | os.PathLike[str] | SourceDocument, *, "
                 "pre: collections.abc.Sequence[str] = [], post: collections.abc.Sequence[str] = [], "
                 "old_pre: collections.abc.Sequence[str] = [], old_post: collections.abc.Sequence[str] = [], "
                 "new_pre: collections.abc.Sequence[str] = [], new_post: collections.abc.Sequence[str] = []) "
                 "-> list[Difference]"),
-        "The differences between the effective documents of two files, compared by path and typed "
-        "value (as `quarl diff`); empty when they are equal. `pre` and `post` apply to both sides, the "
-        "others to one. Raises Error when a file cannot be read or does not parse.");
+        "The differences between the effective documents of two files or SourceDocuments (as their "
+        "texts stand), compared by path and typed value (as `quarl diff`); empty when they are equal. "
+        "`pre` and `post` apply to both sides, the others to one, and only to files. Raises Error when a "
+        "file cannot be read or does not parse.");
 
     nb::class_<quarl::Explanation::Write>(m, "Write", "A line that wrote a parameter.")
         .def_ro("written_at", &quarl::Explanation::Write::written_at, "Where the line is.")
@@ -124,14 +136,14 @@ void bind_study_functions(nb::module_& m) {
 
     m.def(
         "explain",
-        [](const std::filesystem::path& file, const std::string& path, const Lines& pre, const Lines& post) {
-            return quarl::explain(quarl::LoadedDocument::load(file, pre, post), path);
+        [](nb::handle file, const std::string& path, const Lines& pre, const Lines& post) {
+            return quarl::explain(loaded(file, pre, post), path);
         },
         "file"_a, "path"_a, nb::kw_only(), "pre"_a = Lines{}, "post"_a = Lines{},
-        nb::sig("def explain(file: str | os.PathLike[str], path: str, *, pre: collections.abc.Sequence[str] = [], "
+        nb::sig("def explain(file: str | os.PathLike[str] | SourceDocument, path: str, *, pre: collections.abc.Sequence[str] = [], "
                 "post: collections.abc.Sequence[str] = []) -> Explanation"),
-        "How the parameter at `path` of the file got its value (as `quarl explain`). Raises Error when "
-        "there is no parameter there or the file does not parse.");
+        "How the parameter at `path` of the file or SourceDocument got its value (as `quarl explain`). "
+        "Raises Error when there is no parameter there or the file does not parse.");
 
     nb::class_<quarl::SweepVariant>(m, "SweepVariant", "One file written by a sweep.")
         .def_ro("file", &quarl::SweepVariant::file, "The variant's path.")
@@ -150,7 +162,7 @@ void bind_study_functions(nb::module_& m) {
 
     m.def(
         "sweep",
-        [](const std::filesystem::path& base, nb::dict values, bool zip, const std::filesystem::path& out,
+        [](nb::handle base, nb::dict values, bool zip, const std::filesystem::path& out,
            const std::optional<std::string>& name, const std::optional<std::filesystem::path>& schema) {
             std::vector<quarl::SweepAxis> axes;
             for (auto [path, list] : values) {
@@ -168,17 +180,24 @@ void bind_study_functions(nb::module_& m) {
             options.out_dir = out;
             options.name_template = name.value_or("");
             options.schema = schema.value_or(std::filesystem::path());
+            if (nb::isinstance<quarl::SourceDocument>(base)) {
+                const auto& document = nb::cast<const quarl::SourceDocument&>(base);
+                nb::gil_scoped_release released;
+                return quarl::sweep(document, axes, options);
+            }
+            const auto base_file = nb::cast<std::filesystem::path>(base);
             nb::gil_scoped_release released;
-            return quarl::sweep(base, axes, options);
+            return quarl::sweep(base_file, axes, options);
         },
         "base"_a, "values"_a, nb::kw_only(), "zip"_a = false, "out"_a = std::filesystem::path("."),
         "name"_a = nb::none(), "schema"_a = nb::none(),
-        nb::sig("def sweep(base: str | os.PathLike[str], values: dict[str, collections.abc.Sequence[bool | int | "
+        nb::sig("def sweep(base: str | os.PathLike[str] | SourceDocument, values: dict[str, collections.abc.Sequence[bool | int | "
                 "float | str | collections.abc.Sequence[bool | int | float | str] | collections.abc.Sequence["
                 "collections.abc.Sequence[bool | int | float | str]]]], *, "
                 "zip: bool = False, out: str | os.PathLike[str] = '.', name: str | None = None, "
                 "schema: str | os.PathLike[str] | None = None) -> list[SweepVariant]"),
-        "Writes one variant of `base` per combination of `values` (or per position with `zip`) into "
+        "Writes one variant of `base` (a file, or a SourceDocument as written on disk) per combination of "
+        "`values` (or per position with `zip`) into "
         "`out`, with the manifest sweep.csv and sweep.json (as `quarl sweep`); `name` is the file name "
         "template; every variant must satisfy `schema` (a JSON schema file; by default the one `base` "
         "names in a '#:schema' first line, if any). Returns the variants written. Raises Error, with "

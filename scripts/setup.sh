@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarl needs, skipping whatever is already there.
 # Debian packages: flex, bison, GoogleTest, Google Benchmark, libeditorconfig (the tool reads .editorconfig
-# files with it), valijson, nlohmann-json and RE2 (schema validation), Neovim (the editor the language server
-# is tested in), locales (the tests make a comma-decimal locale with it), Python's headers, and any
-# further ones named as arguments.
+# files with it), valijson, nlohmann-json and RE2 (schema validation), toml++ (the tool's configuration
+# files), Neovim and Emacs with eglot (the editors the language server is tested in), locales (the tests make a comma-decimal
+# locale with it), Python's headers, and any further ones named as arguments.
 # PyPI: nanobind, scikit-build-core, build, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
 # lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests, jsonschema to check
 # the tool's SARIF reports against their schema; installed into .venv/ of the checkout when python3 is
@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/python_env.sh"
 
-debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev libre2-dev locales neovim python3-dev "$@")
+debian_packages=(flex bison libgtest-dev libbenchmark-dev libeditorconfig-dev libvalijson-dev nlohmann-json3-dev libre2-dev libtomlplusplus-dev locales neovim emacs-nox elpa-eglot python3-dev "$@")
 missing=()
 for package in "${debian_packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -11,10 +11,10 @@ namespace quarl_tool {
 
 namespace {
 
-// Every option completes "--help" and "--color" besides its own.
+// Every command completes the options every command takes besides its own.
 std::vector<std::string> completed_options(const Command& command) {
     std::vector<std::string> options = options_of(command);
-    for (const char* common : {"--help", "--color"}) {
+    for (const char* common : {"--help", "--color", "--config", "--no-config"}) {
         if (std::find(options.begin(), options.end(), common) == options.end()) {
             options.push_back(common);
         }

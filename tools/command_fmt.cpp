@@ -6,6 +6,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "configuration.h"
 #include "file_replacement.h"
 #include "unified_diff.h"
 #include "diagnostics.h"
@@ -23,19 +24,23 @@ namespace {
 struct FormatRun {
     bool check = false;
     bool diff = false;
-    std::optional<std::string> indent_text;  // --indent-text, above any .editorconfig
-    bool align = false;
+    std::optional<std::string> indent_text;  // --indent-text, above the configuration and any .editorconfig
+    std::optional<Alignment> alignment;      // --align, --no-align or --keep-alignment, above the configuration
     ReportFormat report = ReportFormat::Text;
     std::vector<ReportedFinding> records;  // what a report lists, for a format other than text
     int status = 0;
 
     void fail(int code) { status = std::max(status, code); }
 
-    quarl::FormatOptions format_options(const std::string& file) const {
+    quarl::FormatOptions format_options(const std::string& file, const Configuration& configuration) const {
+        const Alignment chosen = alignment.value_or(configuration.alignment.value_or(Alignment::None));
         quarl::FormatOptions options;
-        options.align = align;
+        options.align = chosen == Alignment::Align;
+        options.keep_alignment = chosen == Alignment::Keep;
         if (indent_text) {
             options.indent_text = *indent_text;
+        } else if (configuration.indent_text) {
+            options.indent_text = *configuration.indent_text;
         } else if (file != "-") {
             options.indent_text = editorconfig_indent_text(file).value_or(options.indent_text);
         }
@@ -45,6 +50,8 @@ struct FormatRun {
     // Formats one input ("-" for standard input) as the run asks: in place, as a diff, or only
     // listed when it would change.
     void format(const std::string& file) {
+        // A mistake in the configuration stops the run (main reports it), unlike one in a file.
+        const Configuration& configuration = configuration_for(file);
         const bool in_place = file != "-" && !check && !diff;
         Document document;
         try {
@@ -59,8 +66,10 @@ struct FormatRun {
         }
         const bool standard_streams = file == "-";
         std::string formatted;
+        quarl::FormatOptions options;
         try {
-            formatted = quarl::format_text(document.main_text, format_options(file),
+            options = format_options(file, configuration);
+            formatted = quarl::format_text(document.main_text, options,
                                            standard_streams ? fs::path() : fs::path(file));
         } catch (const quarl::Error& error) {
             if (report == ReportFormat::Text) {
@@ -102,7 +111,7 @@ struct FormatRun {
                 replacement.front().lock();
                 const std::string& now = replacement.front().current_text();
                 if (now != document.main_text) {
-                    formatted = quarl::format_text(now, format_options(file), file);
+                    formatted = quarl::format_text(now, options, file);
                 }
                 if (formatted != now) {
                     quarl_detail::replace_all(replacement, {formatted});
@@ -171,12 +180,12 @@ std::vector<std::string> files_under(const fs::path& directory, const std::vecto
 
 int run_fmt(const std::vector<std::string>& args) {
     Arguments parsed = parse_arguments(
-        args, {{"--check", "--diff", "--align", "--no-align"}, {"--indent-text", "--format"}, {"--ext"}});
+        args, {{"--check", "--diff", "--align", "--no-align", "--keep-alignment"}, {"--indent-text", "--format"}, {"--ext"}});
     if (parsed.positional.empty()) {
         throw UsageError("fmt: missing FILE");
     }
-    if (parsed.has("--align") && parsed.has("--no-align")) {
-        throw UsageError("fmt: --align and --no-align exclude each other");
+    if (parsed.has("--align") + parsed.has("--no-align") + parsed.has("--keep-alignment") > 1) {
+        throw UsageError("fmt: --align, --no-align and --keep-alignment exclude each other");
     }
     FormatRun run;
     run.report = report_format(parsed);
@@ -185,7 +194,11 @@ int run_fmt(const std::vector<std::string>& args) {
     }
     run.check = parsed.has("--check");
     run.diff = parsed.has("--diff");
-    run.align = parsed.has("--align");
+    if (parsed.has("--align") || parsed.has("--no-align") || parsed.has("--keep-alignment")) {
+        run.alignment = parsed.has("--align")      ? Alignment::Align
+                        : parsed.has("--no-align") ? Alignment::None
+                                                   : Alignment::Keep;
+    }
     if (const std::string* indent_text = parsed.value("--indent-text")) {
         if (indent_text->find_first_not_of(" \t") != std::string::npos) {
             throw UsageError("fmt: --indent-text takes blanks and tabs only");
@@ -202,7 +215,10 @@ int run_fmt(const std::vector<std::string>& args) {
     for (const std::string& input : parsed.positional) {
         std::error_code error;
         if (input != "-" && fs::is_directory(input, error)) {
-            for (const std::string& file : files_under(input, extensions, run)) {
+            std::vector<std::string> endings = extensions;
+            const std::vector<std::string>& configured = configuration_for(input).extensions;
+            endings.insert(endings.end(), configured.begin(), configured.end());
+            for (const std::string& file : files_under(input, endings, run)) {
                 run.format(file);
             }
         } else {

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "diagnostics.h"
 #include "quarl/json.h"
+#include "quarl/path_lookup.h"
 #include "quarl/value_text.h"
 
 namespace quarl_tool {
@@ -114,7 +115,7 @@ int run_get(const std::vector<std::string>& words) {
     try {
         for (std::size_t i = 1; i < args.positional.size(); ++i) {
             const std::string& path = args.positional[i];
-            const quarl::Node* target = document.root->find(path);
+            const quarl::Node* target = quarl::node_at(*document.root, path);
             if (target == nullptr && args.value("--default") != nullptr) {
                 // The default is read by the same rules as a value written in the file, and in it: its
                 // ${...} expressions refer to the document's parameters.

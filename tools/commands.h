@@ -31,6 +31,8 @@ int run_explain(const std::vector<std::string>& args);
 int run_sweep(const std::vector<std::string>& args);
 int run_schema(const std::vector<std::string>& args);
 int run_from_json(const std::vector<std::string>& args);
+int run_from_toml(const std::vector<std::string>& args);
+int run_config(const std::vector<std::string>& args);
 
 int run_completion(const std::vector<std::string>& args);
 int run_man(const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 #include "finding_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +11,6 @@
 namespace quarl_tool {
 
 namespace {
-
-const char* severity_name(quarl::Severity severity) {
-    switch (severity) {
-        case quarl::Severity::Error:
-            return "error";
-        case quarl::Severity::Warning:
-            return "warning";
-        case quarl::Severity::Note:
-            return "note";
-    }
-    return "error";
-}
 
 // The rule a record is reported under: every finding has one, a failure outside the checks too.
 std::string rule_of(const quarl::Finding& finding) {
@@ -42,7 +31,7 @@ void write_json(std::ostream& out, const std::vector<ReportedFinding>& records) 
         out << (i ? ",\n " : "\n ") << "{\"file\": " << quarl::json_string(file_of(record.finding))
             << ", \"line\": " << where.line << ", \"column\": " << where.column << ", \"end_line\": " << record.end_line
             << ", \"end_column\": " << record.end_column << ", \"severity\": \""
-            << severity_name(record.finding.severity) << "\", \"rule\": " << quarl::json_string(rule_of(record.finding))
+            << quarl::severity_name(record.finding.severity) << "\", \"rule\": " << quarl::json_string(rule_of(record.finding))
             << ", \"message\": " << quarl::json_string(where.message) << ", \"notes\": [";
         for (std::size_t n = 0; n < record.notes.size(); ++n) {
             const quarl::ErrorMessage& note = record.notes[n].where;
@@ -80,8 +69,8 @@ void write_github(std::ostream& out, const std::vector<ReportedFinding>& records
             << github_escaped(visible(file_of(record.finding)), true);
         if (where.line > 0) {
             out << ",line=" << where.line << ",endLine=" << record.end_line;
-            if (where.column > 0) {
-                out << ",col=" << where.column;
+            if (record.character_column > 0) {
+                out << ",col=" << record.character_column;
             }
         }
         out << ",title=" << github_escaped("quarl " + rule_of(record.finding), true) << "::";
@@ -143,14 +132,15 @@ std::string uri_of(const std::string& file) {
     return out;
 }
 
-std::string sarif_location(const quarl::Finding& finding, int end_line, int end_column) {
+// A place in SARIF's terms; its columns are counted in characters (the run's columnKind).
+std::string sarif_location(const quarl::Finding& finding, int column, int end_line, int end_column) {
     const quarl::ErrorMessage& where = finding.where;
     std::string out = "{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " +
                       quarl::json_string(uri_of(file_of(finding))) + "}";
     if (where.line > 0) {
         out += ", \"region\": {\"startLine\": " + json_number(where.line);
-        if (where.column > 0) {
-            out += ", \"startColumn\": " + json_number(where.column);
+        if (column > 0) {
+            out += ", \"startColumn\": " + json_number(column);
         }
         if (end_line > 0) {
             out += ", \"endLine\": " + json_number(end_line) + ", \"endColumn\": " + json_number(end_column);
@@ -176,7 +166,7 @@ void write_sarif(std::ostream& out, const std::vector<ReportedFinding>& records)
     for (std::size_t i = 0; i < rules.size(); ++i) {
         out << (i ? ", " : "") << "{\"id\": " << quarl::json_string(rules[i]) << '}';
     }
-    out << "]}},\n    \"results\": [";
+    out << "]}},\n    \"columnKind\": \"unicodeCodePoints\",\n    \"results\": [";
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ReportedFinding& record = records[i];
         std::string rule = rule_of(record.finding);
@@ -184,11 +174,12 @@ void write_sarif(std::ostream& out, const std::vector<ReportedFinding>& records)
             << ", \"ruleIndex\": " << rule_index[rule] << ", \"level\": \""
             << kLevel[static_cast<int>(record.finding.severity)]
             << "\", \"message\": {\"text\": " << quarl::json_string(record.finding.where.message)
-            << "}, \"locations\": [" << sarif_location(record.finding, record.end_line, record.end_column) << ']';
+            << "}, \"locations\": [" << sarif_location(record.finding, record.character_column, record.end_line,
+                                                     record.end_character_column) << ']';
         if (!record.notes.empty()) {
             out << ", \"relatedLocations\": [";
             for (std::size_t n = 0; n < record.notes.size(); ++n) {
-                std::string location = sarif_location(record.notes[n], 0, 0);
+                std::string location = sarif_location(record.notes[n], record.note_character_columns[n], 0, 0);
                 location.pop_back();  // the note's message goes inside the location object
                 out << (n ? ", " : "") << location << ", \"id\": " << n + 1
                     << ", \"message\": {\"text\": " << quarl::json_string(record.notes[n].where.message) << "}}";
@@ -198,6 +189,18 @@ void write_sarif(std::ostream& out, const std::vector<ReportedFinding>& records)
         out << '}';
     }
     out << (records.empty() ? "]\n  }]\n}\n" : "\n    ]\n  }]\n}\n");
+}
+
+// The byte column `column` of `line` counted in characters: the bytes before it that begin a UTF-8
+// sequence (any byte but a continuation byte), plus one; past the end of the line, a byte a column.
+int character_column(const std::optional<std::string>& line, int column) {
+    if (column <= 0 || !line) {
+        return column;
+    }
+    const std::size_t before = std::min(line->size(), static_cast<std::size_t>(column - 1));
+    const auto starts = std::count_if(line->begin(), line->begin() + static_cast<std::ptrdiff_t>(before),
+                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return column - static_cast<int>(before) + static_cast<int>(starts);
 }
 
 }  // namespace
@@ -221,15 +224,19 @@ ReportFormat report_format(const Arguments& args) {
 std::vector<ReportedFinding> reported_findings(const std::vector<quarl::Finding>& findings, SourceTexts& sources) {
     std::vector<ReportedFinding> out;
     for (const quarl::Finding& finding : findings) {
+        std::optional<std::string> line = finding.where.line > 0 ? sources.line_of(finding.where) : std::nullopt;
         if (finding.severity == quarl::Severity::Note && !out.empty()) {
             out.back().notes.push_back(finding);
+            out.back().note_character_columns.push_back(character_column(line, finding.where.column));
             continue;
         }
-        ReportedFinding record{finding, 0, 0, {}};
+        ReportedFinding record;
+        record.finding = finding;
         if (finding.where.line > 0) {
-            std::optional<std::string> line = sources.line_of(finding.where);
             record.end_line = finding.where.line;
             record.end_column = std::max(finding.where.column, line ? static_cast<int>(line->size()) + 1 : 0);
+            record.character_column = character_column(line, finding.where.column);
+            record.end_character_column = character_column(line, record.end_column);
         }
         out.push_back(std::move(record));
     }

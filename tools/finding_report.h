@@ -24,6 +24,11 @@ struct ReportedFinding {
     int end_line = 0;    // 0 when the place is not known
     int end_column = 0;
     std::vector<quarl::Finding> notes;
+    // The columns counted in characters (Unicode code points) instead of bytes, as SARIF (which says
+    // so with its columnKind) and GitHub's annotations count them; 0 where the byte column is 0.
+    int character_column = 0;
+    int end_character_column = 0;
+    std::vector<int> note_character_columns;
 };
 
 // `findings` as records: each note joins the error or warning before it (a note with none before it

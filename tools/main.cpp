@@ -7,6 +7,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "configuration.h"
 #include "diagnostics.h"
 #include "quarl/error.h"
 
@@ -145,7 +146,8 @@ Exit status: 0 written, 1 a missing path or a name that cannot be written (nothi
 2 usage error.
 )";
 
-constexpr const char* kFmtHelp = R"(usage: quarl fmt FILE|DIR... [--check [--format FORMAT]] [--diff] [--indent-text TEXT] [--align | --no-align] [--ext EXT]...
+constexpr const char* kFmtHelp = R"(usage: quarl fmt FILE|DIR... [--check [--format FORMAT]] [--diff] [--indent-text TEXT]
+                [--align | --no-align | --keep-alignment] [--ext EXT]...
 
 Formats each FILE in place, changing layout only: items indented by nesting depth, one blank around
 "=" and ":=", trailing blanks removed, runs of blank lines folded to one, one final line feed, each
@@ -153,16 +155,22 @@ file's line ending kept. Comments stay on their lines, the rows of a quoted arra
 stay one per line under the first, and names, values, quotes, paths and include lines are kept as
 written. A formatted text is written (atomically) only after it reads back to what the file said; a
 file with syntax errors is reported and left untouched. A DIR is searched for *.i files (and the
-endings given with --ext); "-" reads standard input and writes standard output.
+endings given with --ext or the configuration's extensions); "-" reads standard input and writes
+standard output. The lines between a comment line "# quarl: fmt off" and one "# quarl: fmt on" (or
+the end of the file) are left as written. The configuration file (see quarl config --help) may set
+indent, align and extensions; these options win over it.
 
   --check             write nothing; list the files that would change, exit status 1 if any would
   --format FORMAT     with --check: report each file that would change (at the first line that
                       would, rule "formatting") and each syntax error as check --format does
   --diff              write nothing; print the unified diff of each change
-  --indent-text TEXT  one level of indentation (blanks and tabs; default: from .editorconfig's
-                      indent_style and indent_size for the file, else two spaces)
+  --indent-text TEXT  one level of indentation (blanks and tabs; default: the configuration's
+                      indent, else .editorconfig's indent_style and indent_size for the file, else
+                      two spaces)
   --align             line up the "=" of consecutive fields in a block, and their comments
   --no-align          one blank around each "=" (the default)
+  --keep-alignment    one blank around each "=", but blanks of more than one space between a
+                      field's name, operator, value and comment stay (columns aligned by hand)
   --ext EXT           also format files ending in .EXT in directories (repeatable)
 
 Exit status: 0 formatted (or nothing to change), 1 a file with errors or, with --check, a file that
@@ -254,6 +262,18 @@ Exit status: 0 printed, 1 a value that cannot be written or text that is not a J
 printed), 2 usage error or a file that cannot be opened.
 )";
 
+constexpr const char* kFromTomlHelp = R"(usage: quarl from-toml FILE
+
+Prints the TOML document in FILE ("-" for standard input) as a QEL document, written as from-json
+writes one, in the order of the file: tables become sections, arrays of tables sections of one name,
+and integers, floats, booleans, strings, arrays of two or more numbers and arrays of arrays of numbers
+(rows) are written so that "quarl json --typed" reads them back. Anything else (a date or time, an
+array of strings, the string "40") is refused, naming its path.
+
+Exit status: 0 printed, 1 a value that cannot be written or text that is not TOML (nothing is printed),
+2 usage error or a file that cannot be opened.
+)";
+
 constexpr const char* kCompletionHelp = R"(usage: quarl completion bash|zsh|fish
 
 Prints the shell's completion script for quarl: commands, each command's options, and file names.
@@ -261,6 +281,22 @@ Prints the shell's completion script for quarl: commands, each command's options
   bash   source it, or put it in bash-completion's completions directory as "quarl"
   zsh    put it on $fpath as "_quarl"
   fish   put it in ~/.config/fish/completions as "quarl.fish"
+)";
+
+constexpr const char* kConfigHelp = R"(usage: quarl config [FILE|DIR]
+
+Prints, as one JSON object, the configuration that applies to FILE (or the files of DIR; default: the
+current directory): the configuration file read ("file", null for none), "indent", "align",
+"extensions", "warnings_as_errors", the files the entry points name ("entry_points") and the schema
+that [schemas] gives FILE ("schema"). Editors read their settings from it.
+
+The configuration file is the nearest quarl.toml, or [tool.quarl] table of a pyproject.toml (a
+quarl.toml wins in the same folder; a pyproject.toml without the table is passed over), in the
+file's folder or the folders above it, up to a folder holding .git. --config PATH names one for
+every file and --no-config reads none (both taken by every command). Options given on the command
+line win over the file, and the file over .editorconfig.
+
+Exit status: 0 printed, 2 usage error or a configuration file that cannot be read or holds a mistake.
 )";
 
 constexpr const char* kManHelp = R"(usage: quarl man [COMMAND] [--out DIR]
@@ -289,6 +325,8 @@ const std::vector<Command>& commands() {
         {"sweep", "write one input file per point of a parameter study", kSweepHelp, run_sweep},
         {"schema", "learn a JSON Schema from input files (schema infer)", kSchemaHelp, run_schema},
         {"from-json", "print a JSON object as a QEL document", kFromJsonHelp, run_from_json},
+        {"from-toml", "print a TOML document as a QEL document", kFromTomlHelp, run_from_toml},
+        {"config", "print the configuration that applies to a file, as JSON", kConfigHelp, run_config},
         {"completion", "print the shell completion script (bash, zsh or fish)", kCompletionHelp, run_completion},
         {"man", "print or write the man pages", kManHelp, run_man},
     };
@@ -307,7 +345,9 @@ std::string main_help() {
                command.summary + '\n';
     }
     return out + "\nEvery command takes --color=auto|always|never: diagnostics are coloured when standard error is a\n"
-                 "terminal (auto) and NO_COLOR is not set, always or never.\n\n"
+                 "terminal (auto) and NO_COLOR is not set, always or never. Every command reads the nearest\n"
+                 "quarl.toml (or [tool.quarl] of a pyproject.toml) above each file; --config PATH names the\n"
+                 "configuration file and --no-config reads none (see quarl config --help).\n\n"
                  "quarl COMMAND --help describes a command; quarl --version prints the version.\n";
 }
 
@@ -356,9 +396,44 @@ bool take_colour_option(std::vector<std::string>& words) {
     return true;
 }
 
+// Takes "--config PATH" (or "--config=PATH") and "--no-config" out of `words` wherever they stand before
+// "--": every command reads its files' configuration the same way. Returns false, with a message, for
+// a missing PATH or both options.
+bool take_configuration_options(std::vector<std::string>& words) {
+    using quarl_tool::ConfigurationChoice;
+    ConfigurationChoice choice;
+    for (std::size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
+        std::size_t taken = 1;
+        ConfigurationChoice given;
+        if (words[i] == "--no-config") {
+            given.source = ConfigurationChoice::Source::None;
+        } else if (words[i].rfind("--config=", 0) == 0) {
+            given = {ConfigurationChoice::Source::File, words[i].substr(9)};
+        } else if (words[i] == "--config") {
+            given = {ConfigurationChoice::Source::File, i + 1 < words.size() ? words[i + 1] : std::string()};
+            taken = 2;
+        } else {
+            continue;
+        }
+        if (given.source == ConfigurationChoice::Source::File && given.file.empty()) {
+            std::cerr << "quarl: --config requires a PATH\n";
+            return false;
+        }
+        if (choice.source != ConfigurationChoice::Source::Search) {
+            std::cerr << "quarl: give --config PATH once, or --no-config\n";
+            return false;
+        }
+        choice = given;
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        --i;
+    }
+    quarl_tool::set_configuration_choice(choice);
+    return true;
+}
+
 int run(std::vector<std::string> words) {
     using namespace quarl_tool;
-    if (!take_colour_option(words)) {
+    if (!take_colour_option(words) || !take_configuration_options(words)) {
         return 2;
     }
     if (words.empty()) {
@@ -388,6 +463,9 @@ int run(std::vector<std::string> words) {
         } catch (const std::bad_alloc&) {
             std::cerr << "quarl: out of memory\n";
             return 1;
+        } catch (const ConfigurationError& error) {
+            std::cerr << visible(error.what()) << '\n';
+            return 2;
         } catch (const quarl::Error& error) {
             // A failure past the reading of the input (a value that cannot be written, say), already
             // located by the library.

@@ -20,6 +20,9 @@ class Node;
 
 enum class Severity { Error, Warning, Note };
 
+// The name of `severity` as reports spell it: "error", "warning" or "note".
+const char* severity_name(Severity severity);
+
 // One finding: its kind, and where it lies and what it says (the message without a kind prefix).
 struct Finding {
     Severity severity = Severity::Error;

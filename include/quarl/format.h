@@ -8,6 +8,10 @@
 // array written over several lines stay one per line, aligned under the first; names, operators,
 // paths, quote characters, "!include" lines and triple-quoted text are written as they were.
 //
+// A block can be left as written: the lines after a comment line "# quarl: fmt off" and before the
+// next comment line "# quarl: fmt on" (or the end of the file) are copied byte for byte; the two
+// comment lines themselves are formatted as comments are.
+//
 // Before handing back a text the formatter reads it again and compares it with the original: the same
 // items in the same order, the same tree (names, values, comments, include lines), and the same typed
 // reads of every value whose text changed. A text that does not pass is never returned.
@@ -25,6 +29,10 @@ struct FormatOptions {
     std::string indent_text = "  ";
     // Line up the "=" of consecutive fields of a block, and their trailing comments.
     bool align = false;
+    // Without `align`: keep the blanks a field's line has between its name, operator, value and
+    // comment where they are anything but one space (columns lined up by hand stay lined up); where
+    // there are none, or one space, one space is written.
+    bool keep_alignment = false;
 };
 
 // The formatted form of `text` (the content of `filename`, which names it in messages; empty for

@@ -25,8 +25,15 @@
 #include <utility>
 #include <vector>
 
+#include "quarl/detail/node_memory.h"
+#include "quarl/detail/shared_file_name.h"
 #include "quarl/error.h"
 #include "quarl/type_registry.h"
+
+namespace quarl_detail {
+// The library's own way to the private members below that callers have no use for.
+struct NodeAccess;
+}  // namespace quarl_detail
 
 namespace quarl {
 
@@ -40,72 +47,16 @@ enum class NodeType : int {
     Blank = 5,
 };
 
-// A file name shared, without a copy each, by the nodes read from one file. Copies share one
-// reference-counted object; an empty path is stored as no object at all.
-class SharedFileName {
-public:
-    SharedFileName() = default;
-    explicit SharedFileName(const std::filesystem::path& path);
-    SharedFileName(const SharedFileName& other) noexcept;
-    SharedFileName(SharedFileName&& other) noexcept : _shared(other._shared) { other._shared = nullptr; }
-    SharedFileName& operator=(const SharedFileName& other) noexcept;
-    SharedFileName& operator=(SharedFileName&& other) noexcept;
-    ~SharedFileName();
-
-    // The file name; an empty path when none is set.
-    const std::filesystem::path& path() const;
-
-    // A copy for a caller that knows no other thread can reach this name yet (a parse stamping the
-    // nodes it is building): the count goes up without an atomic read-modify-write.
-    SharedFileName _copy_unshared() const;
-
-private:
-    friend class Node;
-    struct Shared;
-
-    // Takes over the references of many handles and gives them back in one step per run of handles
-    // of one name: destroying a tree drops all its nodes' names this way.
-    class ReleaseBatch {
-    public:
-        ReleaseBatch() = default;
-        ReleaseBatch(const ReleaseBatch&) = delete;
-        ReleaseBatch& operator=(const ReleaseBatch&) = delete;
-        ~ReleaseBatch() { give_back(); }
-        // Empties `handle`, keeping its reference until the batch gives it back.
-        void take(SharedFileName& handle) noexcept;
-
-    private:
-        void give_back() noexcept;
-        Shared* _shared = nullptr;
-        std::size_t _count = 0;
-    };
-
-    // Gives back `count` references to `shared`, freeing it with the last.
-    static void release(Shared* shared, std::size_t count) noexcept;
-
-    Shared* _shared = nullptr;
-};
-
-class Node {
+// The base of every node kind. Its memory comes from quarl_detail::NodeMemory, which adds no bytes.
+class Node : public quarl_detail::NodeMemory {
 public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     // Destroys the whole subtree.
     virtual ~Node();
 
-    // Node memory: while a parse runs, its nodes are cut from large blocks (a block is given back
-    // once every node in it is gone); otherwise each node comes from the heap. Either way a node is
-    // created with new and deleted with delete like any object, alone or with its tree.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t, void* place) noexcept { return place; }
-    static void operator delete(void* memory, std::size_t size) noexcept;
-    static void operator delete(void*, void*) noexcept {}
-
     // The node's kind.
     virtual NodeType type() const = 0;
-    // type(), read from the node itself for the kinds of this header: walks ask it of every node they
-    // pass, where a virtual call would cost more than the rest of the step.
-    NodeType _kind() const { return _made_as != 0 ? static_cast<NodeType>(_made_as) : type(); }
     // The node's own path component: the name of a Section or Field, empty for the other kinds.
     virtual std::string path() const;
     // The node's text form, with `indent` levels of `indent_text` before each line it writes (by
@@ -126,9 +77,6 @@ public:
     int column() const { return _column; }
     // Sets the source location.
     void _set_location(const std::filesystem::path& fname, int line, int column);
-    // Sets the source location, sharing `fname` with other nodes of the same file.
-    void _set_location(const SharedFileName& fname, int line, int column);
-    void _set_location(SharedFileName&& fname, int line, int column);
 
     // The slash-separated path from the top of the tree (the root itself is never part of it).
     std::string fullpath() const;
@@ -190,11 +138,6 @@ public:
     // As _token_list, but cut into rows at ';' first; rows without tokens are dropped.
     static std::vector<std::vector<std::string>> _row_list(const Node* node);
 
-    // Takes every child out (their parent becomes null), leaving this node without children.
-    std::vector<std::unique_ptr<Node>> _take_children();
-    // Appends every node of `nodes`, in order, as children.
-    void _adopt_children(std::vector<std::unique_ptr<Node>> nodes);
-
 protected:
     // A node of a kind that only type() tells.
     Node();
@@ -210,8 +153,19 @@ protected:
     void _copy_location(const Node& other);
 
 private:
+    friend struct quarl_detail::NodeAccess;
     struct ChildIndex;
     struct ChildList;
+
+    // type(), read from the node itself for the kinds of this header: walks ask it of every node they
+    // pass, where a virtual call would cost more than the rest of the step.
+    NodeType _kind() const { return _made_as != 0 ? static_cast<NodeType>(_made_as) : type(); }
+    // Sets the source location, sharing `fname` with other nodes of the same file.
+    void _set_location(quarl_detail::SharedFileName&& fname, int line, int column);
+    // Takes every child out (their parent becomes null), leaving this node without children.
+    std::vector<std::unique_ptr<Node>> _take_children();
+    // Appends every node of `nodes`, in order, as children.
+    void _adopt_children(std::vector<std::unique_ptr<Node>> nodes);
     // find, for a path that need not be a std::string.
     const Node* _find(std::string_view relpath) const;
     // The node at `relpath` for a typed read; throws Error located at this node when there is none.
@@ -238,11 +192,10 @@ private:
     // Most nodes are leaves, so the children (and their name index) live in a block of their own
     // that only a node that has had children carries.
     ChildList* _kids = nullptr;
-    SharedFileName _filename;
+    quarl_detail::SharedFileName _filename;
     int _line = 0;
     int _column = 0;
-    // The NodeType a node of this header was made as, 0 for any other. One byte, so that the members
-    // of a derived class begin in the padding after it and no node grows (see the order of their members).
+    // The NodeType a node of this header was made as, 0 for any other (see detail/node_layout.h).
     unsigned char _made_as = 0;
 };
 
@@ -258,14 +211,15 @@ public:
     // The paths, from the top of the tree, that find was asked for below this root and did not
     // find, each once, in the order first asked for. A copy of the tree starts with none.
     std::vector<std::string> missed_paths() const;
-    // Remembers `path` as asked for and not found.
-    void _note_missed(const std::string& path) const;
 
 protected:
     std::unique_ptr<Node> _clone_node() const override;
 
 private:
+    friend struct quarl_detail::NodeAccess;
     struct MissedPaths;
+    // Remembers `path` as asked for and not found.
+    void _note_missed(const std::string& path) const;
     mutable std::atomic<MissedPaths*> _missed{nullptr};
 };
 
@@ -282,13 +236,15 @@ public:
     const std::string& name() const { return _name; }
     // True for a section that exists only as a leading component of a slash-separated name.
     bool is_implicit() const { return _implicit; }
-    void _set_implicit(bool implicit) { _implicit = implicit; }
 
 protected:
     std::unique_ptr<Node> _clone_node() const override;
 
 private:
-    // Small members first: they fill the padding at the end of Node.
+    friend struct quarl_detail::NodeAccess;
+    void _set_implicit(bool implicit) { _implicit = implicit; }
+
+    // The flag first (see detail/node_layout.h).
     bool _implicit = false;
     std::string _name;
 };
@@ -326,24 +282,26 @@ public:
     // True once the field has been reached by a typed accessor or find (see usage.h). A copy of the
     // field starts unread.
     bool was_read() const { return _read.load(std::memory_order_relaxed); }
+    // The column, on the field's line, of the first byte of raw_val() as parsed (just after the
+    // opening triple quote of a verbatim value); 0 when not known.
+    int value_column() const { return _value_column; }
+
+private:
+    friend struct quarl_detail::NodeAccess;
     // Marks the field as read. Safe from several threads at once.
     void _mark_read() const {
         if (!_read.load(std::memory_order_relaxed)) {
             _read.store(true, std::memory_order_relaxed);
         }
     }
-    // The column, on the field's line, of the first byte of raw_val() as parsed (just after the
-    // opening triple quote of a verbatim value); 0 when not known.
-    int value_column() const { return _value_column; }
     void _set_value_column(int column) { _value_column = column; }
     // True for a field that a parse made from an override (":=") or a post line and that replaced
     // no earlier field: it was created, which is usually a misspelt path.
     bool _created_by_override() const { return _created_by_override_flag; }
     void _set_created_by_override(bool created) { _created_by_override_flag = created; }
 
-private:
-    // Small members first: they fill the padding at the end of Node. The two flags share a byte; both
-    // are set only while the field is made, before another thread can see it.
+    // Small members first (see detail/node_layout.h). The two flags share a byte; both are set only
+    // while the field is made, before another thread can see it.
     bool _verbatim : 1;
     bool _created_by_override_flag : 1;
     char _quote;
@@ -367,7 +325,7 @@ public:
     void set_inline(bool v) { _inline = v; }
 
 private:
-    // The flag first: it fills the padding at the end of Node.
+    // The flag first (see detail/node_layout.h).
     bool _inline;
     std::string _text;
 };
@@ -437,3 +395,5 @@ T Node::param_optional(std::string_view relpath, const T& default_val) const {
 }
 
 }  // namespace quarl
+
+#include "quarl/detail/node_layout.h"

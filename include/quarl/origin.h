@@ -7,12 +7,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "quarl/error.h"
 #include "quarl/node.h"
+#include "quarl/source.h"
 
 namespace quarl {
 
@@ -40,6 +42,11 @@ public:
                                        const std::vector<std::string>& pre = {},
                                        const std::vector<std::string>& post = {});
 
+    // The document `source` holds, as its texts stand now (edits not yet written included): its tree
+    // is copied, not parsed again, and its included files are not read again. Throws Error when the
+    // texts do not parse.
+    static LoadedDocument of(const SourceDocument& source);
+
     // The effective tree.
     const Node& tree() const { return *_root; }
     // Where `node` of tree() was written.
@@ -49,6 +56,9 @@ public:
     const std::string& content() const { return _content; }
     const std::vector<std::string>& pre() const { return _pre; }
     const std::vector<std::string>& post() const { return _post; }
+    // The text of the included file `path` as this document holds it; nullptr when it holds none
+    // (a document loaded from a file reads its included files from disk when asked).
+    const std::string* included_text(const std::filesystem::path& path) const;
     // The number of the joined text's line on which post line 1 stands.
     int first_post_line() const { return _first_post_line; }
 
@@ -61,6 +71,7 @@ private:
     int _first_post_line = 0;
     int _first_main_line = 0;  // the joined text's line on which the main file's line 1 stands
     std::unique_ptr<Node> _root;
+    std::map<std::filesystem::path, std::string> _included_texts;
 };
 
 }  // namespace quarl

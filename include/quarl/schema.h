@@ -54,6 +54,10 @@ public:
     // The names the schema lists under "properties" for the section at `path` (empty for the top),
     // sorted; empty when it lists none there.
     std::vector<std::string> names_at(const std::string& path) const;
+    // The schema given to the parameter or section at `path` (reached as description reaches it), as
+    // JSON text written as the schema file has it; empty when the schema gives none there. An editor
+    // reads the values it offers from it (enum, const, type, bounds, default).
+    std::string subschema(const std::string& path) const;
 
 private:
     struct Compiled;

@@ -17,12 +17,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quarl/check.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
@@ -116,6 +118,9 @@ public:
     // The lines of the current text, for positions as editors count them: made when first asked for,
     // once per reading of the file. The table stays usable after an edit, for the text as it was.
     std::shared_ptr<const LineTable> lines() const;
+    // True when the text was read from the file itself, false when it came from an overlay or from
+    // update_text (an editor's buffer, which write() saves as it stands rather than merging).
+    bool read_from_disk() const { return _read_from_disk; }
 
 private:
     friend class SourceDocument;
@@ -128,6 +133,7 @@ private:
     std::vector<ErrorMessage> _diagnostics;
     std::string _context_path;  // where an included file's items land in the effective tree
     mutable std::shared_ptr<const LineTable> _lines;  // null until asked for, and after each change of the text
+    bool _read_from_disk = true;
 };
 
 // A name written in a file: the part of a field's name, of a section header's path, of the path in a
@@ -154,12 +160,21 @@ struct TextEdit {
     std::string text;
 };
 
+// Texts that stand in for files on disk (an editor's unsaved buffers), by path: a file of a document
+// whose path names the same file as a key (however it is written) is read from its text, the main
+// file and included files alike.
+using Overlays = std::map<std::filesystem::path, std::string>;
+
 class SourceDocument {
 public:
     // Reads the file `path` and every file it includes (resolved as parse_file resolves them). Throws
     // Error when a file cannot be opened or read and on an include cycle; text that does not parse is
     // read all the same.
     static SourceDocument open(const std::filesystem::path& path);
+    // As open, with the texts of `overlays` read in place of the files they stand for, and included
+    // files read from disk within `limits` (a file they refuse is left out, as one that cannot be read).
+    static SourceDocument open(const std::filesystem::path& path, const Overlays& overlays,
+                               const IncludeLimits& limits = {});
     // A document over `text`, the current content of the file `path` (an editor's unsaved buffer):
     // includes resolve against its directory and are read from their files within `limits` (a file
     // they refuse is left out, as one that cannot be read). Throws as open.
@@ -176,6 +191,17 @@ public:
     const std::vector<SourceFile>& files() const;
     // The file read from `path`; throws Error when it is not part of the document.
     const SourceFile& file(const std::filesystem::path& path) const;
+
+    // The file `path` of the document now holds `text` (its buffer changed, or the file changed on
+    // disk): that file alone is read again, taken as its text as read (what edits are diffed and
+    // merged against), and the effective tree is settled again. Include lines it gains or loses add
+    // or drop files. False, with nothing done, when `path` is not a file of the document.
+    bool update_text(const std::filesystem::path& path, std::string text);
+
+    // Every error, warning and note of the document, each once, in the order found: syntax errors,
+    // files that cannot be included, duplicate fields (within a file or across files), values that
+    // fail to read and what check_tree warns about. Never throws for a problem of the document.
+    std::vector<Finding> findings() const;
 
     // The effective tree of the current texts. Throws Error listing the diagnostics when they do not
     // parse. The tree stays valid until the next edit.
@@ -247,8 +273,9 @@ public:
     // Writes every changed file atomically (a temporary file in its directory renamed over it): through
     // a link to the file it names, keeping owner, group and mode where the process may. Writers of one
     // file take turns (an advisory lock); a file that another writer changed since it was read gets
-    // this document's edits carried over to its current text, which the document then holds (the main
-    // file of from_file_text, an editor's buffer, is written as it stands the first time). Every
+    // this document's edits carried over to its current text, which the document then holds (a file
+    // whose text is an editor's buffer, from an overlay, from_file_text or update_text, is written as it
+    // stands the first time). Every
     // new text is on disk before the first file is replaced. Throws Error, with nothing written, when
     // a file is not a regular file, when it was removed, or when lines this document edits were edited
     // there too; and when a file cannot be written, naming the files already replaced.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "quarl/error.h"
+#include "quarl/source.h"
 
 namespace quarl {
 
@@ -65,6 +66,11 @@ struct SweepVariant {
 // length, when there would be more than kMaxSweepVariants, when a variant does not read back or does
 // not check or breaks the schema, and for a name refused (see above); throws Error when a file cannot be written.
 std::vector<SweepVariant> sweep(const std::filesystem::path& base, const std::vector<SweepAxis>& axes,
+                                const SweepOptions& options = {});
+// As sweep of the main file of `base`, which must be as written on disk: the variants share its
+// included files there. Throws Error for a document with edits not yet written, or one read from a
+// text with no file behind it, and as sweep.
+std::vector<SweepVariant> sweep(const SourceDocument& base, const std::vector<SweepAxis>& axes,
                                 const SweepOptions& options = {});
 
 }  // namespace quarl

@@ -1,6 +1,6 @@
 """quarl's build backend: scikit-build-core's, except that a source distribution made from a git
 checkout carries the scanner and the parser generated from src/detail/scanner.l and grammar.y (in
-generated/) and the header-only schema libraries with their licences (in third_party/), so that
+generated/) and the header-only libraries (schema validation, TOML) with their licences (in third_party/), so that
 installing it needs neither flex, bison nor those libraries. `python -m build`, `pip wheel .` and
 scripts/sdist.sh all come here, and so make the same archives."""
 
@@ -22,16 +22,17 @@ from scikit_build_core.build import (  # noqa: F401 (the hooks this backend pass
 )
 
 GENERATED_FILES = ("grammar.cpp", "grammar.h", "scanner.cpp")
-# Where Debian puts the licences of the schema libraries' headers.
+# Where Debian puts the licences of the header-only libraries.
 HEADER_LICENCES = {
     "nlohmann": Path("/usr/share/doc/nlohmann-json3-dev/copyright"),
     "valijson": Path("/usr/share/doc/libvalijson-dev/copyright"),
+    "toml++": Path("/usr/share/doc/libtomlplusplus-dev/copyright"),
 }
 
 
 @contextlib.contextmanager
 def _generated_sources(source_dir: Path) -> Iterator[None]:
-    """Puts the generated scanner and parser into generated/, and the schema libraries' headers into
+    """Puts the generated scanner and parser into generated/, and the header-only libraries' headers into
     third_party/, for the time of the block. An unpacked source distribution (no .git) already holds
     them and is left as it is."""
     shipped = source_dir / "generated"

@@ -47,12 +47,18 @@ class _Index:
 _NAMED = (_quarl.NodeType.Field, _quarl.NodeType.Section)
 
 
-def _refuse_places(path: str, nodes: List[_quarl.Node]) -> None:
-    places = []
-    for node in nodes:
-        location = node.file_location()
-        places.append("<text>" + location if location.startswith(":") else location)
-    raise _quarl.Error(f"'{path}' names {len(nodes)} places: {', '.join(places)}")
+def _typed_value(node: _quarl.Node) -> Any:
+    """The typed value of the field or section ``node`` as ``to_dict(typed=True)`` gives it."""
+    if node.type() is not _quarl.NodeType.Field:
+        return _quarl.to_dict(node, True)
+    parent = node.parent()
+    assert parent is not None
+    value = _quarl.to_dict(parent, True)[node.path()]
+    if len(parent.nodes_at(node.path())) == 1:
+        return value
+    last = node.indexed_path().rsplit("/", 1)[-1]
+    occurrence = int(last[last.rindex("[") + 1:-1]) if last.endswith("]") else 1
+    return value[occurrence - 1]
 
 
 class _Table(MutableMapping[str, Any]):
@@ -81,13 +87,13 @@ class _Table(MutableMapping[str, Any]):
             return False
         index = self._document._index()
         full = self._full(path)
-        return full in index.values or full in index.repeated
+        return full in index.values or full in index.repeated or bool(self._document._places(full))
 
     def __iter__(self) -> Iterator[str]:
-        return iter(self._document._index().names.get(self._path, []))
+        return iter(self._document._names(self._path))
 
     def __len__(self) -> int:
-        return len(self._document._index().names.get(self._path, []))
+        return len(self._document._names(self._path))
 
     def __repr__(self) -> str:
         return f"{type(self).__name__}({self._path!r})"
@@ -98,7 +104,9 @@ class _Table(MutableMapping[str, Any]):
         index = self._document._index()
         if full in index.repeated:
             return list(index.repeated[full][1])
-        return [self._document._read(full)]
+        if full in index.values:
+            return [index.values[full]]
+        return [_typed_value(node) for node in self._document._places(full)]
 
     def set(self, path: str, value: Any, retype: bool = False) -> None:
         """Writes ``value`` at ``path`` as ``self[path] = value`` does; with ``retype`` a field may change
@@ -150,34 +158,31 @@ class Document(_Table):
     def _read(self, path: str) -> Any:
         index = self._cached or self._index()
         value = index.values.get(path, _MISSING)
-        if value is _MISSING:
-            self._refuse_repeated(index, path)
+        if value is not _MISSING:
+            return value
+        # A path the index does not hold: an occurrence of a repeated name ("Stage[2]/t"), a section
+        # behind a field of its name, or a path naming several places, which the lookup refuses.
+        node = self._locate(path)
+        if node is None:
             raise KeyError(path)
-        return value
+        return Section(self, path) if node.type() is _quarl.NodeType.Section else _typed_value(node)
 
-    def _refuse_repeated(self, index: _Index, path: str) -> None:
-        prefix = ""
-        for name in path.split("/"):
-            prefix = f"{prefix}/{name}" if prefix else name
-            if prefix in index.repeated:
-                _refuse_places(prefix, index.repeated[prefix][0])
+    def _places(self, path: str) -> List[_quarl.Node]:
+        return self._source.tree().nodes_at(path)
+
+    def _names(self, path: str) -> List[str]:
+        names = self._index().names.get(path)
+        if names is not None:
+            return names
+        node = self._locate(path) if path else None
+        if node is None:
+            return []
+        return list(dict.fromkeys(child.path() for child in node.children() if child.type() in _NAMED))
 
     def _locate(self, path: str) -> Optional[_quarl.Node]:
         """The one field or section at ``path`` in the current tree, None when there is none; raises
-        ``Error`` when a component of the path names more than one place. Walks the path alone, so
-        that a write needs no reading of the whole document."""
-        node: Optional[_quarl.Node] = self._source.tree()
-        prefix = ""
-        for name in path.split("/"):
-            prefix = f"{prefix}/{name}" if prefix else name
-            assert node is not None
-            places = [child for child in node.children() if child.path() == name and child.type() in _NAMED]
-            if len(places) > 1:
-                _refuse_places(prefix, places)
-            if not places:
-                return None
-            node = places[0]
-        return node
+        ``Error`` when the path names more than one place."""
+        return self._source.tree().one_node_at(path)
 
     def _write(self, path: str, value: Any, retype: bool = False) -> None:
         if value is None:

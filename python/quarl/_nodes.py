@@ -124,6 +124,17 @@ class Node:
         found = self._node.find(relpath)
         return None if found is None else wrap(found)
 
+    def nodes_at(self, path: str) -> List["Node"]:
+        """Every field and section that ``path``, as the tools take it, names below this node, in
+        document order: ``Stage[2]`` is the second of the fields and sections named ``Stage``, a plain
+        name each of them, so that ``output/dir`` reaches a section whose name a field before it
+        shares. ``find`` keeps taking the first child of each name."""
+        return [wrap(found) for found in self._node.nodes_at(path)]
+
+    def indexed_path(self) -> str:
+        """The path from the top with repeated names indexed (``Stage[2]/t``), as ``nodes_at`` reads it."""
+        return self._node.indexed_path()
+
     def param_bool(self, relpath: str = "") -> bool:
         """The value at ``relpath`` read as ``true`` or ``false``. Raises ``Error`` when it is
         missing, not a field, or not a boolean."""

@@ -2,9 +2,10 @@
 
 import os
 import pathlib
-from typing import List, Optional, Sequence, Union
+from typing import List, Mapping, Optional, Sequence, Tuple, Union
 
 from _quarl import EffectiveValue as EffectiveValue
+from _quarl import Finding as Finding
 from _quarl import LineTable as LineTable
 from _quarl import NameOccurrence as NameOccurrence
 from _quarl import SyntaxItem as SyntaxItem
@@ -41,6 +42,16 @@ class SourceDocument:
         """The main file first, then the included files in the order met."""
         return self._source.files()
 
+    def update_text(self, path: Union[str, "os.PathLike[str]"], text: Union[bytes, str]) -> bool:
+        """The file ``path`` of the document now holds ``text`` (its buffer changed, or the file changed
+        on disk): only that file is read again; files its include lines add or drop come or go. False,
+        with nothing done, when ``path`` is not a file of the document."""
+        return self._source.update_text(path, text)
+
+    def findings(self) -> List[Finding]:
+        """Every error, warning and note of the document, each once, with the texts it holds."""
+        return self._source.findings()
+
     def tree(self) -> Root:
         """A copy of the effective tree of the current texts (what ``load`` gives for the main file)."""
         return _as_root(self._source.tree())
@@ -48,6 +59,13 @@ class SourceDocument:
     def items(self, file: Union[None, str, "os.PathLike[str]"] = None) -> List[SyntaxItem]:
         """The syntax items of the main file, or of the included file ``file``, in order."""
         return self._source.items(file)
+
+    def items_between(
+        self, begin: int, end: int, file: Union[None, str, "os.PathLike[str]"] = None
+    ) -> List[Tuple[int, SyntaxItem]]:
+        """The items holding a byte of ``[begin, end)`` (or byte ``begin`` of an empty range) of the main
+        file (or of ``file``), each with its index."""
+        return self._source.items_between(begin, end, file)
 
     def block_path(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> str:
         """The path of the sections that enclose item ``item`` of the main file (or of ``file``)."""
@@ -135,12 +153,17 @@ class SourceDocument:
 
 
 def open_source(
-    path: Union[str, "os.PathLike[str]"], text: Optional[bytes] = None, include_limit: Optional[int] = None
+    path: Union[str, "os.PathLike[str]"],
+    text: Optional[bytes] = None,
+    include_limit: Optional[int] = None,
+    overlays: Optional[Mapping[Union[str, "os.PathLike[str]"], Union[bytes, str]]] = None,
 ) -> SourceDocument:
     """The file at ``path`` and every file it includes, as written; with ``text``, that is the main
     file's current content (an editor's unsaved buffer), and with ``include_limit`` as well, an
-    include is read only from a regular file of at most that many bytes (never a pipe or a device)."""
-    return SourceDocument(_quarl.open_source(path, text, include_limit))
+    include is read only from a regular file of at most that many bytes (never a pipe or a device).
+    ``overlays`` maps paths to texts read in place of those files (unsaved buffers of the main file
+    or of included files)."""
+    return SourceDocument(_quarl.open_source(path, text, include_limit, overlays))
 
 
 def source_from_text(text: Union[str, bytes], include_limit: Optional[int] = None) -> SourceDocument:

@@ -16,24 +16,10 @@
 namespace quarl {
 
 using quarl_detail::FileReading;
+using quarl_detail::trim_layout_end;
+using quarl_detail::trim_layout_start;
 
 namespace {
-
-bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim_end(std::string_view text) {
-    while (!text.empty() && is_layout_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string_view trim_start(std::string_view text) {
-    while (!text.empty() && is_layout_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
 
 // Columns a text takes on screen, counting code points (continuation bytes of UTF-8 take none).
 std::size_t columns(std::string_view text) {
@@ -66,6 +52,9 @@ bool has_movable_rows(std::string_view value) {
     return true;
 }
 
+// The comment lines that turn formatting off and on again for the lines between them.
+enum class Switch { None, Off, On };
+
 class Formatter {
 public:
     Formatter(const std::string& text, const std::vector<SyntaxItem>& items, const FormatOptions& options)
@@ -74,11 +63,18 @@ public:
     std::string run() {
         check_size();
         _out.append(_text, 0, quarl_detail::byte_order_mark_size(_text));
-        const std::vector<Alignment> alignments = _options.align ? align_runs() : std::vector<Alignment>();
+        const std::vector<bool> as_written = left_as_written();
+        const std::vector<Alignment> alignments = _options.align ? align_runs(as_written) : std::vector<Alignment>();
         bool wrote_item = false;
         bool blank_pending = false;
         for (std::size_t i = 0; i < _items.size(); ++i) {
             const SyntaxItem& item = _items[i];
+            if (as_written[i]) {
+                _out += part(item.span);
+                blank_pending = false;
+                wrote_item = true;
+                continue;
+            }
             if (item.kind == ItemKind::Blank) {
                 blank_pending = wrote_item;
                 continue;
@@ -95,6 +91,32 @@ public:
     }
 
 private:
+    Switch switch_of(const SyntaxItem& item) const {
+        if (item.kind != ItemKind::Comment) {
+            return Switch::None;
+        }
+        std::string_view words = trim_layout_start(trim_layout_end(part(item.comment)).substr(1));
+        return words == "quarl: fmt off" ? Switch::Off : words == "quarl: fmt on" ? Switch::On : Switch::None;
+    }
+
+    // Which items stand between a "fmt off" comment line and the next "fmt on" one, to be copied as
+    // they are.
+    std::vector<bool> left_as_written() const {
+        std::vector<bool> out(_items.size(), false);
+        bool off = false;
+        for (std::size_t i = 0; i < _items.size(); ++i) {
+            const Switch turn = switch_of(_items[i]);
+            if (turn == Switch::On) {
+                off = false;
+            }
+            out[i] = off;
+            if (turn == Switch::Off) {
+                off = true;
+            }
+        }
+        return out;
+    }
+
     // Where a field's operator ends and its comment begins, in columns after its indentation; zero
     // for one blank around the operator and before the comment.
     struct Alignment {
@@ -127,11 +149,12 @@ private:
 
     // Runs of consecutive fields in one block (comment lines between them do not break a run; blank
     // lines, headers, section ends and include lines do), each lined up on its widest member.
-    std::vector<Alignment> align_runs() const {
+    // A block left as written, and the comment lines around it, end a run.
+    std::vector<Alignment> align_runs(const std::vector<bool>& as_written) const {
         std::vector<Alignment> alignments(_items.size());
         std::size_t i = 0;
         while (i < _items.size()) {
-            if (_items[i].kind != ItemKind::Field) {
+            if (_items[i].kind != ItemKind::Field || as_written[i]) {
                 ++i;
                 continue;
             }
@@ -139,10 +162,10 @@ private:
             std::size_t operator_end = 0;
             for (; end < _items.size(); ++end) {
                 const SyntaxItem& item = _items[end];
-                const bool same_block = item.block == _items[i].block;
+                const bool same_block = item.block == _items[i].block && !as_written[end];
                 if (item.kind == ItemKind::Field && same_block) {
                     operator_end = std::max(operator_end, head_columns(item) + 1);
-                } else if (item.kind != ItemKind::Comment || !same_block) {
+                } else if (item.kind != ItemKind::Comment || !same_block || switch_of(item) != Switch::None) {
                     break;
                 }
             }
@@ -193,7 +216,7 @@ private:
             return;
         }
         pad_to(line_start, column);
-        _out += trim_end(part(item.comment));
+        _out += trim_layout_end(part(item.comment));
     }
 
     void write_item(const SyntaxItem& item, const Alignment& alignment) {
@@ -204,7 +227,7 @@ private:
                 write_field(item, alignment);
                 return;
             case ItemKind::Comment:
-                _out += trim_end(part(item.comment));
+                _out += trim_layout_end(part(item.comment));
                 return;
             case ItemKind::SectionHeader:
                 _out += '[';
@@ -221,30 +244,55 @@ private:
             case ItemKind::Blank:
             case ItemKind::Broken:
                 // A text with broken items never reaches the formatter; write it as it stands.
-                _out += trim_end(part({item.span.begin, quarl_detail::item_line_end(_text, item).begin}));
+                _out += trim_layout_end(part({item.span.begin, quarl_detail::item_line_end(_text, item).begin}));
                 return;
         }
         write_comment(item, line_start, 0);
     }
 
+    // With keep_alignment, the blanks written between two parts of a field where they are more than
+    // one space; otherwise (or for none, or a single space) one space.
+    void write_gap(std::size_t from, std::size_t to) {
+        const std::string_view gap = part({from, to});
+        const bool kept = _options.keep_alignment && !_options.align && !gap.empty() && gap != " " &&
+                          gap.find_first_not_of(" \t") == std::string_view::npos;
+        _out += kept ? gap : std::string_view(" ");
+    }
+
     void write_field(const SyntaxItem& item, const Alignment& alignment) {
         const std::size_t line_start = _out.size();
+        const Span op = op_of(item);
         _out += part(item.name);
-        pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, part(op_of(item)).size()));
-        _out += part(op_of(item));
+        if (alignment.operator_end > 0) {
+            pad_to(line_start, alignment.operator_end - std::min(alignment.operator_end, op.size()));
+        } else {
+            write_gap(item.name.end, op.begin);
+        }
+        _out += part(op);
         const std::string_view value = part(item.value);
         if (value.empty()) {
-            write_comment(item, line_start, 0);
+            write_trailing_comment(item, item.name.end, line_start, 0);
             return;
         }
-        _out += ' ';
+        write_gap(op.end, item.value.begin);
         if (has_movable_rows(value)) {
             write_rows(item, value, line_start);
-            write_comment(item, line_start, 0);
+            write_trailing_comment(item, item.value.end, line_start, 0);
             return;
         }
         _out += value;
-        write_comment(item, line_start, single_line(item) ? alignment.comment_at : 0);
+        write_trailing_comment(item, item.value.end, line_start, single_line(item) ? alignment.comment_at : 0);
+    }
+
+    // A field's comment, at `column` when aligned, else after the blanks that follow `after` as
+    // write_gap writes them.
+    void write_trailing_comment(const SyntaxItem& item, std::size_t after, std::size_t line_start, std::size_t column) {
+        if (item.comment.empty() || column > 0 || !_options.keep_alignment || _options.align) {
+            write_comment(item, line_start, column);
+            return;
+        }
+        write_gap(std::max<std::size_t>(after, op_of(item).end), item.comment.begin);
+        _out += trim_layout_end(part(item.comment));
     }
 
     // The rows of a quoted value one a line: the second and later rows start under the first, a
@@ -252,16 +300,16 @@ private:
     void write_rows(const SyntaxItem& item, std::string_view value, std::size_t line_start) {
         const std::size_t quote_column = columns(std::string_view(_out).substr(line_start));
         std::size_t feed = value.find('\n');
-        std::string_view first = trim_end(value.substr(0, feed));
+        std::string_view first = trim_layout_end(value.substr(0, feed));
         const std::size_t first_row_column =
-            quote_column + 1 + (first.size() > 1 ? first.size() - 1 - trim_start(first.substr(1)).size() : 0);
+            quote_column + 1 + (first.size() > 1 ? first.size() - 1 - trim_layout_start(first.substr(1)).size() : 0);
         _out += first;
         while (feed != std::string_view::npos) {
             _out += _line_end;
             const std::size_t begin = feed + 1;
             feed = value.find('\n', begin);
             std::string_view row =
-                trim_start(trim_end(value.substr(begin, feed == std::string_view::npos ? feed : feed - begin)));
+                trim_layout_start(trim_layout_end(value.substr(begin, feed == std::string_view::npos ? feed : feed - begin)));
             if (row.empty()) {
                 continue;
             }
@@ -293,13 +341,13 @@ std::string format_text(const std::string& text, const FormatOptions& options, c
     if (!original.diagnostics.empty()) {
         throw Error(original.diagnostics);
     }
-    if (!original.root) {
+    if (!original.tree.root) {
         throw Error(display_name(filename) + " does not parse");
     }
     std::string formatted = Formatter(text, original.items, options).run();
     FileReading reread = quarl_detail::read_items(filename, formatted);
     std::optional<ErrorMessage> difference;
-    if (!reread.diagnostics.empty() || !reread.root) {
+    if (!reread.diagnostics.empty() || !reread.tree.root) {
         difference = ErrorMessage{{}, 0, 0, "the formatted text would not parse"};
     } else {
         difference = quarl_detail::first_difference(text, original, formatted, reread);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "include_node.h"
+#include "lexical_rules.h"
 #include "quarl/node.h"
 
 namespace quarl_detail {
@@ -17,15 +18,6 @@ using quarl::NodeType;
 using quarl::SyntaxItem;
 
 namespace {
-
-bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view without_trailing_blanks(std::string_view text) {
-    while (!text.empty() && is_layout_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string_view slice(const std::string& text, quarl::Span span) {
     return std::string_view(text).substr(span.begin, span.size());
@@ -64,7 +56,7 @@ std::optional<quarl::ErrorMessage> compare_items(const std::string& a_text, cons
         if (!same_value_text(slice(a_text, a.value), slice(b_text, other.value))) {
             return at_item(a, "the value here would change");
         }
-        if (without_trailing_blanks(slice(a_text, a.comment)) != without_trailing_blanks(slice(b_text, other.comment))) {
+        if (trim_layout_end(slice(a_text, a.comment)) != trim_layout_end(slice(b_text, other.comment))) {
             return at_item(a, "the comment here would change");
         }
     }
@@ -146,7 +138,7 @@ std::optional<quarl::ErrorMessage> compare_nodes(const Node& a, const Node& b) {
         const auto& comment_a = static_cast<const quarl::Comment&>(a);
         const auto& comment_b = static_cast<const quarl::Comment&>(b);
         if (comment_a.is_inline() != comment_b.is_inline() ||
-            without_trailing_blanks(comment_a.text()) != without_trailing_blanks(comment_b.text())) {
+            trim_layout_end(comment_a.text()) != trim_layout_end(comment_b.text())) {
             return at_node(a, "the comment here would change");
         }
     }
@@ -201,7 +193,7 @@ std::optional<quarl::ErrorMessage> first_difference(const std::string& original_
             compare_items(original_text, original.items, formatted_text, formatted.items)) {
         return difference;
     }
-    return compare_trees(*original.root, *formatted.root);
+    return compare_trees(*original.tree.root, *formatted.tree.root);
 }
 
 }  // namespace quarl_detail

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "node_access.h"
 #include "node_arena.h"
 #include "read_tracking.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
@@ -26,7 +29,7 @@ const std::vector<std::unique_ptr<Node>>& no_children() {
 
 // The name a child is found by: what path() returns, without a copy.
 std::string_view name_of(const Node& node) {
-    switch (node._kind()) {
+    switch (NodeAccess::kind(node)) {
         case NodeType::Section:
             return static_cast<const Section&>(node).name();
         case NodeType::Field:
@@ -162,10 +165,7 @@ private:
 
 // The children of a node, and the name index over them. Readers on several threads may build the
 // index at once; the first to publish wins.
-struct Node::ChildList {
-    static void* operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
-    static void operator delete(void* memory, std::size_t size) noexcept { quarl_detail::free_node(memory, size); }
-
+struct Node::ChildList : quarl_detail::NodeMemory {
     std::vector<std::unique_ptr<Node>> nodes;
     mutable std::atomic<ChildIndex*> index{nullptr};
 
@@ -191,20 +191,9 @@ static_assert(alignof(Field) <= sizeof(void*) && alignof(Section) <= sizeof(void
                   alignof(Comment) <= sizeof(void*),
               "node memory is aligned to a pointer");
 
-void* Node::operator new(std::size_t size) { return quarl_detail::allocate_node(size); }
-
-void Node::operator delete(void* memory, std::size_t size) noexcept { quarl_detail::free_node(memory, size); }
-
 Node::Node() = default;
 
 Node::Node(NodeType kind) : _made_as(static_cast<unsigned char>(kind)) {}
-
-#if defined(__LP64__) && defined(__GLIBCXX__)
-// The kind byte lies in what was padding: a node of any kind is as large as without it, but a Blank.
-// The sizes are those with libstdc++, whose std::string takes 32 bytes (libc++'s takes 24).
-static_assert(sizeof(Field) == 112 && sizeof(Section) == 80 && sizeof(Comment) == 80,
-              "the small members of a node fill the padding after Node's kind");
-#endif
 
 // Children are destroyed from an explicit work list, so that a tree of any depth is torn down
 // without one stack frame per level. Leaves go with the list that holds them; only nodes that have
@@ -215,7 +204,7 @@ Node::~Node() {
         return;
     }
     quarl_detail::FreeBatch batch;
-    SharedFileName::ReleaseBatch names;
+    quarl_detail::SharedFileName::ReleaseBatch names;
     std::vector<std::unique_ptr<ChildList>> pending;
     pending.emplace_back(std::exchange(_kids, nullptr));
     while (!pending.empty()) {
@@ -235,16 +224,10 @@ std::string Node::path() const { return {}; }
 const std::filesystem::path& Node::filename() const { return _filename.path(); }
 
 void Node::_set_location(const std::filesystem::path& fname, int line, int column) {
-    _set_location(SharedFileName(fname), line, column);
+    _set_location(quarl_detail::SharedFileName(fname), line, column);
 }
 
-void Node::_set_location(const SharedFileName& fname, int line, int column) {
-    _filename = fname;
-    _line = line;
-    _column = column;
-}
-
-void Node::_set_location(SharedFileName&& fname, int line, int column) {
+void Node::_set_location(quarl_detail::SharedFileName&& fname, int line, int column) {
     _filename = std::move(fname);
     _line = line;
     _column = column;
@@ -306,7 +289,7 @@ std::vector<Node*> Node::children(NodeType filter) {
     std::vector<Node*> out;
     out.reserve(_child_nodes().size());
     for (const auto& child : _child_nodes()) {
-        if (filter == NodeType::All || child->_kind() == filter) {
+        if (filter == NodeType::All || NodeAccess::kind(*child) == filter) {
             out.push_back(child.get());
         }
     }
@@ -317,7 +300,7 @@ std::vector<const Node*> Node::children(NodeType filter) const {
     std::vector<const Node*> out;
     out.reserve(_child_nodes().size());
     for (const auto& child : _child_nodes()) {
-        if (filter == NodeType::All || child->_kind() == filter) {
+        if (filter == NodeType::All || NodeAccess::kind(*child) == filter) {
             out.push_back(child.get());
         }
     }
@@ -347,8 +330,8 @@ const Node* Node::_find(std::string_view relpath) const {
     const Node* node = this;
     std::size_t start = 0;
     if (relpath.empty()) {
-        if (node->_kind() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
-            static_cast<const Field*>(node)->_mark_read();
+        if (NodeAccess::kind(*node) == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+            NodeAccess::mark_read(*static_cast<const Field*>(node));
         }
         return node;
     }
@@ -374,8 +357,8 @@ const Node* Node::_find(std::string_view relpath) const {
         }
         start = slash + 1;
     }
-    if (node->_kind() == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
-        static_cast<const Field*>(node)->_mark_read();
+    if (NodeAccess::kind(*node) == NodeType::Field && !quarl_detail::UntrackedReads::active()) {
+        NodeAccess::mark_read(*static_cast<const Field*>(node));
     }
     return node;
 }
@@ -386,7 +369,7 @@ void Node::_note_missed(const Node& last_found, const std::string& rest) {
         return;
     }
     std::string prefix = last_found.fullpath();
-    static_cast<const Root*>(top)->_note_missed(prefix.empty() ? rest : prefix + '/' + rest);
+    NodeAccess::note_missed(*static_cast<const Root*>(top), prefix.empty() ? rest : prefix + '/' + rest);
 }
 
 // Most nodes never get an index: a plain load spares them the exchange.
@@ -511,7 +494,7 @@ std::unique_ptr<Node> Node::_clone_tree() const {
             std::unique_ptr<Node> child_copy = child->_clone_node();
             Node* placed = child_copy.get();
             copy->add_child(std::move(child_copy));
-            NodeType kind = child->_kind();
+            NodeType kind = NodeAccess::kind(*child);
             if ((kind == NodeType::Section || kind == NodeType::Root) && !child->_child_nodes().empty()) {
                 pending.emplace_back(child.get(), placed);
             }

@@ -1,5 +1,7 @@
 #include "node_arena.h"
 
+#include "quarl/detail/node_memory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -176,5 +178,9 @@ void free_node(void* memory, std::size_t size) noexcept {
         pending_frees.count = 1;
     }
 }
+
+void* NodeMemory::operator new(std::size_t size) { return allocate_node(size); }
+
+void NodeMemory::operator delete(void* memory, std::size_t size) noexcept { free_node(memory, size); }
 
 }  // namespace quarl_detail

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <utility>
 
-namespace quarl {
+namespace quarl_detail {
 
 struct SharedFileName::Shared {
     std::atomic<std::size_t> references{1};
@@ -77,4 +77,4 @@ const std::filesystem::path& SharedFileName::path() const {
     return _shared ? _shared->path : empty;
 }
 
-}  // namespace quarl
+}  // namespace quarl_detail

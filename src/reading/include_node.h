@@ -1,5 +1,5 @@
-// The placeholder of one "!include path" line, made by the parse driver and replaced by the parse
-// entry points with the included file's content; it never remains in a returned tree.
+// The placeholder of one "!include path" line, made by the parse driver and replaced by the include
+// walk with the included file's content; it never remains in a returned tree.
 #pragma once
 
 #include <memory>
@@ -16,7 +16,11 @@ public:
     // A placeholder passes for a blank line wherever the tree is walked before it is replaced.
     quarl::NodeType type() const override { return quarl::NodeType::Blank; }
     std::string render(int, const std::string&) const override { return {}; }
-    std::unique_ptr<quarl::Node> clone() const override { return std::make_unique<IncludeNode>(_path); }
+    std::unique_ptr<quarl::Node> clone() const override {
+        auto copy = std::make_unique<IncludeNode>(_path);
+        copy->_copy_location(*this);  // errors about the include are placed at its line
+        return copy;
+    }
 
     // The include path as written after "!include".
     const std::string& include_path() const { return _path; }

@@ -14,6 +14,7 @@
 
 #include "include_node.h"
 #include "parse_driver.h"
+#include "node_access.h"
 
 namespace quarl_detail {
 
@@ -103,17 +104,17 @@ void ParseDriver::settle(NodeList& nodes, bool nested_lists_settled) {
     while (!pending.empty()) {
         Section* section = pending.back();
         pending.pop_back();
-        NodeList children = section->_take_children();
+        NodeList children = NodeAccess::take_children(*section);
         std::vector<Section*> nested = settle_siblings(children, nested_lists_settled);
-        section->_adopt_children(std::move(children));
+        NodeAccess::adopt_children(*section, std::move(children));
         pending.insert(pending.end(), nested.rbegin(), nested.rend());
     }
 }
 
 void ParseDriver::settle_spliced(Node& holder) {
-    NodeList children = holder._take_children();
+    NodeList children = NodeAccess::take_children(holder);
     settle(children, true);
-    holder._adopt_children(std::move(children));
+    NodeAccess::adopt_children(holder, std::move(children));
 }
 
 void ParseDriver::record_duplicate(const Field& field, const Field& first) {
@@ -139,7 +140,7 @@ void ParseDriver::locate_kinds(const NodeList& nodes) {
     _section_positions.clear();
     _field_positions.clear();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        NodeType kind = nodes[i]->_kind();
+        NodeType kind = NodeAccess::kind(*nodes[i]);
         if (kind == NodeType::Section) {
             _section_positions.push_back(i);
         } else if (kind == NodeType::Field) {
@@ -178,9 +179,9 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 *kept = i;  // later implicit sections join the latest explicit one
                 continue;
             }
-            target._adopt_children(section._take_children());
+            NodeAccess::adopt_children(target, NodeAccess::take_children(section));
             if (!section.is_implicit()) {
-                target._set_implicit(false);
+                NodeAccess::set_implicit(target, false);
             }
             if (drop.empty()) {
                 merged.assign(nodes.size(), false);
@@ -197,7 +198,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
         }
         if (!drop.empty()) {
-            remove_marked(nodes, drop, [](const Node*) {});
+            remove_marked(nodes, drop, [this](const Node* section) { note_dropped(section); });
             locate_kinds(nodes);
         }
     }
@@ -213,7 +214,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
             if (override_fields.count(&field) != 0) {
                 // An override of a field that was itself created by an override still creates.
-                field._set_created_by_override(static_cast<const Field&>(*nodes[*kept])._created_by_override());
+                NodeAccess::set_created_by_override(field, NodeAccess::created_by_override(static_cast<const Field&>(*nodes[*kept])));
                 if (drop.empty()) {
                     drop.assign(nodes.size(), false);
                 }
@@ -224,7 +225,10 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             }
         }
         if (!drop.empty()) {
-            remove_marked(nodes, drop, [this](const Node* field) { forget_field(field); });
+            remove_marked(nodes, drop, [this](const Node* field) {
+                forget_field(field);
+                note_dropped(field);
+            });
         }
     }
     return next;

@@ -7,6 +7,7 @@
 
 #include "include_node.h"
 #include "paths.h"
+#include "node_access.h"
 
 // The scanner generated from scanner.l (reentrant, prefix QEL).
 struct yy_buffer_state;
@@ -293,6 +294,10 @@ void ParseDriver::reset_build_state() {
     if (syntax_events != nullptr) {
         syntax_events->clear();
     }
+    if (node_events != nullptr) {
+        node_events->clear();
+    }
+    _open_header_events.clear();
     syntax_error_at = {0, 0};
     errors.clear();
     _unlisted_errors = 0;
@@ -323,12 +328,27 @@ std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const locatio
         std::make_unique<quarl::Comment>(build == Build::tree ? std::move(text) : std::string(), false);
     stamp(*comment, loc);
     note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
+    tie_to_item(*comment, SyntaxEvent::Kind::comment);
     return comment;
+}
+
+void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
+    if (node_events == nullptr || syntax_events == nullptr || syntax_events->empty()) {
+        return;
+    }
+    std::uint32_t event = static_cast<std::uint32_t>(syntax_events->size() - 1);
+    if (kind == SyntaxEvent::Kind::section_header) {
+        if (_open_header_events.empty()) {
+            return;
+        }
+        event = _open_header_events.back();
+    }
+    node_events->push_back({&node, event});
 }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
     // Nothing outside this parse can reach its file name until the parse returns.
-    node._set_location(_shared_filename._copy_unshared(), loc.begin.line, loc.begin.column);
+    NodeAccess::set_location(node, NodeAccess::copy_unshared(_shared_filename), loc.begin.line, loc.begin.column);
 }
 
 void ParseDriver::set_root(NodeList items) {
@@ -336,16 +356,18 @@ void ParseDriver::set_root(NodeList items) {
         settle(items, true);
     }
     auto document = std::make_unique<quarl::Root>();
-    document->_adopt_children(std::move(items));
+    NodeAccess::adopt_children(*document, std::move(items));
     root = std::move(document);
 }
 
 std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::string>& pieces,
-                                                    std::unique_ptr<Node> node, const location& loc) {
+                                                    std::unique_ptr<Node> node, const location& loc,
+                                                    SyntaxEvent::Kind kind) {
     for (std::size_t i = pieces.size() - 1; i-- > 0;) {
         auto section = std::make_unique<Section>(pieces[i]);
         stamp(*section, loc);
-        section->_set_implicit(true);
+        NodeAccess::set_implicit(*section, true);
+        tie_to_item(*section, kind);
         section->add_child(std::move(node));
         node = std::move(section);
     }
@@ -354,18 +376,27 @@ std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::strin
 
 std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeList children, const location& loc) {
     settle(children, true);
+    const SyntaxEvent::Kind header = SyntaxEvent::Kind::section_header;
+    std::unique_ptr<Node> built;
     if (path.find('/') == std::string::npos) {
         // A plain name (the usual case) needs no splitting.
         auto section = std::make_unique<Section>(path);
         stamp(*section, loc);
-        section->_adopt_children(std::move(children));
-        return section;
+        NodeAccess::adopt_children(*section, std::move(children));
+        tie_to_item(*section, header);
+        built = std::move(section);
+    } else {
+        std::vector<std::string> pieces = split_path(path);
+        auto section = std::make_unique<Section>(pieces.back());
+        stamp(*section, loc);
+        NodeAccess::adopt_children(*section, std::move(children));
+        tie_to_item(*section, header);
+        built = wrap_in_sections(pieces, std::move(section), loc, header);
     }
-    std::vector<std::string> pieces = split_path(path);
-    auto section = std::make_unique<Section>(pieces.back());
-    stamp(*section, loc);
-    section->_adopt_children(std::move(children));
-    return wrap_in_sections(pieces, std::move(section), loc);
+    if (!_open_header_events.empty()) {
+        _open_header_events.pop_back();
+    }
+    return built;
 }
 
 std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
@@ -388,25 +419,27 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
     // its opening ones, which the scanner keeps.
     position value_start = was_verbatim && scanner != nullptr ? verbatim_start : value_at;
     if (value_start.line == loc.begin.line) {
-        field->_set_value_column(value_start.column + (was_verbatim ? 3 : 0));
+        NodeAccess::set_value_column(*field, value_start.column + (was_verbatim ? 3 : 0));
     }
     note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
+    tie_to_item(*field, SyntaxEvent::Kind::field);
     if (is_override) {
         override_fields.insert(field.get());
     }
     if (is_override || loc.begin.line >= first_post_line) {
-        field->_set_created_by_override(true);
+        NodeAccess::set_created_by_override(*field, true);
     }
     if (!nested || pieces.size() == 1) {
         return field;
     }
-    return wrap_in_sections(pieces, std::move(field), loc);
+    return wrap_in_sections(pieces, std::move(field), loc, SyntaxEvent::Kind::field);
 }
 
 std::unique_ptr<Node> ParseDriver::build_include(std::string path, const location& loc) {
     auto placeholder = std::make_unique<IncludeNode>(std::move(path));
     stamp(*placeholder, loc);
     note_item(SyntaxEvent::Kind::include, loc.begin, loc.end);
+    tie_to_item(*placeholder, SyntaxEvent::Kind::include);
     ++include_count;
     return placeholder;
 }

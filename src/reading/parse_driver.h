@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -41,6 +42,14 @@ struct SyntaxEvent {
     position begin;
     position end;
 };
+
+// A node of the tree and the item (an index into the syntax events) that wrote it, or kDroppedNode
+// for a node that settling dropped (its address may be taken by a node made later).
+struct NodeEvent {
+    const quarl::Node* node;
+    std::uint32_t event;
+};
+constexpr std::uint32_t kDroppedNode = static_cast<std::uint32_t>(-1);
 
 // One entry of the table that settling uses to find the same name among siblings.
 struct NameSlot {
@@ -105,9 +114,13 @@ public:
 
     // Records a syntax error at the beginning of `loc`.
     void report_error(const location& loc, const std::string& message);
-    // Records an item for the source-preserving view, when one is being built.
+    // Records an item for the source-preserving view, when one is being built; a header's record
+    // waits for the section that build_section makes.
     void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
         if (syntax_events != nullptr) {
+            if (kind == SyntaxEvent::Kind::section_header && node_events != nullptr) {
+                _open_header_events.push_back(static_cast<std::uint32_t>(syntax_events->size()));
+            }
             syntax_events->push_back({kind, begin, end});
         }
     }
@@ -200,9 +213,24 @@ public:
     // How many include placeholders this parse built (none: the tree needs no include pass).
     std::size_t include_count = 0;
 
+    // Where each node built is tied to the item that wrote it (null when nobody asks; asked for
+    // together with syntax_events): fields, comments, sections and include placeholders, and the
+    // implicit sections around a nested path, which the same item wrote.
+    std::vector<NodeEvent>* node_events = nullptr;
+
 private:
+    // Ties `node` to the item recorded last (a header's: the innermost open one).
+    void tie_to_item(const quarl::Node& node, SyntaxEvent::Kind kind);
+    // Notes that settling drops `node` (an overridden field, a section merged into another).
+    void note_dropped(const quarl::Node* node) {
+        if (node_events != nullptr) {
+            node_events->push_back({node, kDroppedNode});
+        }
+    }
+    // Wraps `node` in implicit sections for the leading `pieces` of its path, tied to the item `kind`.
     std::unique_ptr<quarl::Node> wrap_in_sections(const std::vector<std::string>& pieces,
-                                                  std::unique_ptr<quarl::Node> node, const location& loc);
+                                                  std::unique_ptr<quarl::Node> node, const location& loc,
+                                                  SyntaxEvent::Kind kind);
     void record(const location& loc, std::string message);
     // Records a diagnostic: the first quarl::kMaxDiagnostics are listed, the rest only counted.
     void add_error(quarl::ErrorMessage message);
@@ -225,13 +253,15 @@ private:
         position at;
     };
     std::vector<OpenSection> _open_sections;
+    // The records of the headers whose sections are not built yet, innermost last.
+    std::vector<std::uint32_t> _open_header_events;
     OpenSection _header;  // the header being read
     // Where each line of the input starts, made on the first need; the line that has had its quoting note.
     std::vector<std::size_t> _line_starts;
     int _quoting_noted_line = 0;
 
     // One file-name object shared by every node and diagnostic of this parse (null for no file).
-    quarl::SharedFileName _shared_filename;
+    quarl_detail::SharedFileName _shared_filename;
     // Diagnostics found past the listed ones.
     std::size_t _unlisted_errors = 0;
     // Where this parse's nodes are made.

@@ -3,15 +3,18 @@
 #include <cstdlib>
 
 #include "brace_detail.h"
-#include "parsed_document.h"
+#include "findings.h"
 #include "read_tracking.h"
 #include "suggest.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "unquote.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
@@ -90,17 +93,19 @@ void warn_unset_variables(const Field& field, std::vector<Finding>& out) {
     }
 }
 
-std::vector<Finding> check_parsed(quarl_detail::ParsedDocument parsed) {
-    std::vector<Finding> findings;
-    add_errors(parsed.errors, findings, "unreadable-input");
-    if (parsed.root) {
-        std::vector<Finding> more = check_tree(*parsed.root);
-        findings.insert(findings.end(), more.begin(), more.end());
-    }
-    return findings;
-}
-
 }  // namespace
+
+const char* severity_name(Severity severity) {
+    switch (severity) {
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            return "note";
+        case Severity::Error:
+            break;
+    }
+    return "error";
+}
 
 std::string Finding::str() const {
     ErrorMessage shown = where;
@@ -122,7 +127,7 @@ std::vector<Finding> check_tree(const Node& root) {
         pending.pop_back();
         if (node->type() == NodeType::Field) {
             const auto& field = static_cast<const Field&>(*node);
-            if (field._created_by_override()) {
+            if (NodeAccess::created_by_override(field)) {
                 warn_created(root, field, findings);
             }
             if (has_brace_expr(field.raw_val())) {
@@ -143,20 +148,18 @@ std::vector<Finding> check_tree(const Node& root) {
     return findings;
 }
 
-std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post) {
-    return check_parsed(quarl_detail::parse_file_keeping_going(fname, pre, post));
-}
-
-std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
-                                        const std::vector<std::string>& pre, const std::vector<std::string>& post,
-                                        const IncludeLimits& limits) {
-    return check_parsed(quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits));
-}
-
-std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post, const IncludeLimits& limits) {
-    return check_parsed(quarl_detail::parse_text_keeping_going(input, pre, post, limits));
-}
-
 }  // namespace quarl
+
+namespace quarl_detail {
+
+std::vector<quarl::Finding> findings_of(const std::vector<quarl::ErrorMessage>& diagnostics, const quarl::Node* root) {
+    std::vector<quarl::Finding> findings;
+    quarl::add_errors(diagnostics, findings, "unreadable-input");
+    if (root != nullptr) {
+        std::vector<quarl::Finding> more = quarl::check_tree(*root);
+        findings.insert(findings.end(), more.begin(), more.end());
+    }
+    return findings;
+}
+
+}  // namespace quarl_detail

@@ -1,16 +1,19 @@
 #include "quarl/json.h"
 
+#include "json_writing.h"
 #include "read_tracking.h"
 #include "typed_view.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
-#include "quarl/origin.h"
 
-namespace quarl {
+namespace quarl_detail {
+
+using quarl::Field;
+using quarl::Node;
+using quarl::NodeType;
+using quarl::SharedExpansions;
 
 namespace {
-
-using quarl_detail::NamedGroup;
 
 // The value of field `node` appended to `out`; `scratch` keeps its room from one field to the next.
 void append_field(std::string& out, const Node& node, bool typed, quarl_detail::TypedValue& scratch) {
@@ -19,14 +22,15 @@ void append_field(std::string& out, const Node& node, bool typed, quarl_detail::
         quarl_detail::read_typed_value(field, scratch, false);
         quarl_detail::append_typed_json(out, scratch);
     } else {
-        out += json_string(Node::_raw_string(&field));
+        out += quarl::json_string(Node::_raw_string(&field));
     }
 }
 
+}  // namespace
+
 // Written from an explicit stack of open objects, so that documents of any depth convert. The reads
 // share resolved references, so that chains of references cost time in proportion to their length.
-// With `origins`, each field becomes an object holding its value and where it was written.
-std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocument* origins) {
+std::string json_of(const Node& root, bool typed, bool compact, const OriginOf& origin_of) {
     quarl_detail::UntrackedReads untracked;
     SharedExpansions shared;
     struct Open {
@@ -60,7 +64,7 @@ std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocu
         if (top.item == 0) {
             out += top.group ? "," : "";
             newline(top.depth + 1);
-            out += json_string(group.name) + (compact ? ":" : ": ");
+            out += quarl::json_string(group.name) + (compact ? ":" : ": ");
             out += many ? "[" : "";
         }
         if (top.item == group.nodes.size()) {
@@ -82,12 +86,12 @@ std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocu
             out += '{';
             stack.push_back({quarl_detail::group_children(*node), 0, 0, depth});
         } else {
-            if (origins == nullptr) {
+            if (!origin_of) {
                 append_field(out, *node, typed, scratch);
             } else {
                 out += compact ? "{\"value\":" : "{\"value\": ";
                 append_field(out, *node, typed, scratch);
-                out += (compact ? ",\"origin\":" : ", \"origin\": ") + json_string(origins->written_at(*node).str()) + "}";
+                out += (compact ? ",\"origin\":" : ", \"origin\": ") + quarl::json_string(origin_of(*node)) + "}";
             }
         }
     }
@@ -95,12 +99,10 @@ std::string json_of(const Node& root, bool typed, bool compact, const LoadedDocu
     return out;
 }
 
-}  // namespace
+}  // namespace quarl_detail
 
-std::string to_json(const Node& root, bool typed, bool compact) { return json_of(root, typed, compact, nullptr); }
+namespace quarl {
 
-std::string to_json_with_origins(const LoadedDocument& document, bool typed, bool compact) {
-    return json_of(document.tree(), typed, compact, &document);
-}
+std::string to_json(const Node& root, bool typed, bool compact) { return quarl_detail::json_of(root, typed, compact, {}); }
 
 }  // namespace quarl

@@ -459,6 +459,11 @@ std::vector<std::string> Schema::names_at(const std::string& path) const {
     return allowed_names(property_schema(_compiled->written, path));
 }
 
+std::string Schema::subschema(const std::string& path) const {
+    const json* schema = property_schema(_compiled->written, path);
+    return schema == nullptr ? std::string() : schema->dump();
+}
+
 std::vector<Finding> Schema::validate(const Node& root) const {
     quarl_detail::UntrackedReads untracked;
     quarl_detail::TypedDocument document(root);

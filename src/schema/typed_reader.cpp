@@ -7,8 +7,11 @@
 #include "typed_view.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
@@ -78,7 +81,7 @@ void read_value(const TypedValue& value, TypedReader& reader) {
 }  // namespace
 
 void read_document(const Node& node, bool typed, TypedReader& reader) {
-    NodeType kind = node._kind();
+    NodeType kind = NodeAccess::kind(node);
     if (kind != NodeType::Root && kind != NodeType::Section) {
         return;
     }
@@ -101,7 +104,7 @@ void read_document(const Node& node, bool typed, TypedReader& reader) {
             continue;
         }
         const Node* child = top.children[top.next++];
-        NodeType child_kind = child->_kind();
+        NodeType child_kind = NodeAccess::kind(*child);
         if (child_kind == NodeType::Section) {
             as_utf8(static_cast<const Section&>(*child).name(), [&](std::string_view name) { reader.begin_section(name); });
             stack.push_back({child->children(), 0});

@@ -65,15 +65,27 @@ SourceDocument::SourceDocument(SourceDocument&&) noexcept = default;
 SourceDocument& SourceDocument::operator=(SourceDocument&&) noexcept = default;
 SourceDocument::~SourceDocument() = default;
 
-SourceDocument SourceDocument::open(const fs::path& path) {
-    std::string text;
-    switch (quarl_detail::read_file_text(path, text)) {
-        case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.string() + "'");
-        case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
-        case quarl_detail::FileRead::ok: break;
+SourceDocument SourceDocument::open(const fs::path& path) { return open(path, Overlays{}); }
+
+SourceDocument SourceDocument::open(const fs::path& path, const Overlays& overlays, const IncludeLimits& limits) {
+    Overlays by_identity;
+    for (const auto& [file, text] : overlays) {
+        by_identity.emplace(quarl_detail::identity_of(file), text);
     }
-    SourceDocument document = from_file_text(path, std::move(text));
-    document._state->main_read_from_disk = true;
+    std::string text;
+    auto overlay = by_identity.find(quarl_detail::identity_of(path));
+    if (overlay != by_identity.end()) {
+        text = overlay->second;
+    } else {
+        switch (quarl_detail::read_file_text(path, text)) {
+            case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.string() + "'");
+            case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.string() + "'");
+            case quarl_detail::FileRead::ok: break;
+        }
+    }
+    const bool from_disk = overlay == by_identity.end();
+    SourceDocument document(State::reading(path, std::move(text), true, limits, std::move(by_identity)));
+    document._state->files.front()._read_from_disk = from_disk;
     return document;
 }
 
@@ -96,19 +108,34 @@ const SourceFile& SourceDocument::file(const fs::path& path) const {
     throw Error("'" + path.string() + "' is not a file of this document");
 }
 
+bool SourceDocument::update_text(const fs::path& path, std::string text) {
+    std::optional<std::size_t> index = _state->file_index(path);
+    if (!index) {
+        return false;
+    }
+    SourceFile& file = _state->files[*index];
+    if (auto overlay = _state->overlays.find(quarl_detail::identity_of(file._path)); overlay != _state->overlays.end()) {
+        overlay->second = text;
+    }
+    file._text = std::move(text);
+    file._saved_text.reset();
+    file._read_from_disk = false;
+    const bool had_includes = std::any_of(file._items.begin(), file._items.end(),
+                                          [](const SyntaxItem& item) { return item.kind == ItemKind::Include; });
+    const bool has_includes = _state->read(*index);
+    if (had_includes || has_includes) {
+        _state->reload_includes();
+    }
+    return true;
+}
+
 const Node& SourceDocument::tree() const { return _state->effective_tree(); }
 
 std::optional<SourceDocument::Origin> SourceDocument::origin(const Node& node) const {
-    const auto found = _state->by_path.find(node.filename());
-    if (found == _state->by_path.end()) {
-        return std::nullopt;
+    if (auto found = _state->origin_of(node)) {
+        return Origin{&_state->files[found->first], found->second};
     }
-    const std::size_t index = found->second;
-    std::optional<std::size_t> item = _state->item_at_position(index, node.line(), node.column());
-    if (!item) {
-        return std::nullopt;
-    }
-    return Origin{&_state->files[index], *item};
+    return std::nullopt;
 }
 
 std::vector<fs::path> SourceDocument::changed_files() const {
@@ -164,7 +191,7 @@ void SourceDocument::write() {
         const std::string& now = replacement.current_text();
         std::size_t conflict_line = 0;
         std::optional<std::string> merged;
-        if (changed[at] == 0 && !_state->main_read_from_disk) {
+        if (!file._read_from_disk) {
             // A buffer is saved as it stands, as the editor holding it would.
             merged = file._text;
         } else if (replacement.existed()) {
@@ -180,12 +207,10 @@ void SourceDocument::write() {
     }
     std::vector<std::string_view> views(texts.begin(), texts.end());
     quarl_detail::replace_all(replacements, views);
-    if (!changed.empty() && changed.front() == 0) {
-        _state->main_read_from_disk = true;
-    }
     for (std::size_t at = 0; at < changed.size(); ++at) {
         SourceFile& file = _state->files[changed[at]];
         file._saved_text.reset();
+        file._read_from_disk = true;
         if (texts[at] != file._text) {
             file._text = std::move(texts[at]);
             _state->read(changed[at]);

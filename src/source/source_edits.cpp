@@ -13,9 +13,11 @@
 #include "path_suggestion.h"
 #include "source_names.h"
 #include "source_state.h"
+#include "quarl/path_lookup.h"
 #include "quarl/value_kind.h"
 
 namespace quarl {
+
 
 using quarl_detail::components;
 using quarl_detail::join_path;
@@ -171,43 +173,45 @@ std::string field_text(const std::string& name, const std::string& value, const 
 namespace {
 
 const Node& require(const Node& root, const std::string& path) {
-    const Node* node = root.find(path);
+    const Node* node = node_at(root, path);
     if (node == nullptr || path.empty()) {
         throw quarl_detail::missing_path_error(root, path, "no parameter or section '" + path + "'");
     }
     return *node;
 }
 
-// As require, and refusing a path one of whose components names more than one place among its
-// siblings (two sections of one name), naming each: an assignment must not pick one of them unseen.
+// As require, and refusing a path that names more than one place (two sections of one name), naming
+// each: an assignment must not pick one of them unseen.
 const Node& require_one_place(const Node& root, const std::string& path) {
-    const Node* node = &root;
-    std::string prefix;
-    for (const std::string& name : components(path)) {
-        prefix = join_path(prefix, name);
-        std::vector<const Node*> places;
-        for (const Node* child : node->children()) {
-            NodeType kind = child->_kind();
-            if ((kind == NodeType::Field || kind == NodeType::Section) && child->path() == name) {
-                places.push_back(child);
-            }
-        }
-        if (places.size() > 1) {
-            std::string where;
-            for (const Node* place : places) {
-                const std::string file = place->filename().empty() ? "<text>" : place->filename().string();
-                where += (where.empty() ? "" : ", ") + file + ':' + std::to_string(place->line()) + ':' +
-                         std::to_string(place->column());
-            }
-            throw Error("'" + prefix + "' names " + std::to_string(places.size()) + " places: " + where);
-        }
-        if (places.empty()) {
-            break;
-        }
-        node = places.front();
-    }
+    one_node_at(root, path);
     return require(root, path);
 }
+
+// The first section `path` names (a field of the same name before it is passed by); null when none.
+const Node* section_at(const Node& root, const std::string& path) {
+    for (const Node* node : nodes_at(root, path)) {
+        if (node->type() != NodeType::Field) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// The section at `parent_path`, which exists, for something new in it: refused when it is a parameter.
+const Node& section_for_addition(const Node& root, const std::string& parent_path) {
+    if (parent_path.empty()) {
+        return root;
+    }
+    const Node* section = section_at(root, parent_path);
+    if (section == nullptr) {
+        const Node& field = require(root, parent_path);
+        throw Error("'" + parent_path + "' is a parameter, not a section", &field);
+    }
+    return *section;
+}
+
+// The path of `node` as the lines of the files write it (no occurrence indices): "" for the top.
+std::string written_path(const Node& root, const Node& node) { return &node == &root ? std::string() : node.fullpath(); }
 
 }  // namespace
 
@@ -231,7 +235,7 @@ void SourceDocument::set_raw(const std::string& path, const std::string& value_t
     SourceEdit edit(*_state);
     edit.replace(index, where->file->items()[where->item].value, value_text);
     edit.commit([&](const Node& root) {
-        const Node* field = root.find(path);
+        const Node* field = node_at(root, path);
         if (field == nullptr || field->type() != NodeType::Field ||
             static_cast<const Field*>(field)->raw_val() != expected.raw ||
             static_cast<const Field*>(field)->is_verbatim() != expected.verbatim) {
@@ -381,7 +385,7 @@ Place place_in(const SourceDocument& doc, const SourceDocument::State& state, co
 // sections missing between it and `target` go into `missing`, outermost first.
 std::string nearest_existing_section(const Node& root, const std::string& target, std::vector<std::string>& missing) {
     std::string parent_path = quarl_detail::parent_path(target);
-    while (!parent_path.empty() && root.find(parent_path) == nullptr) {
+    while (!parent_path.empty() && node_at(root, parent_path) == nullptr) {
         missing.insert(missing.begin(), last_part(parent_path));
         parent_path = quarl_detail::parent_path(parent_path);
     }
@@ -431,31 +435,29 @@ void SourceDocument::add_raw(const std::string& path, const std::string& value_t
     check_name(name);
     ReadBack expected = read_back(value_text);
     const Node& root = tree();
-    if (root.find(target) != nullptr && !target.empty()) {
+    if (node_at(root, target) != nullptr && !target.empty()) {
         throw Error("'" + target + "' already exists");
     }
     // The sections missing below the nearest one that exists are written as new blocks.
     std::vector<std::string> missing;
-    std::string parent_path = nearest_existing_section(root, target, missing);
-    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
-    if (parent->type() == NodeType::Field) {
-        throw Error("'" + parent_path + "' is a parameter, not a section", parent);
-    }
+    const std::string parent_path = nearest_existing_section(root, target, missing);
+    const Node* parent = &section_for_addition(root, parent_path);
     if (!missing.empty() && !(before.empty() && after.empty())) {
         throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + name + "' by");
     }
-    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const std::string parent_written = written_path(root, *parent);
+    Place place = place_in(*this, *_state, *parent, parent_written, before, after);
     const SourceFile& file = _state->files[place.file];
     const SourceFile& like_file = _state->files[place.field_file];
-    std::string written_name = relative_path(join_path(parent_path, name), place.block_path);
-    std::string text = new_lines(place, file.text(), parent_path, missing, [&](const std::string& indent) {
+    std::string written_name = relative_path(join_path(parent_written, name), place.block_path);
+    std::string text = new_lines(place, file.text(), parent_written, missing, [&](const std::string& indent) {
         return indent + field_text(missing.empty() ? written_name : name, value_text, &like_file, place.field_like) +
                place.line_end;
     });
     SourceEdit edit(*_state);
     edit.replace(place.file, {place.offset, place.offset}, text);
     edit.commit([&](const Node& root_after) {
-        const Node* field = root_after.find(target);
+        const Node* field = node_at(root_after, target);
         if (field == nullptr || field->type() != NodeType::Field ||
             static_cast<const Field*>(field)->raw_val() != expected.raw) {
             throw Error("the new parameter '" + target + "' does not read back as written");
@@ -472,27 +474,25 @@ void SourceDocument::add_section(const std::string& path, const std::string& bef
         check_name(part);
     }
     const Node& root = tree();
-    if (root.find(target) != nullptr) {
+    if (node_at(root, target) != nullptr) {
         throw Error("'" + target + "' already exists");
     }
     std::vector<std::string> missing{last_part(target)};
-    std::string parent_path = nearest_existing_section(root, target, missing);
-    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
-    if (parent->type() == NodeType::Field) {
-        throw Error("'" + parent_path + "' is a parameter, not a section", parent);
-    }
+    const std::string parent_path = nearest_existing_section(root, target, missing);
+    const Node* parent = &section_for_addition(root, parent_path);
     if (missing.size() > 1 && !(before.empty() && after.empty())) {
         throw Error("'" + quarl_detail::parent_path(target) + "' does not exist: there is no item to place '" + last_part(target) +
                     "' by");
     }
-    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const std::string parent_written = written_path(root, *parent);
+    Place place = place_in(*this, *_state, *parent, parent_written, before, after);
     const SourceFile& file = _state->files[place.file];
     std::string text =
-        new_lines(place, file.text(), parent_path, missing, [](const std::string&) { return std::string(); });
+        new_lines(place, file.text(), parent_written, missing, [](const std::string&) { return std::string(); });
     SourceEdit edit(*_state);
     edit.replace(place.file, {place.offset, place.offset}, text);
     edit.commit([&](const Node& root_after) {
-        const Node* section = root_after.find(target);
+        const Node* section = node_at(root_after, target);
         if (section == nullptr || section->type() != NodeType::Section) {
             throw Error("the new section '" + target + "' does not read back as written");
         }
@@ -506,13 +506,14 @@ void SourceDocument::add_comment(const std::string& section_path, const std::str
     }
     std::string parent_path = normal_path(section_path);
     const Node& root = tree();
-    const Node* parent = parent_path.empty() ? &root : root.find(parent_path);
-    if (parent == nullptr || parent->type() == NodeType::Field) {
+    const Node* parent = parent_path.empty() ? &root : section_at(root, parent_path);
+    if (parent == nullptr) {
         throw Error("no section '" + parent_path + "'");
     }
-    Place place = place_in(*this, *_state, *parent, parent_path, before, after);
+    const std::string parent_written = written_path(root, *parent);
+    Place place = place_in(*this, *_state, *parent, parent_written, before, after);
     const SourceFile& file = _state->files[place.file];
-    std::string line = new_lines(place, file.text(), parent_path, {}, [&](const std::string& indent) {
+    std::string line = new_lines(place, file.text(), parent_written, {}, [&](const std::string& indent) {
         return indent + (text.compare(0, 1, "#") == 0 ? text : "# " + text) + place.line_end;
     });
     SourceEdit edit(*_state);
@@ -522,38 +523,55 @@ void SourceDocument::add_comment(const std::string& section_path, const std::str
 
 void SourceDocument::remove(const std::string& path) {
     std::string target = normal_path(path);
-    require(tree(), target);
+    const Node& node = require(tree(), target);
     SourceEdit edit(*_state);
+    // Items `first` to `last` of file `f` go (a header's whole block when `first` is a header); when
+    // something stays before them on their line, so does the line ending, or the next line would
+    // join that one.
+    auto remove_items = [&](std::size_t f, std::size_t first) {
+        const SourceFile& file = _state->files[f];
+        const auto& items = file.items();
+        std::size_t last = first;
+        if (items[first].kind == ItemKind::SectionHeader) {
+            std::size_t end = _state->block_end(f, first);
+            last = end == npos ? items.size() - 1 : end;
+        }
+        Span span(edit_begin(file, items[first]), items[last].span.end);
+        if (!line_starts_at(file.text(), span.begin) && !file.line_end(items[last]).empty()) {
+            span.end = file.line_end(items[last]).begin;
+        }
+        edit.replace(f, span, {});
+        return last;
+    };
+    if (target.find('[') != std::string::npos) {
+        // One occurrence of a repeated name: the lines that wrote that node alone.
+        std::optional<Origin> where = origin(node);
+        if (!where) {
+            throw Error("no line of the files writes '" + target + "'", &node);
+        }
+        const std::string written = node.fullpath();
+        const std::size_t places = nodes_at(tree(), written).size();
+        remove_items(static_cast<std::size_t>(where->file - _state->files.data()), where->item);
+        edit.commit([&](const Node& root_after) {
+            if (nodes_at(root_after, written).size() != places - 1) {
+                throw Error("'" + target + "' is still written after its lines were removed");
+            }
+        });
+        return;
+    }
     for (std::size_t f = 0; f < _state->files.size(); ++f) {
         const SourceFile& file = _state->files[f];
         const auto& items = file.items();
-        // Items `first` to `last` go; when something stays before them on their line, so does the
-        // line ending, or the next line would join that one.
-        auto remove_items = [&](std::size_t first, std::size_t last) {
-            Span span(edit_begin(file, items[first]), items[last].span.end);
-            if (!line_starts_at(file.text(), span.begin) && !file.line_end(items[last]).empty()) {
-                span.end = file.line_end(items[last]).begin;
-            }
-            edit.replace(f, span, {});
-        };
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SyntaxItem& item = items[i];
-            if ((item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) ||
-                !within(file.effective_path(item), target)) {
-                continue;
-            }
-            if (item.kind == ItemKind::SectionHeader) {
-                std::size_t end = _state->block_end(f, i);
-                std::size_t last = end == npos ? items.size() - 1 : end;
-                remove_items(i, last);
-                i = last;
-            } else {
-                remove_items(i, i);
+            if ((item.kind == ItemKind::Field || item.kind == ItemKind::SectionHeader) &&
+                within(file.effective_path(item), target)) {
+                i = remove_items(f, i);
             }
         }
     }
     edit.commit([&](const Node& root_after) {
-        if (root_after.find(target) != nullptr) {
+        if (node_at(root_after, target) != nullptr) {
             throw Error("'" + target + "' is still written after its lines were removed");
         }
     });
@@ -566,7 +584,7 @@ void SourceDocument::rename(const std::string& path, const std::string& new_name
         edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);
     }
     edit.commit([&](const Node& root_after) {
-        const Node* moved = root_after.find(plan.renamed);
+        const Node* moved = node_at(root_after, plan.renamed);
         if (moved == nullptr || moved->type() != plan.type) {
             throw Error("'" + plan.target + "' does not read back as '" + plan.renamed + "' after renaming");
         }

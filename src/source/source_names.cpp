@@ -12,6 +12,7 @@
 #include "source_reading.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
+#include "quarl/path_lookup.h"
 
 namespace quarl {
 
@@ -151,8 +152,10 @@ quarl::ErrorMessage located(const quarl::SourceFile& file, const quarl::SyntaxIt
 
 // A rename rewrites the paths written in ${...}, but not one that a nested expression computes
 // (${replace ${which}}): when such a lookup reads `target` or a name below it, the rename would leave
-// it pointing at nothing, so it is refused before anything changes.
-void refuse_computed_lookups(const quarl::SourceDocument& document, const NameIndex& index, const std::string& target) {
+// it pointing at nothing, and when it names `renamed`, one that reads nothing today would read the
+// renamed value; either is refused before anything changes.
+void refuse_computed_lookups(const quarl::SourceDocument& document, const NameIndex& index, const std::string& target,
+                             const std::string& renamed) {
     for (const auto& [f, i] : index.computed_lookups()) {
         const quarl::SourceFile& file = document.files()[f];
         const quarl::SyntaxItem& item = file.items()[i];
@@ -160,25 +163,54 @@ void refuse_computed_lookups(const quarl::SourceDocument& document, const NameIn
             if (expr.path_begin != expr.path_end) {
                 continue;
             }
-            std::string written(file.slice(quarl::Span(expr.begin, expr.end)));
+            const std::string written(file.slice(quarl::Span(expr.begin, expr.end)));
             quarl::BraceNode node = quarl::parse_brace_expr(written);
             if (node.command != "replace" || !node.args.empty() || node.nested.empty()) {
                 continue;
             }
             std::string name;
             try {
-                name = quarl::eval_brace_expr(node.nested.front(), &document.tree());
+                name = normal_path(quarl::eval_brace_expr(node.nested.front(), &document.tree()));
             } catch (const quarl::Error&) {
-                continue;  // a lookup that reads nothing today cannot be broken by the rename
+                continue;  // a name that cannot be computed today names nothing the rename touches
             }
-            if (!target.empty() && within(normal_path(name), target)) {
-                throw quarl::Error(std::vector<quarl::ErrorMessage>{located(
-                    file, item, expr.begin,
-                    "'" + written + "' looks up '" + name + "' by a computed name, which renaming '" + target +
-                        "' cannot rewrite")});
+            if (within(name, target)) {
+                throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                    located(file, item, expr.begin,
+                            "'" + written + "' looks up '" + name + "' by a computed name, which renaming '" +
+                                target + "' cannot rewrite")});
+            }
+            if (within(name, renamed)) {
+                throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                    located(file, item, expr.begin,
+                            "'" + written + "' looks up '" + name + "' by a computed name, which would read '" +
+                                renamed + "' once '" + target + "' is renamed")});
             }
         }
     }
+}
+
+// The name of `node`, one occurrence of a repeated name, on the line that wrote it: renamed alone,
+// so refused where a ":=" line or a ${...} names its path, which cannot say which occurrence it means.
+std::vector<quarl::NameOccurrence> occurrence_names(const quarl::SourceDocument& document, const quarl::Node& node,
+                                                    const std::string& path) {
+    const std::string written = node.fullpath();
+    for (const quarl::NameOccurrence& name : document.occurrences(written)) {
+        if (name.kind == quarl::NameOccurrence::Kind::Reference || name.kind == quarl::NameOccurrence::Kind::Override) {
+            throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                located(*name.file, name.file->items()[name.item], name.span.begin,
+                        "'" + written + "' is named here without saying which occurrence, so '" + path +
+                            "' cannot be renamed alone")});
+        }
+    }
+    std::optional<quarl::SourceDocument::Origin> where = document.origin(node);
+    if (!where) {
+        throw quarl::Error("no line of the files writes '" + path + "'", &node);
+    }
+    const quarl::SyntaxItem& item = where->file->items()[where->item];
+    const auto parts = component_spans(where->file->slice(item.name));
+    const quarl::Span span(item.name.begin + parts.back().first, item.name.begin + parts.back().second);
+    return {{name_kind(*where->file, item), where->file, where->item, span, written}};
 }
 
 }  // namespace
@@ -191,18 +223,20 @@ Renaming plan_renaming(const quarl::SourceDocument& document, const NameIndex& i
     if (new_name.find('/') != std::string::npos) {
         throw quarl::Error("a new name is one name, not a path: '" + new_name + "'");
     }
-    const quarl::Node* node = document.tree().find(plan.target);
+    const quarl::Node* node = quarl::node_at(document.tree(), plan.target);
     if (node == nullptr || plan.target.empty()) {
         throw missing_path_error(document.tree(), plan.target, "no parameter or section '" + plan.target + "'");
     }
     plan.type = node->type();
     std::size_t slash = plan.target.rfind('/');
     plan.renamed = join_path(slash == std::string::npos ? std::string() : plan.target.substr(0, slash), new_name);
-    if (document.tree().find(plan.renamed) != nullptr) {
+    if (quarl::node_at(document.tree(), plan.renamed) != nullptr) {
         throw quarl::Error("'" + plan.renamed + "' already exists");
     }
-    refuse_computed_lookups(document, index, plan.target);
-    plan.names = index.occurrences(document.files(), plan.target);
+    const std::string written = node->fullpath();
+    refuse_computed_lookups(document, index, written, join_path(quarl_detail::parent_path(written), new_name));
+    plan.names = plan.target.find('[') != std::string::npos ? occurrence_names(document, *node, plan.target)
+                                                            : index.occurrences(document.files(), plan.target);
     return plan;
 }
 

@@ -110,6 +110,8 @@ public:
         _size = text.size();
     }
     std::size_t lines() const { return _starts.size(); }
+    // Where each line starts, the first at 0.
+    const std::vector<std::uint32_t>& starts() const { return _starts; }
     std::size_t offset(const position& at) const {
         if (at.line < 1 || static_cast<std::size_t>(at.line) > _starts.size()) {
             return _size;
@@ -133,25 +135,24 @@ struct Core {
     SyntaxEvent::Kind kind;
     std::uint32_t begin;
     std::uint32_t end;
+    std::uint32_t event;  // the index of its record
 };
+
+constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
 
 class ItemCutter {
 public:
-    ItemCutter(const std::string& text, std::size_t mark_end) : _text(text), _blocks(1), _mark_end(mark_end) {}
+    ItemCutter(const std::string& text, const std::vector<std::uint32_t>& line_starts, std::size_t mark_end)
+        : _text(text), _line_starts(line_starts), _blocks(1), _mark_end(mark_end) {}
 
     // The blocks the items index, the file's own first.
     std::vector<SyntaxBlock> take_blocks() { return std::move(_blocks); }
 
-    // How many items cut() makes of `cores`, without keeping them (a cutter of its own does this).
-    // The items are most of a reading's memory: allocated once at their size, they take no more.
-    std::size_t count(const std::vector<Core>& cores) {
-        _counting = true;
-        run(cores);
-        return _count;
-    }
-
-    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count) {
+    // The items; `item_of_event` (sized for every record) gets the index of the item each record became.
+    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count,
+                                std::vector<std::uint32_t>* item_of_event = nullptr) {
         _items.reserve(expected_count);
+        _item_of_event = item_of_event;
         run(cores);
         return std::move(_items);
     }
@@ -167,12 +168,14 @@ private:
             std::size_t lead = gap(cursor, core.begin);
             SyntaxItem item = make_item(core, lead);
             std::size_t end = core.end;
+            tie(core);
             // A comment later on the same line belongs to this item.
             if (i + 1 < cores.size() && cores[i + 1].kind == SyntaxEvent::Kind::comment &&
                 core.kind != SyntaxEvent::Kind::comment && same_line_blanks(end, cores[i + 1].begin)) {
                 item.comment = {cores[i + 1].begin, cores[i + 1].end};
                 end = cores[i + 1].end;
                 ++i;
+                tie(cores[i]);
             }
             item.span.end = end;
             cursor = end;
@@ -180,6 +183,13 @@ private:
             push(std::move(item));
         }
         gap(cursor, _text.size());
+    }
+
+    // Notes that `core`'s record becomes the next item pushed (gaps before it are pushed already).
+    void tie(const Core& core) {
+        if (_item_of_event != nullptr && core.event < _item_of_event->size()) {
+            (*_item_of_event)[core.event] = static_cast<std::uint32_t>(_items.size());
+        }
     }
 
     // True when only blanks lie in [from, to) and no line ends there.
@@ -254,13 +264,11 @@ private:
     }
 
     int line_of(std::size_t offset) {
-        // Items are made in order, so the count of line feeds moves forward only.
-        for (; _counted < offset; ++_counted) {
-            if (_text[_counted] == '\n') {
-                ++_line;
-                _line_begin = _counted + 1;
-            }
+        // Items are made in order, so the line moves forward only.
+        while (static_cast<std::size_t>(_line) < _line_starts.size() && _line_starts[_line] <= offset) {
+            ++_line;
         }
+        _line_begin = _line_starts[_line - 1];
         return _line;
     }
 
@@ -333,22 +341,15 @@ private:
         return item;
     }
 
-    void push(SyntaxItem item) {
-        if (_counting) {
-            ++_count;
-        } else {
-            _items.push_back(std::move(item));
-        }
-    }
+    void push(SyntaxItem item) { _items.push_back(std::move(item)); }
 
     const std::string& _text;
+    const std::vector<std::uint32_t>& _line_starts;
     std::vector<SyntaxBlock> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
     std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
-    bool _counting = false;
-    std::size_t _count = 0;
-    std::size_t _counted = 0;
+    std::vector<std::uint32_t>* _item_of_event = nullptr;
     int _line = 1;
     std::size_t _line_begin = 0;
 };
@@ -361,12 +362,16 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // stays in the first item's indentation.
     std::size_t skipped = byte_order_mark_size(text);
     std::vector<Core> cores;
+    std::vector<NodeEvent> node_events;
+    std::size_t event_count = 0;
+    // The line table places the parse's records and then the items (a few bytes a line).
+    LineTable lines(text, skipped);
+    const std::size_t line_count = lines.lines();
     {
-        // The line table and the parse's records go before the items take their memory.
-        LineTable lines(text, skipped);
+        // The parse's records go before the items take their memory.
         std::vector<SyntaxEvent> events;
         // About one item a line is usual: reserving for that spares the list its copies as it grows.
-        events.reserve(lines.lines());
+        events.reserve(line_count);
         {
             // The text is read in place; only a text behind a byte-order mark is copied without it.
             std::string unmarked;
@@ -376,16 +381,24 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             ParseDriver driver(filename, skipped > 0 ? unmarked : text);
             driver.syntax_events = &events;
             driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
-            bool parsed = false;
+            driver.settles_top_list = !keeps.joins_includer;
+            if (keeps.tree) {
+                node_events.reserve(lines.lines());
+                driver.node_events = &node_events;
+            }
             try {
-                parsed = driver.parse();
+                driver.parse();
             } catch (const quarl::Error& error) {
                 driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
+                driver.syntax_error = true;
             }
-            reading.diagnostics = std::move(driver.errors);
             reading.has_includes = driver.include_count > 0;
-            if (parsed && keeps.tree) {
-                reading.root = std::move(driver.root);
+            reading.diagnostics = std::move(driver.errors);
+            if (keeps.tree && driver.root != nullptr && !driver.syntax_error) {
+                reading.tree = {std::move(driver.root), reading.has_includes, std::move(driver.override_fields),
+                                std::move(driver.reported_duplicates)};
+            } else {
+                node_events.clear();
             }
             if (driver.syntax_error_at.line > 0) {
                 // Past a syntax error the parse read nothing as items: that text stays broken lines.
@@ -401,14 +414,16 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
 #if defined(__GLIBC__)
         // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones
         // beside them: after a large text they go back first, so that the reading's peak is the parse's.
-        if (text.size() >= kLargeText) {
+        if (text.size() >= kLargeText && !reading.tree.root) {
             malloc_trim(0);
         }
 #endif
+        event_count = events.size();
         cores.reserve(events.size());
-        for (const SyntaxEvent& event : events) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const SyntaxEvent& event = events[i];
             Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
-                      static_cast<std::uint32_t>(lines.offset(event.end))};
+                      static_cast<std::uint32_t>(lines.offset(event.end)), static_cast<std::uint32_t>(i)};
             // A comment runs to the line feed; the carriage return before it is the line's ending.
             if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
                 text[core.end] == '\n' && text[core.end - 1] == '\r') {
@@ -422,10 +437,20 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    std::size_t item_count = ItemCutter(text, skipped).count(cores);
-    ItemCutter cutter(text, skipped);
-    reading.items = cutter.cut(cores, item_count);
+    // About one item a line, as most texts have: the items are most of a reading's memory, so they are
+    // allocated once at that size rather than grown (a value over several lines leaves some unused).
+    ItemCutter cutter(text, lines.starts(), skipped);
+    std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
+    reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event);
     reading.blocks = cutter.take_blocks();
+    // The last record of each node stands: a dropped node's address may have been taken by a later one.
+    order_by_node(node_events);
+    reading.node_items.reserve(node_events.size());
+    for (const NodeEvent& tie : node_events) {
+        if (tie.event < item_of_event.size() && item_of_event[tie.event] != kNoItem) {
+            reading.node_items.push_back({tie.node, item_of_event[tie.event]});
+        }
+    }
     return reading;
 }
 

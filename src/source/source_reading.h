@@ -1,23 +1,83 @@
 // Cutting the text of one file into syntax items, from the items the parse itself meets.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "include_walk.h"
 #include "quarl/source.h"
 
 namespace quarl_detail {
 
+// A node of a file's own tree and the index of the item that wrote it.
+struct NodeItem {
+    const quarl::Node* node;
+    std::uint32_t item;
+};
+
+// Orders `entries` (each with a `node`, listed in the order the nodes were made) by node, keeping
+// one entry a node: a node that settling dropped may have left its address to one made later, whose
+// entry, the later one, is the one that stands.
+template <class Entry>
+void order_by_node(std::vector<Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return std::less<const quarl::Node*>()(a.node, b.node); });
+    auto kept = entries.begin();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (std::next(it) == entries.end() || std::next(it)->node != it->node) {
+            *kept++ = *it;
+        }
+    }
+    entries.erase(kept, entries.end());
+}
+
+// Drops from `entries` (ordered by node, one a node) those of nodes no longer in the tree below
+// `root`: settling drops overridden fields and merged sections.
+template <class Entry>
+void keep_live_nodes(std::vector<Entry>& entries, const quarl::Node& root) {
+    std::vector<bool> live(entries.size(), false);
+    std::vector<const quarl::Node*> pending{&root};
+    while (!pending.empty()) {
+        const quarl::Node* node = pending.back();
+        pending.pop_back();
+        auto found = std::lower_bound(entries.begin(), entries.end(), node, [](const Entry& entry, const quarl::Node* at) {
+            return std::less<const quarl::Node*>()(entry.node, at);
+        });
+        if (found != entries.end() && found->node == node) {
+            live[static_cast<std::size_t>(found - entries.begin())] = true;
+        }
+        for (std::size_t i = 0, count = node->child_count(); i < count; ++i) {
+            pending.push_back(node->child(i));
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (live[i]) {
+            entries[kept++] = entries[i];
+        }
+    }
+    entries.resize(kept);
+}
+
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
+    // The diagnostics of reading the file alone: its syntax errors and, with its tree, its duplicate
+    // fields (rule "duplicate-field"); empty when it reads.
     std::vector<quarl::ErrorMessage> diagnostics;
-    // The file's own tree when it parsed and the reading keeps it, its include lines left as
-    // placeholders (IncludeNode): the effective tree too when has_includes is false.
-    std::unique_ptr<quarl::Node> root;
+    // The file's own tree when the reading keeps it and the text reads (duplicate fields allowed),
+    // its include lines left as placeholders (IncludeNode): the effective tree too when
+    // tree.has_includes is false. With the ":=" fields and duplicates the include walk settles with.
+    FileTree tree;
+    // Each node of the tree that an item wrote, with that item, ordered by node (empty without a tree).
+    std::vector<NodeItem> node_items;
     bool has_includes = false;
 };
 
@@ -26,6 +86,9 @@ struct ReadingKeeps {
     // The file's own tree and the diagnostics of settling it (duplicate fields). Without it the parse
     // reads for the items alone: no root, and only the syntax diagnostics.
     bool tree = true;
+    // Whether the file is read as an included one: its top list is settled as part of the list its
+    // include line stands in.
+    bool joins_includer = false;
 
     // The items, the blocks and the diagnostics: what a reader of the text as written needs.
     static ReadingKeeps without_tree() {

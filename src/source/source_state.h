@@ -26,10 +26,12 @@ namespace quarl_detail {
 // No item: what a search among a file's items gives when it finds none.
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-// The file a path names however it is written (the path itself when it cannot be resolved).
+// The file a path names however it is written, whether or not it exists (the path itself when it
+// cannot be resolved).
 inline std::filesystem::path identity_of(const std::filesystem::path& path) {
     std::error_code error;
-    std::filesystem::path identity = std::filesystem::weakly_canonical(path, error);
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::filesystem::path identity = error ? path : std::filesystem::weakly_canonical(absolute, error);
     return error ? path.lexically_normal() : identity;
 }
 
@@ -49,11 +51,33 @@ struct SourceDocument::State {
     bool has_file = false;
     // Which files the includes may read.
     IncludeLimits limits;
-    // Whether the main file's text as read is what its file held (an editor's buffer may differ): only
-    // then can edits be carried over to what the file holds when it is written.
-    bool main_read_from_disk = false;
-    // The effective tree, null when an edit has made it stale.
-    mutable std::unique_ptr<Node> tree;
+    // Texts that stand in for files, by identity.
+    Overlays overlays;
+    // What one reading of a file gives besides its items, beside files[i]: its own tree (include
+    // lines as placeholders), the diagnostics of reading it alone, and which item wrote each node.
+    struct FileModel {
+        quarl_detail::FileTree tree;  // root null when the text does not read
+        std::vector<ErrorMessage> diagnostics;
+        std::vector<quarl_detail::NodeItem> node_items;  // ordered by node
+    };
+    std::vector<FileModel> models;
+
+    // A node of the effective tree and the file and item that wrote it.
+    struct NodeOrigin {
+        const Node* node;
+        std::uint32_t file;
+        std::uint32_t item;
+    };
+    // The effective tree: the main file's own tree when it includes nothing, else a copy of it with
+    // copies of the included files' trees spliced in, settled as the parse settles them.
+    struct Settled {
+        bool done = false;
+        std::unique_ptr<Node> spliced;  // null when the main file's own tree serves
+        const Node* root = nullptr;     // null when the files do not read
+        std::vector<ErrorMessage> diagnostics;
+        std::vector<NodeOrigin> origins;  // for a spliced tree, ordered by node
+    };
+    mutable Settled settled;
     // The names the files write, made when first asked for; null when a text has changed since.
     mutable std::unique_ptr<quarl_detail::NameIndex> names;
 
@@ -64,19 +88,28 @@ struct SourceDocument::State {
         return *names;
     }
 
-    // Reads file `index` into items; true when it has include lines. The effective tree is made when
-    // first asked for: a reading that keeps no tree of its own takes a fraction of the memory.
-    bool read(std::size_t index) {
-        SourceFile& file = files[index];
-        quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text,
-                                                                     quarl_detail::ReadingKeeps::without_tree());
-        file._items = std::move(reading.items);
-        file._blocks = std::move(reading.blocks);
-        file._diagnostics = std::move(reading.diagnostics);
-        file._lines.reset();
-        names.reset();
-        tree.reset();
-        return reading.has_includes;
+    // Reads file `index` (its items, its own tree, which item wrote each node); true when it has
+    // include lines. The effective tree is settled again when next asked for.
+    bool read(std::size_t index);
+    // Settles the effective tree when an edit or a reading has left it unsettled.
+    const Settled& settle() const;
+    // A copy of the tree of file `index` for splicing, its nodes' origins appended to `origins`.
+    quarl_detail::FileTree copy_tree(std::size_t index, std::vector<NodeOrigin>& origins) const;
+    // The file and item that wrote `node` of the effective tree.
+    std::optional<std::pair<std::size_t, std::size_t>> origin_of(const Node& node) const;
+    // The nodes that item `item` of file `index` wrote: in the file's own tree, and in the effective
+    // tree when it is made of copies.
+    std::vector<Node*> nodes_written_by(std::size_t index, std::size_t item);
+
+    std::size_t add_file(SourceFile file) {
+        const std::size_t index = files.size();
+        by_path.emplace(file._path, index);
+        if (!file._path.empty()) {
+            by_identity.emplace(quarl_detail::identity_of(file._path), index);
+        }
+        files.push_back(std::move(file));
+        models.emplace_back();
+        return index;
     }
 
     std::size_t add_file(std::filesystem::path path, std::string text, std::string context) {
@@ -84,18 +117,36 @@ struct SourceDocument::State {
         file._path = std::move(path);
         file._text = std::move(text);
         file._context_path = std::move(context);
-        const std::size_t index = files.size();
-        by_path.emplace(file._path, index);
-        if (!file._path.empty()) {
-            by_identity.emplace(quarl_detail::identity_of(file._path), index);
-        }
-        files.push_back(std::move(file));
-        return index;
+        return add_file(std::move(file));
     }
 
-    // Reads the files that the include lines of the loaded files name, depth first in the order met.
-    // A file that cannot be read is left out here: the effective tree reports it at its include line.
-    void load_includes(std::size_t main) {
+    // The overlay standing in for the file `path`, if any.
+    const std::string* overlay_of(const std::filesystem::path& path) const {
+        if (overlays.empty() || path.empty()) {
+            return nullptr;
+        }
+        auto found = overlays.find(quarl_detail::identity_of(path));
+        return found == overlays.end() ? nullptr : &found->second;
+    }
+
+    // The text of the file `path` that an include names: its overlay, else the file within the limits.
+    quarl_detail::IncludeRead include_text(const std::filesystem::path& path, std::string& text, bool& from_disk) const {
+        if (const std::string* overlay = overlay_of(path)) {
+            text = *overlay;
+            from_disk = false;
+            return quarl_detail::IncludeRead::ok;
+        }
+        from_disk = true;
+        return quarl_detail::read_include_text(path, text, limits);
+    }
+
+    // Files read before, by identity, that the include lines may name again without a new reading.
+    using ReadFiles = std::map<std::filesystem::path, std::pair<SourceFile, FileModel>>;
+
+    // Reads the files that the include lines of the loaded files name, depth first in the order met,
+    // taking those of `earlier` as they are. A file that cannot be read is left out here: the
+    // effective tree reports it at its include line.
+    void load_includes(std::size_t main, ReadFiles* earlier = nullptr) {
         std::vector<std::pair<std::size_t, std::size_t>> stack{{main, 0}};
         while (!stack.empty()) {
             auto& [index, next] = stack.back();
@@ -112,26 +163,64 @@ struct SourceDocument::State {
             std::string context = files[index].block_path(include);
             std::filesystem::path resolved = quarl_detail::resolve_include(has_file || index > 0 ? files[index]._path : std::filesystem::path(),
                                                               written);
-            if (by_identity.count(quarl_detail::identity_of(resolved)) != 0) {
+            std::filesystem::path identity = quarl_detail::identity_of(resolved);
+            if (by_identity.count(identity) != 0) {
                 continue;
             }
+            if (earlier != nullptr) {
+                if (auto found = earlier->find(identity); found != earlier->end()) {
+                    SourceFile file = std::move(found->second.first);
+                    file._path = std::move(resolved);
+                    file._context_path = std::move(context);
+                    const std::size_t added = add_file(std::move(file));
+                    models[added] = std::move(found->second.second);
+                    earlier->erase(found);
+                    stack.emplace_back(added, 0);
+                    continue;
+                }
+            }
             std::string text;
-            if (quarl_detail::read_include_text(resolved, text, limits) != quarl_detail::IncludeRead::ok) {
+            bool from_disk = true;
+            if (include_text(resolved, text, from_disk) != quarl_detail::IncludeRead::ok) {
                 continue;
             }
             std::size_t added = add_file(std::move(resolved), std::move(text), std::move(context));
+            files[added]._read_from_disk = from_disk;
             read(added);
             stack.emplace_back(added, 0);
         }
     }
 
+    // Finds the included files again after the include lines of a file changed: files still named
+    // keep their reading, files no longer named are dropped, newly named ones are read.
+    void reload_includes() {
+        ReadFiles earlier;
+        for (std::size_t i = 1; i < files.size(); ++i) {
+            std::filesystem::path identity = quarl_detail::identity_of(files[i]._path);
+            earlier.emplace(std::move(identity), std::make_pair(std::move(files[i]), std::move(models[i])));
+        }
+        files.resize(1);
+        models.resize(1);
+        by_path.clear();
+        by_identity.clear();
+        by_path.emplace(files[0]._path, 0);
+        if (!files[0]._path.empty()) {
+            by_identity.emplace(quarl_detail::identity_of(files[0]._path), 0);
+        }
+        load_includes(0, &earlier);
+        settled = Settled();
+        names.reset();
+    }
+
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
     static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file,
-                                          const IncludeLimits& limits) {
+                                          const IncludeLimits& limits, Overlays overlays = {}) {
         auto state = std::make_unique<State>();
         state->has_file = from_file;
         state->limits = limits;
+        state->overlays = std::move(overlays);
         state->add_file(std::move(path), std::move(text), {});
+        state->files[0]._read_from_disk = false;
         if (state->read(0)) {
             state->load_includes(0);
         }
@@ -148,29 +237,13 @@ struct SourceDocument::State {
         return file._text;
     }
 
-    // A byte-order mark is not part of the language; the tree's positions count as if it were not there,
-    // as the items' positions do.
-    static std::string without_mark(const std::string& text) {
-        return text.substr(quarl_detail::byte_order_mark_size(text));
-    }
-
+    // The effective tree of the current texts; throws Error listing the diagnostics when they do not read.
     const Node& effective_tree() const {
-        if (!tree) {
-            // Included files only: an include of the main file reads it as it stands on disk.
-            auto texts = [this](const std::filesystem::path& resolved, std::string& text) {
-                std::optional<std::size_t> index = included_file_index(resolved);
-                if (index) {
-                    text = without_mark(files[*index]._text);
-                }
-                return index.has_value();
-            };
-            // The main text is parsed in place unless a mark must go first.
-            const SourceFile& main = files.front();
-            tree = quarl_detail::byte_order_mark_size(main._text) != 0
-                       ? quarl_detail::parse_text_of_file(main._path, without_mark(main._text), texts, limits)
-                       : quarl_detail::parse_text_of_file(main._path, main._text, texts, limits);
+        const Settled& now = settle();
+        if (now.root == nullptr || !now.diagnostics.empty()) {
+            throw Error(now.diagnostics);
         }
-        return *tree;
+        return *now.root;
     }
 
     // The file named `path`, else the first with the same identity.
@@ -195,40 +268,6 @@ struct SourceDocument::State {
         return std::nullopt;
     }
 
-    // The item of file `index` whose first token, or whose inline comment, is at (line, column).
-    // Items stand in text order, so their positions rise and a binary search finds them.
-    std::optional<std::size_t> item_at_position(std::size_t index, int line, int column) const {
-        const SourceFile& file = files[index];
-        const auto& items = file._items;
-        auto before = [](const SyntaxItem& item, std::pair<int, int> at) {
-            return std::make_pair(item.line, item.column) < at;
-        };
-        auto found = std::lower_bound(items.begin(), items.end(), std::make_pair(line, column), before);
-        if (found != items.end() && found->line == line && found->column == column &&
-            found->kind != ItemKind::Blank && found->kind != ItemKind::Broken) {
-            return static_cast<std::size_t>(found - items.begin());
-        }
-        if (found == items.begin()) {
-            return std::nullopt;
-        }
-        const SyntaxItem& item = *(found - 1);
-        if (item.kind == ItemKind::Comment || item.comment.empty()) {
-            return std::nullopt;
-        }
-        // An inline comment is a node of its own in the tree, at its own line and column.
-        const std::string& text = file._text;
-        std::size_t line_start = text.rfind('\n', item.comment.begin - 1);
-        line_start = line_start == std::string::npos ? 0 : line_start + 1;
-        int comment_line = item.line + static_cast<int>(std::count(text.begin() + file.indent(item).end,
-                                                                   text.begin() + item.comment.begin, '\n'));
-        std::size_t mark = line_start == 0 ? quarl_detail::byte_order_mark_size(text) : 0;
-        int comment_column = static_cast<int>(item.comment.begin - line_start - mark) + 1;
-        if (comment_line == line && comment_column == column) {
-            return static_cast<std::size_t>(found - 1 - items.begin());
-        }
-        return std::nullopt;
-    }
-
     // A value replaced on its own line, without reading the file again: the spans after it move, and
     // the tree's field takes the new raw value (and its inline comment the new column). Only where
     // nothing else can change: one line before and after, the item alone on its line, a file that
@@ -239,7 +278,7 @@ struct SourceDocument::State {
         SyntaxItem& item = file._items[item_index];
         std::string_view old_value = file.slice(item.value);
         auto& field = static_cast<Field&>(node);
-        if (!tree || !file._diagnostics.empty() || file.line_end(item).empty() || field.is_verbatim() != verbatim ||
+        if (!settled.done || !file._diagnostics.empty() || file.line_end(item).empty() || field.is_verbatim() != verbatim ||
             old_value.find('\n') != std::string_view::npos || value_text.find('\n') != std::string::npos ||
             (item_index + 1 < file._items.size() && file._items[item_index + 1].line == item.line)) {
             return false;
@@ -281,6 +320,20 @@ struct SourceDocument::State {
         field.set_val(raw);
         if (comment != nullptr) {
             comment->_set_location(comment->filename(), comment->line(), old_comment_column + static_cast<int>(delta));
+        }
+        if (settled.spliced) {
+            // The effective tree is made of copies: the file's own tree, which later settlings copy,
+            // changes too, and so does every other copy of the line (a file included twice).
+            for (Node* other : nodes_written_by(index, item_index)) {
+                if (other == &field || other == comment) {
+                    continue;
+                }
+                if (other->type() == NodeType::Field) {
+                    static_cast<Field*>(other)->set_val(raw);
+                } else if (other->type() == NodeType::Comment) {
+                    other->_set_location(other->filename(), other->line(), other->column() + static_cast<int>(delta));
+                }
+            }
         }
         return true;
     }

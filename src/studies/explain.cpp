@@ -18,6 +18,7 @@
 #include "path_suggestion.h"
 #include "quarl/brace.h"
 #include "quarl/json.h"
+#include "quarl/path_lookup.h"
 
 namespace quarl {
 
@@ -102,7 +103,9 @@ private:
             fs::path resolved = quarl_detail::resolve_include(
                 top.file, top.text.substr(item.name.begin, item.name.size()));
             std::string text;
-            if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
+            if (const std::string* held = _document.included_text(resolved)) {
+                text = *held;
+            } else if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
                 throw Error("cannot read included file '" + resolved.string() + "'");
             }
             std::string context = quarl_detail::block_path(top.reading.blocks, item.block, top.text, top.context);
@@ -236,7 +239,7 @@ const char* type_name(const quarl_detail::TypedValue& value) {
 
 Explanation explain(const LoadedDocument& document, const std::string& path) {
     quarl_detail::UntrackedReads untracked;
-    const Node* node = document.tree().find(path);
+    const Node* node = node_at(document.tree(), path);
     if (node == nullptr) {
         throw quarl_detail::missing_path_error(document.tree(), path, "no parameter '" + path + "'");
     }
@@ -244,9 +247,12 @@ Explanation explain(const LoadedDocument& document, const std::string& path) {
         throw Error("'" + path + "' is a section, not a parameter", node);
     }
     const auto& field = static_cast<const Field&>(*node);
+    // The lines write the path without occurrence indices; which occurrence they wrote is told apart
+    // by the field's own place.
+    const std::string written = field.fullpath();
     Explanation explanation;
     explanation.path = quarl_detail::normal_path(path);
-    explanation.writes = writes_of(field, WriteFinder(document, path).find(), document, path);
+    explanation.writes = writes_of(field, WriteFinder(document, written).find(), document, written);
     explanation.references = references_of(field.raw_val(), document);
     quarl_detail::TypedValue typed = quarl_detail::typed_value(field);
     explanation.value = typed.text;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "include_texts.h"
+#include "json_writing.h"
+#include "quarl/json.h"
 #include "quarl/parse.h"
 
 namespace quarl {
@@ -60,6 +62,25 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
     return document;
 }
 
+LoadedDocument LoadedDocument::of(const SourceDocument& source) {
+    LoadedDocument document;
+    document._root = source.tree().clone();
+    const std::vector<SourceFile>& files = source.files();
+    document._path = files.front().path();
+    document._content = files.front().text();
+    document._first_main_line = 1;
+    document._first_post_line = 1 + line_count(document._content);
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        document._included_texts.emplace(files[i].path(), files[i].text());
+    }
+    return document;
+}
+
+const std::string* LoadedDocument::included_text(const std::filesystem::path& path) const {
+    auto found = _included_texts.find(path);
+    return found == _included_texts.end() ? nullptr : &found->second;
+}
+
 WrittenAt LoadedDocument::written_at(const Node& node) const {
     WrittenAt at;
     if (node.line() <= 0) {
@@ -81,6 +102,11 @@ WrittenAt LoadedDocument::written_at(const Node& node) const {
         at.line -= _first_main_line - 1;
     }
     return at;
+}
+
+std::string to_json_with_origins(const LoadedDocument& document, bool typed, bool compact) {
+    return quarl_detail::json_of(document.tree(), typed, compact,
+                                 [&document](const Node& node) { return document.written_at(node).str(); });
 }
 
 }  // namespace quarl

@@ -546,4 +546,17 @@ std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxi
     return variants;
 }
 
+std::vector<SweepVariant> sweep(const SourceDocument& base, const std::vector<SweepAxis>& axes,
+                                const SweepOptions& options) {
+    const fs::path& main = base.files().front().path();
+    if (main.empty()) {
+        throw Error("a sweep writes variants of a file: this document was read from a text with no file behind it");
+    }
+    if (!base.changed_files().empty()) {
+        throw Error("the document has edits not yet written to '" + base.changed_files().front().string() +
+                    "': write them first, since the variants read its files as they are on disk");
+    }
+    return sweep(main, axes, options);
+}
+
 }  // namespace quarl

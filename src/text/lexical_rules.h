@@ -53,6 +53,23 @@ inline bool has_class(char c, unsigned char kind) { return (kCharClasses.of[stat
 // The blanks that separate the elements of a quoted array.
 inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The blanks of a line's layout: spaces, tabs, and the carriage return of a line that ends in CR LF.
+inline bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// `text` without the layout blanks at its end.
+inline std::string_view trim_layout_end(std::string_view text) {
+    while (!text.empty() && is_layout_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+// `text` without the layout blanks at its start.
+inline std::string_view trim_layout_start(std::string_view text) {
+    while (!text.empty() && is_layout_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
 // NAME_CHAR: a character of a field name.
 inline bool is_name_char(char c) { return has_class(c, kNameChar); }
 

@@ -6,13 +6,16 @@
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "unquote.h"
+#include "node_access.h"
 
 namespace quarl {
+
+using quarl_detail::NodeAccess;
 
 namespace {
 
 const Field& as_field(const Node* node) {
-    if (node == nullptr || node->_kind() != NodeType::Field) {
+    if (node == nullptr || NodeAccess::kind(*node) != NodeType::Field) {
         throw Error("node has no value", node);
     }
     return static_cast<const Field&>(*node);
@@ -65,7 +68,7 @@ namespace {
 template <class T, bool (*read)(std::string_view, T&), T (*parse)(const std::string&, const Node*)>
 T scalar_value(const Node* node) {
     T value{};
-    if (node != nullptr && node->_kind() == NodeType::Field) {
+    if (node != nullptr && NodeAccess::kind(*node) == NodeType::Field) {
         const Field& field = static_cast<const Field&>(*node);
         if (!field.is_verbatim() && !quarl_detail::references_being_read() && read(field.raw_val(), value)) {
             return value;
@@ -89,7 +92,7 @@ double Node::_double_value(const Node* node) {
 
 std::string Node::_string_value(const Node* node) {
     std::string_view text;
-    if (node != nullptr && node->_kind() == NodeType::Field &&
+    if (node != nullptr && NodeAccess::kind(*node) == NodeType::Field &&
         quarl_detail::plain_field_value(static_cast<const Field&>(*node), text)) {
         return std::string(text);
     }
@@ -97,7 +100,7 @@ std::string Node::_string_value(const Node* node) {
 }
 
 void Node::_assert_not_verbatim(const Node* node) {
-    if (node != nullptr && node->_kind() == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {
+    if (node != nullptr && NodeAccess::kind(*node) == NodeType::Field && static_cast<const Field*>(node)->is_verbatim()) {
         throw Error("verbatim (triple-quoted) field '" + node->fullpath() +
                         "' can only be read as a string via param_str()",
                     node);

@@ -9,6 +9,7 @@
 #include "number_text.h"
 #include "quarl/json.h"
 #include "unquote.h"
+#include "node_access.h"
 
 namespace quarl_detail {
 
@@ -230,7 +231,7 @@ std::vector<NamedGroup> group_children(const quarl::Node& container) {
     std::vector<NamedGroup> groups;
     std::unordered_map<std::string, std::size_t> index;
     for (const quarl::Node* child : container.children()) {
-        quarl::NodeType kind = child->_kind();
+        quarl::NodeType kind = NodeAccess::kind(*child);
         if (kind != quarl::NodeType::Section && kind != quarl::NodeType::Field) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "hexadecimal_float.h"
@@ -42,6 +43,70 @@ bool take_sign(std::string_view& s) {
 }
 
 bool starts_with_sign(std::string_view s) { return !s.empty() && (s[0] == '-' || s[0] == '+'); }
+
+// The form nearly every float value has, digits with a fraction and an optional exponent
+// ("0.025", "-5.5724", "1.308e-12"), read without from_chars when the digits make an integer of at
+// most 2^53 and the power of ten is at most 22 either way: both are then exact doubles, and one
+// multiplication or division rounds correctly, so the value is the one from_chars gives. False, with
+// `out` untouched, for anything else, which from_chars reads.
+bool read_plain_decimal(std::string_view t, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 53;
+    std::uint64_t mantissa = 0;
+    int digits = 0;  // significant digits taken into the mantissa
+    int scale = 0;   // the power of ten the mantissa is multiplied by
+    std::size_t i = 0;
+    auto take_digits = [&](bool fraction) {
+        const std::size_t start = i;
+        for (; i < t.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(t[i]) - unsigned('0');
+            if (digit > 9) {
+                break;
+            }
+            if (mantissa != 0 || digit != 0) {
+                ++digits;
+            }
+            mantissa = mantissa * 10 + digit;  // wraps harmlessly past 19 digits: refused below
+            scale -= fraction ? 1 : 0;
+        }
+        return i > start;
+    };
+    if (!take_digits(false) || i == t.size() || t[i] != '.') {
+        return false;  // an integer's text, or none: from_chars decides
+    }
+    ++i;
+    if (!take_digits(true)) {
+        return false;
+    }
+    if (i < t.size()) {
+        if (t[i] != 'e' && t[i] != 'E') {
+            return false;
+        }
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        i += i < t.size() && (t[i] == '-' || t[i] == '+') ? 1 : 0;
+        int exponent = 0;
+        const std::size_t start = i;
+        for (; i < t.size() && i - start < 4; ++i) {
+            const unsigned digit = static_cast<unsigned char>(t[i]) - unsigned('0');
+            if (digit > 9) {
+                return false;
+            }
+            exponent = exponent * 10 + static_cast<int>(digit);
+        }
+        if (i == start || i != t.size()) {
+            return false;
+        }
+        scale += negative ? -exponent : exponent;
+    }
+    if (digits > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
+        return false;
+    }
+    const double value = static_cast<double>(mantissa);
+    out = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+    return true;
+}
 
 // Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
 // here directly, since 18 digits cannot overflow.
@@ -105,7 +170,7 @@ bool read_double(std::string_view s, double& out) {
         if (!read_hexadecimal_float(t, value)) {
             return false;
         }
-    } else {
+    } else if (!read_plain_decimal(t, value)) {
         const char* end = t.data() + t.size();
         const auto [stop, error] = std::from_chars(t.data(), end, value);
         if (error != std::errc() || stop != end) {

@@ -7,7 +7,6 @@
 
 #include "lexical_rules.h"
 #include "number_text.h"
-#include "quarl/json.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
 #include "quarl/type_registry.h"

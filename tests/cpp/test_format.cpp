@@ -15,12 +15,15 @@ struct LayoutCase {
     const char* expected;
     bool align = false;
     const char* indent_text = "  ";
+    bool keep_alignment = false;
 };
 
-std::string format(const std::string& text, bool align = false, const std::string& indent_text = "  ") {
+std::string format(const std::string& text, bool align = false, const std::string& indent_text = "  ",
+                   bool keep_alignment = false) {
     quarl::FormatOptions options;
     options.align = align;
     options.indent_text = indent_text;
+    options.keep_alignment = keep_alignment;
     return quarl::format_text(text, options);
 }
 
@@ -62,15 +65,26 @@ const LayoutCase kLayouts[] = {
     {"stray_carriage_return_before_an_item", "a=1\n\r!include x.i\n", "a = 1\n!include x.i\n"},
     {"byte_order_mark_alone", "\xEF\xBB\xBF\n \n", "\xEF\xBB\xBF"},
     {"byte_order_mark_kept", "\xEF\xBB\xBF  a=1\n", "\xEF\xBB\xBF" "a = 1\n"},
+    {"keep_alignment_keeps_wide_gaps_and_mends_missing_ones",
+     "[A]\n    nx   = 40   # cells\n  ny\t=  8 # rows\n  z=1#c\n  m  = '1 2\n 3 4'   # m\n[]\n",
+     "[A]\n  nx   = 40   # cells\n  ny\t=  8 # rows\n  z = 1 #c\n  m  = '1 2\n        3 4'   # m\n[]\n", false, "  ", true},
+    {"align_wins_over_keep_alignment", "a   = 1\nbb = 2\n", "a  = 1\nbb = 2\n", true, "  ", true},
+    {"fmt_off_block_copied_as_written",
+     "a=1\n[A]\n      # quarl: fmt off\nb   =   2\n\n\n  c=3   \n   #quarl: fmt on\nd=4\n[]\n",
+     "a = 1\n[A]\n  # quarl: fmt off\nb   =   2\n\n\n  c=3   \n  #quarl: fmt on\n  d = 4\n[]\n"},
+    {"fmt_off_to_the_end_of_the_file", "a=1\n# quarl: fmt off\nb=2\n\n\nc=3", "a = 1\n# quarl: fmt off\nb=2\n\n\nc=3"},
+    {"fmt_off_block_ends_alignment_runs", "a=1\n# quarl: fmt off\nlong_name=2\n# quarl: fmt on\nbb=3\nc=4\n",
+     "a = 1\n# quarl: fmt off\nlong_name=2\n# quarl: fmt on\nbb = 3\nc  = 4\n", true},
+    {"fmt_off_only_as_a_comment_line", "a=1 # quarl: fmt off\nb=2\n", "a = 1 # quarl: fmt off\nb = 2\n"},
 };
 
 class Layouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layouts, FormatAsExpectedAndStayFormatted) {
     const LayoutCase& layout = GetParam();
-    const std::string formatted = format(layout.input, layout.align, layout.indent_text);
+    const std::string formatted = format(layout.input, layout.align, layout.indent_text, layout.keep_alignment);
     EXPECT_EQ(formatted, layout.expected);
-    EXPECT_EQ(format(formatted, layout.align, layout.indent_text), formatted);
+    EXPECT_EQ(format(formatted, layout.align, layout.indent_text, layout.keep_alignment), formatted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Format, Layouts, ::testing::ValuesIn(kLayouts),
@@ -95,6 +109,7 @@ TEST(Format, RefusesIndentationThatIsNotBlank) {
 // The read-back check itself: given a text and a candidate, it names the first place where the
 // candidate would say something else.
 struct ReadBackCase {
+    const char* name;
     const char* original;
     const char* candidate;
     bool same;
@@ -108,23 +123,25 @@ TEST_P(ReadBack, FindsEveryChangeOfMeaningAndNoLayoutChange) {
     const std::string candidate = c.candidate;
     quarl_detail::FileReading a = quarl_detail::read_items({}, original);
     quarl_detail::FileReading b = quarl_detail::read_items({}, candidate);
-    ASSERT_TRUE(a.root && b.root);
+    ASSERT_TRUE(a.tree.root && b.tree.root);
     EXPECT_EQ(!quarl_detail::first_difference(original, a, candidate, b).has_value(), c.same)
         << c.original << " -> " << c.candidate;
 }
 
-INSTANTIATE_TEST_SUITE_P(Format, ReadBack,
-                         ::testing::Values(ReadBackCase{"a=1\n\n\nb=2\n", "a = 1\n\nb = 2\n", true},
-                                           ReadBackCase{"m = '1 2\n    3 4'\n", "m = '1 2\n 3 4'\n", true},
-                                           ReadBackCase{"a = 1 # c  \n", "a = 1 # c\n", true},
-                                           ReadBackCase{"a = 1\n", "a = 2\n", false},
-                                           ReadBackCase{"a = 1\n", "a := 1\n", false},
-                                           ReadBackCase{"a = 1\nb = 2\n", "b = 2\na = 1\n", false},
-                                           ReadBackCase{"m = '1 2\n3 4'\n", "m = '1 2 3 4'\n", false},
-                                           ReadBackCase{"a = 1 # c\n", "a = 1\n# c\n", false},
-                                           ReadBackCase{"a/b = 1\n", "[a]\nb = 1\n[]\n", false},
-                                           ReadBackCase{"!include x.i\n", "!include y.i\n", false},
-                                           ReadBackCase{"t = '''a\n  b'''\n", "t = '''a\nb'''\n", false},
-                                           ReadBackCase{"a = 1\n", "a = 1\n# new\n", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Format, ReadBack,
+    ::testing::Values(ReadBackCase{"blank_runs_folded", "a=1\n\n\nb=2\n", "a = 1\n\nb = 2\n", true},
+                      ReadBackCase{"rows_moved", "m = '1 2\n    3 4'\n", "m = '1 2\n 3 4'\n", true},
+                      ReadBackCase{"trailing_blanks_of_comment", "a = 1 # c  \n", "a = 1 # c\n", true},
+                      ReadBackCase{"value_changed", "a = 1\n", "a = 2\n", false},
+                      ReadBackCase{"operator_changed", "a = 1\n", "a := 1\n", false},
+                      ReadBackCase{"order_changed", "a = 1\nb = 2\n", "b = 2\na = 1\n", false},
+                      ReadBackCase{"rows_joined", "m = '1 2\n3 4'\n", "m = '1 2 3 4'\n", false},
+                      ReadBackCase{"comment_moved_off_its_line", "a = 1 # c\n", "a = 1\n# c\n", false},
+                      ReadBackCase{"path_made_section", "a/b = 1\n", "[a]\nb = 1\n[]\n", false},
+                      ReadBackCase{"include_target_changed", "!include x.i\n", "!include y.i\n", false},
+                      ReadBackCase{"triple_quoted_text_changed", "t = '''a\n  b'''\n", "t = '''a\nb'''\n", false},
+                      ReadBackCase{"comment_added", "a = 1\n", "a = 1\n# new\n", false}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "parse_driver.h"
 #include "tree_helpers.h"
+#include "node_access.h"
 
+using quarl_detail::NodeAccess;
 using quarl_test::parse_dump;
 using quarl_test::parse_errors;
 using Lines = std::vector<std::string>;
@@ -89,15 +91,15 @@ std::unique_ptr<quarl::Node> field(const std::string& name, const std::string& v
 
 std::unique_ptr<quarl::Section> section(const std::string& name, bool implicit) {
     auto s = std::make_unique<quarl::Section>(name);
-    s->_set_implicit(implicit);
+    NodeAccess::set_implicit(*s, implicit);
     return s;
 }
 
 std::string dump_list(quarl_detail::NodeList& nodes) {
     quarl::Root root;
-    root._adopt_children(std::move(nodes));
+    NodeAccess::adopt_children(root, std::move(nodes));
     std::string text = quarl_test::dump(root);
-    nodes = root._take_children();
+    nodes = NodeAccess::take_children(root);
     return text;
 }
 

@@ -165,7 +165,10 @@ TEST(Parser, IncludePlaceholder) {
     EXPECT_EQ(include->column(), 3);
     auto copy = include->clone();
     EXPECT_EQ(static_cast<quarl_detail::IncludeNode&>(*copy).include_path(), "sub dir/f.i");
-    EXPECT_EQ(copy->line(), 0);
+    // A copy spliced from a held tree still places errors about the include at its line.
+    EXPECT_EQ(copy->filename(), "main.i");
+    EXPECT_EQ(copy->line(), 2);
+    EXPECT_EQ(copy->column(), 3);
 }
 
 TEST(Parser, NodesShareOneFileName) {

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -82,6 +83,43 @@ TEST(ParseDouble, AcceptsOneNumber) {
                             "0xinf", "0x", "0x1p", "0x1p+-2", "0x1.8p1024", "0x1p-1076", "1e-400", "1e-310",
                             "nan(", "+ 1"}) {
         EXPECT_EQ(error_of([&] { parse_double(bad); }), std::string("'") + bad + "' is not a valid number");
+    }
+}
+
+// Decimal texts of every length of mantissa and power of ten around the limits of exact reading,
+// read as the C library reads them in the classic locale: bit for bit the same double.
+TEST(ParseDouble, DecimalsReadAsTheClassicLocaleReadsThem) {
+    std::uint64_t state = 88172645463325252u;  // xorshift: the same texts on every run
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int n = 0; n < 200000; ++n) {
+        const int length = 1 + static_cast<int>(next() % 20);
+        std::string digits;
+        for (int k = 0; k < length; ++k) {
+            digits += static_cast<char>('0' + next() % 10);
+        }
+        const std::size_t point = next() % digits.size();
+        std::string text = (next() % 2 ? "-" : "") + digits.substr(0, point + 1) + "." +
+                           (point + 1 < digits.size() ? digits.substr(point + 1) : "0");
+        if (next() % 3 == 0) {
+            text += (next() % 2 ? "e" : "E") + std::to_string(static_cast<int>(next() % 61) - 30);
+        }
+        EXPECT_EQ(parse_double(text), std::strtod(text.c_str(), nullptr)) << text;
+    }
+    for (const char* text : {"9007199254740993.0", "9007199254740992.5", "1.0e22", "1.0e23", "0.000001e-17",
+                             "123456789012345678.9", "1.7976931348623157e308", "0.5e", "1.5e+", "00000000000000000000001.5"}) {
+        double expected = 0;
+        const bool reads = std::string(text).back() != 'e' && std::string(text).back() != '+';
+        if (reads) {
+            expected = std::strtod(text, nullptr);
+            EXPECT_EQ(parse_double(text), expected) << text;
+        } else {
+            EXPECT_THROW(parse_double(text), Error) << text;
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include "quarl/node.h"
 #include "quarl/parse.h"
+#include "node_access.h"
 
+using quarl_detail::NodeAccess;
 using namespace quarl;
 
 namespace {
@@ -72,15 +74,15 @@ TEST(Find, LargeSectionsFindTheFirstOfEachNameThroughEveryEdit) {
     }
     EXPECT_EQ(static_cast<const Field*>(big.find("g999"))->raw_val(), "999");
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
-    auto taken = big._take_children();
+    auto taken = NodeAccess::take_children(big);
     EXPECT_EQ(big.find("f7"), nullptr);
-    big._adopt_children(std::move(taken));
+    NodeAccess::adopt_children(big, std::move(taken));
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
     std::vector<std::unique_ptr<Node>> more;
     more.push_back(field("f7", "shadowed"));
     more.push_back(field("h", "appended"));
     Node* appended = more.back().get();
-    big._adopt_children(std::move(more));
+    NodeAccess::adopt_children(big, std::move(more));
     EXPECT_EQ(static_cast<const Field*>(big.find("f7"))->raw_val(), "7");
     EXPECT_EQ(big.find("h"), appended);
     EXPECT_EQ(appended->parent(), &big);
@@ -181,7 +183,7 @@ TEST(Editing, InsertRemoveAndBounds) {
 TEST(Clone, CopiesSubtreesIndependently) {
     Sample s;
     s.x->_set_location("f.i", 4, 5);
-    static_cast<Section*>(s.b)->_set_implicit(true);
+    NodeAccess::set_implicit(static_cast<Section&>(*s.b), true);
     std::unique_ptr<Node> copy = s.a->clone();
     EXPECT_EQ(copy->parent(), nullptr);
     EXPECT_EQ(copy->render(0, "  "), s.a->render(0, "  "));

@@ -10,6 +10,7 @@
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
+#include "node_access.h"
 
 namespace quarl_test {
 
@@ -48,7 +49,7 @@ inline std::string dump(const quarl::Node& top, bool value_details = false) {
                 std::string quotes = field.is_verbatim() ? std::string(3, field.quote()) : "";
                 line += field.path() + " = " + quotes + field.raw_val() + quotes + where;
                 if (value_details) {
-                    line += " @" + std::to_string(field.value_column()) + (field._created_by_override() ? "+" : "");
+                    line += " @" + std::to_string(field.value_column()) + (quarl_detail::NodeAccess::created_by_override(field) ? "+" : "");
                 }
                 break;
             }

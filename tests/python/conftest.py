@@ -7,8 +7,11 @@ import pytest
 import _quarl
 
 # Against an installed wheel, where no build tree is at hand, the tests run the quarl command it installed.
+# The language server started by the tests asks the same command for the configuration file.
 _BUILT_TOOL = pathlib.Path(__file__).parents[2] / "build" / "tools" / "quarl"
-if "QUARL_TOOL" not in os.environ and not _BUILT_TOOL.exists() and shutil.which("quarl"):
+if "QUARL_TOOL" not in os.environ and _BUILT_TOOL.exists():
+    os.environ["QUARL_TOOL"] = str(_BUILT_TOOL)
+elif "QUARL_TOOL" not in os.environ and shutil.which("quarl"):
     os.environ["QUARL_TOOL"] = shutil.which("quarl")
 
 

@@ -1,27 +1,11 @@
 -- Run by test_lsp_neovim.py in headless Neovim: its built-in client starts the server on the file named by
 -- QUARL_LSP_FILE, waits for the diagnostic of its broken reference, then goes to the definition of a
 -- ${...} on the line named by QUARL_LSP_LINE, which lies in the included file. Exits 0 when both hold.
-local function fail(message)
-  io.stderr:write(message .. "\n")
-  vim.cmd("cquit 1")
-end
+local common = dofile(vim.fn.fnamemodify(debug.getinfo(1, "S").source:sub(2), ":h") .. "/lsp_neovim_common.lua")
+local fail = common.fail
 
 local function run()
-  local file = os.getenv("QUARL_LSP_FILE")
-  vim.cmd("edit " .. vim.fn.fnameescape(file))
-  local buffer = vim.api.nvim_get_current_buf()
-  local client_id = vim.lsp.start_client({
-    cmd = { os.getenv("QUARL_LSP_PYTHON"), "-m", "quarl.lsp" },
-    root_dir = vim.fn.fnamemodify(file, ":h"),
-  })
-  if not client_id then
-    fail("the server did not start")
-  end
-  vim.lsp.buf_attach_client(buffer, client_id)
-
-  if not vim.wait(20000, function() return #vim.diagnostic.get(buffer) > 0 end, 50) then
-    fail("no diagnostic was published")
-  end
+  local buffer, client_id = common.start()
   local diagnostic = vim.diagnostic.get(buffer)[1]
   if not diagnostic.message:find("no parameter 'Mesh/nz'", 1, true) then
     fail("unexpected diagnostic: " .. diagnostic.message)
@@ -41,8 +25,4 @@ local function run()
   client.stop()
 end
 
-local ok, message = pcall(run)
-if not ok then
-  fail(tostring(message))
-end
-vim.cmd("qall!")
+common.run(run)

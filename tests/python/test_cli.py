@@ -348,3 +348,18 @@ def test_from_json_prints_a_document_that_reads_back(tmp_path):
                           ("{", "not JSON")]:
         code, stdout, stderr = run("from-json", "-", cwd=tmp_path, stdin=text.encode())
         assert (code, stdout) == (1, "") and message in stderr
+
+
+def test_from_toml_prints_what_from_json_prints_in_the_order_of_the_file(tmp_path):
+    (tmp_path / "in.toml").write_text(
+        'name = "heat run"\n[Mesh]\nnx = 40\ndx = 0.5\nids = [1, 2, 3]\n[[Stage]]\nt = 1.0\n[[Stage]]\nt = 2.0\n'
+        "[Grid]\nrows = [[1, 2], [3, 4]]\n")
+    data = {"name": "heat run", "Mesh": {"nx": 40, "dx": 0.5, "ids": [1, 2, 3]}, "Stage": [{"t": 1.0}, {"t": 2.0}],
+            "Grid": {"rows": [[1, 2], [3, 4]]}}
+    (tmp_path / "in.json").write_text(json.dumps(data))
+    code, stdout, _ = run("from-toml", "in.toml", cwd=tmp_path)
+    assert code == 0 and stdout == run("from-json", "in.json", cwd=tmp_path)[1]
+    for text, message in [("[a]\nwhen = 1979-05-27\n", "<stdin>: cannot write 'a/when': a date or time"),
+                          ("a = [\"x\", \"y\"]\n", "cannot write 'a'"), ("a = = 1\n", "<stdin>:1:5: ")]:
+        code, stdout, stderr = run("from-toml", "-", cwd=tmp_path, stdin=text.encode())
+        assert (code, stdout) == (1, "") and message in stderr

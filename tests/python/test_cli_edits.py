@@ -101,3 +101,58 @@ def test_json_reports_the_edits_and_whether_they_were_written(loads):
     _, out, _ = run("rename", "loads.i", "Loads/steps", "n", "--json", cwd=loads)
     assert json.loads(out) == {"written": True, "files": ["loads.i"],
                                "edits": [{"op": "rename", "path": "Loads/steps", "new_name": "n"}]}
+
+
+STAGES = """\
+[Stage]
+  duration = 1
+[]
+[Stage]
+  duration = 2
+[]
+output = x
+[output]
+  dir = ./res
+[]
+"""
+
+
+@pytest.fixture
+def stages(tmp_path):
+    (tmp_path / "a.i").write_text(STAGES)
+    (tmp_path / "b.i").write_text(STAGES.replace("= 2", "= 3").replace("./res", "./out"))
+    return tmp_path
+
+
+def test_every_path_diff_prints_is_taken_by_the_other_commands(stages):
+    _, out, _ = run("diff", "a.i", "b.i", cwd=stages)
+    paths = [line.split()[1] for line in out.splitlines()]
+    assert paths == ["Stage[2]/duration", "output[2]/dir"]
+    assert run("get", "a.i", *paths, "output/dir", cwd=stages)[1] == "2\n./res\n./res\n"
+    status, out, _ = run("explain", "a.i", "Stage[2]/duration", cwd=stages)
+    assert status == 0 and "written    a.i:5:3: = 2" in out and "a.i:2:3" not in out
+    assert run("set", "a.i", "Stage[2]/duration", "3", "output/dir", "./out", cwd=stages)[0] == 0
+    assert (stages / "a.i").read_text() == (stages / "b.i").read_text()
+
+
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        (["add", "a.i", "Stage[2]/dt", "0.5"], STAGES.replace("= 2\n", "= 2\n  dt = 0.5\n")),
+        (["add", "a.i", "output/keep", "3"], STAGES.replace("./res\n", "./res\n  keep = 3\n")),
+        (["remove", "a.i", "Stage[1]"], STAGES.replace("[Stage]\n  duration = 1\n[]\n", "")),
+        (["remove", "a.i", "output/dir"], STAGES.replace("  dir = ./res\n", "")),
+        (["rename", "a.i", "Stage[2]", "Phase"], STAGES.replace("[Stage]\n  duration = 2", "[Phase]\n  duration = 2")),
+        (["rename", "a.i", "output/dir", "folder"], STAGES.replace("dir =", "folder =")),
+    ],
+)
+def test_edits_reach_one_occurrence_and_a_section_behind_a_field(stages, args, expected):
+    status, _, err = run(*args, cwd=stages)
+    assert (status, err) == (0, "")
+    assert (stages / "a.i").read_text() == expected
+
+
+def test_a_path_naming_two_places_is_refused_with_the_names_of_each(stages):
+    status, _, err = run("set", "a.i", "Stage/duration", "4", cwd=stages)
+    assert status == 1 and "'Stage' names 2 places" in err and "'Stage[1]', 'Stage[2]'" in err
+    assert (stages / "a.i").read_text() == STAGES

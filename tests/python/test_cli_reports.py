@@ -96,6 +96,19 @@ def test_sarif_of_a_clean_run_and_of_odd_file_names(tmp_path):
     assert status == 0 and json.loads(out)["runs"][0]["results"] == []
 
 
+def test_columns_count_characters_in_sarif_and_github_and_bytes_in_json(tmp_path):
+    (tmp_path / "u.i").write_text("[s]\n  v = 1\n[]\nw = '\u00fc ${s/vv}'\n", encoding="utf-8")
+    sarif = json.loads(run("check", "u.i", "--format", "sarif", cwd=tmp_path)[1])["runs"][0]
+    assert sarif["columnKind"] == "unicodeCodePoints"
+    result = sarif["results"][0]
+    region = result["locations"][0]["physicalLocation"]["region"]
+    assert (region["startColumn"], region["endColumn"]) == (8, 16)
+    assert result["relatedLocations"][0]["physicalLocation"]["region"]["startColumn"] == 8
+    assert ",col=8," in run("check", "u.i", "--format", "github", cwd=tmp_path)[1]
+    record = json.loads(run("check", "u.i", "--format", "json", cwd=tmp_path)[1])[0]
+    assert (record["column"], record["end_column"]) == (9, 17)
+
+
 def test_github_commands_escape_what_their_syntax_reads(tmp_path):
     (tmp_path / "a,b.i").write_text("[s]\n  v = ${s/vv}\n[]\n")
     status, out, _ = run("check", "a,b.i", "--format", "github", cwd=tmp_path)
@@ -173,3 +186,18 @@ def test_colour_on_a_terminal_unless_no_color(flawed):
 
     assert "\033[1;31m" in on_terminal({k: v for k, v in os.environ.items() if k != "NO_COLOR"})
     assert "\033[" not in on_terminal({**os.environ, "NO_COLOR": "1"})
+
+
+def test_check_and_the_library_report_the_same_findings_each_once(tmp_path, monkeypatch):
+    # A duplicate field in a file that includes another, with an override that creates a field.
+    (tmp_path / "one.i").write_text("a = 1\n")
+    (tmp_path / "main.i").write_text("!include one.i\nS/y := 2\n[S]\ndt = 1\ndt = 0.5\n[]\n")
+    status, _, err = run("check", "main.i", cwd=tmp_path)
+    assert status == 1
+    assert err.splitlines() == [
+        "main.i:5:1: duplicate field 'dt': use ':=' to override",
+        "main.i:2:1: warning: 'S/y' overrides nothing: no such field was set before, so this creates it",
+    ]
+    monkeypatch.chdir(tmp_path)
+    assert [str(f) for f in _quarl.open_source("main.i").findings()] == err.splitlines()
+    assert [str(f) for f in _quarl.check_file("main.i")] == err.splitlines()

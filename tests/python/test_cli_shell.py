@@ -35,7 +35,7 @@ def bash_complete(*words):
 def test_bash_completes_commands_then_their_options():
     assert {"check", "add", "remove", "rename", "completion", "man"} <= set(bash_complete(""))
     assert bash_complete("check", "--f") == ["--format"]
-    assert bash_complete("fmt", "--no") == ["--no-align"]
+    assert bash_complete("fmt", "--no") == ["--no-align", "--no-config"]
 
 
 def test_every_completed_option_is_one_its_command_accepts(tmp_path):

@@ -72,3 +72,39 @@ def test_schemas_and_dicts_take_the_object(study):
     assert quarl.validate(doc, schema) == []
     doc.set("Mesh/nx", "many", retype=True)
     assert [f.message for f in quarl.validate(doc, schema)] != []
+
+
+def test_paths_reach_one_occurrence_and_a_section_behind_a_field(study):
+    doc = quarl.open(study / "main.i")
+    (study / "extra.i").write_text("output = x\n[output]\n  dir = ./res\n[]\n")
+    assert doc["Stage[2]/t"] == 2 and doc["Stage[2]"]["t"] == 2 and list(doc["Stage[1]"]) == ["t"]
+    assert doc.all("Stage/t") == [1, 2] and "Stage[3]" not in doc
+    doc["Stage[2]/t"] = 3
+    doc["Stage[1]"]["dt"] = 0.5
+    assert "[Stage]\n  t = 1\n  dt = 0.5\n[]\n[Stage]\n  t = 3\n[]\n" in doc.text()
+    shared = quarl.open(study / "extra.i")
+    assert shared["output/dir"] == "./res" and "output/dir" in shared
+    with pytest.raises(quarl.Error, match="'output' names 2 places"):
+        shared["output"]
+    shared["output/dir"] = "./out"
+    del shared["output[1]"]
+    assert shared.text() == "[output]\n  dir = ./out\n[]\n"
+
+
+def test_studies_take_the_object_with_its_edits(study):
+    doc = quarl.open(study / "main.i")
+    doc["Materials/steel/values"] = [46, 470, 7900]  # in the included file, not yet saved
+    [change] = quarl.diff(study / "main.i", doc)
+    assert (change.path, change.new.value) == ("Materials/steel/values", "46.0 470.0 7900.0")
+    assert str(change.new.written_at).endswith("materials.i:3:5")
+    explained = quarl.explain(doc, "Materials/steel/values")
+    assert [w.value_text for w in explained.writes] == ["'46.0 470.0 7900.0'"] and explained.typed == [46.0, 470.0, 7900.0]
+    assert quarl.explain(doc, "Stage[2]/t").typed == 2
+    with pytest.raises(quarl.Error, match="edits not yet written"):
+        quarl.sweep(doc, {"Mesh/ny": [4, 8]}, out=study / "out")
+    with pytest.raises(quarl.Error, match="pre and post lines"):
+        quarl.diff(doc, doc, post=["a = 1"])
+    doc.save()
+    variants = quarl.sweep(doc, {"Mesh/ny": [4, 8]}, out=study / "out")
+    assert [v.values["Mesh/ny"] for v in variants] == [4, 8]
+    assert quarl.diff(quarl.parse("a = 1\n"), quarl.parse("a = 1.0\n"))[0].kind == "changed"

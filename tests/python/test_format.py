@@ -79,11 +79,11 @@ def shape(node):
 
 
 @settings(max_examples=300, deadline=None, suppress_health_check=[HealthCheck.too_slow])
-@given(documents(), st.booleans(), st.sampled_from(["  ", "\t", "", "    "]))
-def test_formatting_keeps_meaning_and_is_idempotent(text, align, indent_text):
-    formatted = quarl.format_text(text, indent_text, align)
+@given(documents(), st.booleans(), st.sampled_from(["  ", "\t", "", "    "]), st.booleans())
+def test_formatting_keeps_meaning_and_is_idempotent(text, align, indent_text, keep_alignment):
+    formatted = quarl.format_text(text, indent_text, align, keep_alignment=keep_alignment)
     assert shape(quarl.loads(formatted)) == shape(quarl.loads(text))
-    assert quarl.format_text(formatted, indent_text, align) == formatted
+    assert quarl.format_text(formatted, indent_text, align, keep_alignment=keep_alignment) == formatted
     ending = "\r\n" if "\r\n" in text else "\n"
     assert formatted == "" or formatted.endswith(ending)
 

@@ -14,6 +14,8 @@ from pygls import uris
 from pygls.exceptions import JsonRpcException
 from pytest_lsp import ClientServerConfig, LanguageClient
 
+from lsp_workspace import apply, start_in_workspace
+
 pytestmark = pytest.mark.asyncio(loop_scope="module")
 
 FILES = {
@@ -38,11 +40,7 @@ FILES = {
 
 @pytest_lsp.fixture(scope="module", config=ClientServerConfig(server_command=[sys.executable, "-m", "quarl.lsp"]))
 async def client(lsp_client: LanguageClient, tmp_path_factory: pytest.TempPathFactory):
-    root = tmp_path_factory.mktemp("workspace")
-    for name, text in FILES.items():
-        (root / name).write_text(text)
-    lsp_client.root = root
-    await lsp_client.initialize_session(types.InitializeParams(capabilities=types.ClientCapabilities(), root_uri=uris.from_fs_path(str(root))))
+    await start_in_workspace(lsp_client, tmp_path_factory, FILES)
     for name in ("main.i", "broken.i"):
         await opened(lsp_client, name, FILES[name])
     yield
@@ -152,18 +150,6 @@ async def test_references(client: LanguageClient, declaration, expected):
         types.ReferenceParams(**where, context=types.ReferenceContext(include_declaration=declaration))
     )
     assert {(pathlib.Path(uris.to_fs_path(f.uri)).name, f.range.start.line) for f in found} == expected
-
-
-def apply(text: str, edits) -> str:
-    lines = text.splitlines(keepends=True)
-    offsets = [0]
-    for line in lines:
-        offsets.append(offsets[-1] + len(line))
-    for edit in sorted(edits, key=lambda e: (e.range.start.line, e.range.start.character), reverse=True):
-        begin = offsets[edit.range.start.line] + edit.range.start.character
-        end = offsets[edit.range.end.line] + edit.range.end.character
-        text = text[:begin] + edit.new_text + text[end:]
-    return text
 
 
 async def test_rename_updates_every_file_and_reference(client: LanguageClient):

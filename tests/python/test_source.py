@@ -276,3 +276,36 @@ def test_rename_refuses_a_lookup_it_cannot_rewrite(tmp_path):
     assert doc.text() == text and doc.changed_files() == []
     doc.rename("other", "fine")
     assert b"fine = ${replace ${which}}" in doc.text()
+
+
+def test_overlays_updates_and_findings_of_buffers(study):
+    # An unsaved buffer of the included file stands in for it; its findings are the document's.
+    buffers = {study / "materials.i": "[Materials]\n  [steel]\n    kappa = 45\n    kappa = 46\n  []\n[]\n"}
+    doc = quarl.open_source(study / "base.i", overlays=buffers)
+    assert doc.text(study / "materials.i") == buffers[study / "materials.i"].encode()
+    assert [f"{pathlib.Path(f.filename).name}:{f.line} {f.rule}" for f in doc.findings()] == [
+        "materials.i:4 duplicate-field"
+    ]
+    assert doc.update_text(study / "materials.i", b"[Materials]\n  [steel]\n    kappa = 47\n  []\n[]\n")
+    assert doc.findings() == [] and doc.tree().param_int("Materials/steel/kappa") == 47
+    assert not doc.update_text(study / "nowhere.i", "x = 1\n")
+    assert doc.update_text(study / "base.i", "y = 1\n") and [p.name for p in doc.files()] == ["base.i"]
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        (b"case = alpha\nwhich = case\nlabel = ${replace ${which}}_x\n",
+         r"'\$\{replace \$\{which\}\}' looks up 'case' by a computed name, which renaming 'case' cannot rewrite"),
+        # A lookup that reads nothing today would read the renamed value.
+        (b"case = alpha\nwhich = case_name\nlabel = ${replace ${which}}\n",
+         r"looks up 'case_name' by a computed name, which would read 'case_name' once 'case' is renamed"),
+    ],
+)
+def test_renaming_refuses_what_rename_refuses(text, message):
+    doc = _quarl.source_from_text(text)
+    with pytest.raises(_quarl.Error, match=message):
+        doc.renaming("case", "case_name")
+    with pytest.raises(_quarl.Error, match=message):
+        doc.rename("case", "case_name")
+    assert doc.text() == text

@@ -1,6 +1,6 @@
 """Diagnostics: every finding of the library's check of the buffer, and the violations of a schema (the
-one the client's settings name, else the one the file's "#:schema" line names), placed where each was
-found. A finding inside an included file is shown at the include line that brings that file in."""
+one the client's settings name, else the one the file's "#:schema" line names, else the one the
+configuration file gives it), placed where each was found. A finding inside an included file is shown at the include line that brings that file in."""
 
 import os
 import pathlib
@@ -11,6 +11,7 @@ from lsprotocol import types
 import _quarl
 
 from ._analysis import Analysis
+from ._configuration import configuration_for
 
 _SEVERITY = {
     "error": types.DiagnosticSeverity.Error,
@@ -50,11 +51,14 @@ _schemas: Dict[str, Tuple[int, _quarl.Schema]] = {}
 
 def schema_for(analysis: Analysis, schema: Optional[str]) -> Optional[_quarl.Schema]:
     """The schema the buffer is checked against: the client's setting, else the one its "#:schema"
-    line names; None when there is none. Raises Error when it cannot be loaded."""
+    line names, else the one the configuration file gives it; None when there is none. Raises Error
+    when it cannot be loaded."""
     tree = analysis.tree()
     if tree is None:
         return None
     path = schema if schema else _quarl.schema_reference(tree._node)
+    if path is None:
+        path = configuration_for(analysis.path).get("schema")
     if path is None:
         return None
     if analysis.path is not None:

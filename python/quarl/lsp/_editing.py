@@ -7,13 +7,21 @@ from lsprotocol import types
 import quarl
 
 from ._analysis import Analysis
+from ._configuration import configuration_for
 
 
 def formatting(analysis: Analysis, options: types.FormattingOptions) -> List[types.TextEdit]:
-    """The edit that formats the buffer with the editor's indentation (none when it is formatted).
-    Raises ``quarl.Error`` when the text does not parse."""
-    indent = " " * options.tab_size if options.insert_spaces else "\t"
-    formatted = quarl.format_text(analysis.text, indent_text=indent, filename=analysis.path)
+    """The edit that formats the buffer as ``quarl fmt`` would: the indentation and alignment of the
+    configuration file, else the editor's indentation (none when it is formatted). Raises
+    ``quarl.Error`` when the text does not parse."""
+    configured = configuration_for(analysis.path)
+    indent = configured.get("indent")
+    if indent is None:
+        indent = " " * options.tab_size if options.insert_spaces else "\t"
+    align = configured.get("align")
+    formatted = quarl.format_text(
+        analysis.text, indent_text=indent, align=align == "align", filename=analysis.path, keep_alignment=align == "keep"
+    )
     if formatted == analysis.text:
         return []
     positions = analysis.positions()

@@ -104,8 +104,8 @@ def completion(
     names: Set[str] = set()
     for source in [analysis] + others:
         tree = source.tree()
-        section = tree.find(block) if tree is not None and block else tree
-        if section is not None:
+        sections = (tree.nodes_at(block) if block else [tree]) if tree is not None else []
+        for section in sections:
             names.update(child.path() for child in section.children() if child.type() in _NAMED)
     return [types.CompletionItem(label=name, kind=types.CompletionItemKind.Field) for name in sorted(names)]
 
@@ -116,13 +116,14 @@ _NAMED = (quarl.NodeType.Field, quarl.NodeType.Section)
 def _block_at(analysis: Analysis, offset: int) -> str:
     """The path of the sections open at ``offset`` of the main file."""
     assert analysis.document is not None
-    items = analysis.document.items()
-    index = next((i for i in range(len(items) - 1, -1, -1) if items[i].span[0] < offset), None)
-    if index is None:
+    # The item holding the byte before `offset`: the last one that starts before it.
+    found = analysis.document.items_between(offset - 1, offset - 1) if offset > 0 else []
+    if not found:
         return ""
+    index, item = found[0]
     block = analysis.document.block_path(index)
-    if items[index].kind == "section_header":
-        written = _written(analysis, items[index].name).strip("/")
+    if item.kind == "section_header":
+        written = _written(analysis, item.name).strip("/")
         return f"{block}/{written}" if block else written
     return block
 

@@ -17,7 +17,8 @@ from pygls.lsp.server import LanguageServer
 import _quarl
 import quarl
 
-from . import _diagnostics, _editing, _navigation, _outline
+from . import _actions, _completion_values, _diagnostics, _editing, _formatting_range, _links, _navigation, _outline
+from . import _editor_settings, _hints, _symbols, _tokens
 from ._analysis import Analysis
 from ._transport import serve_io
 
@@ -124,6 +125,8 @@ def _take_settings(ls: QuarlLanguageServer, settings: object) -> None:
     limit = _setting(settings, "includeLimit")
     valid = isinstance(limit, int) and not isinstance(limit, bool) and limit >= 0
     ls.include_limit = limit if valid else DEFAULT_INCLUDE_LIMIT  # type: ignore[assignment]
+    roots = [folder.uri for folder in ls.workspace.folders.values()] or [ls.workspace.root_uri or ""]
+    _editor_settings.settings.take(lambda key: _setting(settings, key), roots)
 
 
 Result = TypeVar("Result")
@@ -246,14 +249,74 @@ async def completion(ls: QuarlLanguageServer, params: types.CompletionParams) ->
     uri = params.text_document.uri
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
     analysis = await ls.analysis(uri)
-    items = _outline.completion(analysis, params.position, others, _schema_or_none(analysis, ls.schema))
+    schema = _schema_or_none(analysis, ls.schema)
+    items = _completion_values.completion(analysis, params.position, schema)
+    if items is None:
+        items = _outline.completion(analysis, params.position, others, schema)
     return types.CompletionList(is_incomplete=False, items=items)
+
+
+@server.feature(types.TEXT_DOCUMENT_CODE_ACTION, types.CodeActionOptions(code_action_kinds=[types.CodeActionKind.QuickFix]))
+@_answering
+async def code_action(ls: QuarlLanguageServer, params: types.CodeActionParams) -> List[types.CodeAction]:
+    analysis = await ls.analysis(params.text_document.uri)
+    return _actions.code_actions(analysis, params, _schema_or_none(analysis, ls.schema))
 
 
 @server.feature(types.TEXT_DOCUMENT_FORMATTING)
 @_answering
 async def formatting(ls: QuarlLanguageServer, params: types.DocumentFormattingParams) -> List[types.TextEdit]:
     return _editing.formatting(await ls.analysis(params.text_document.uri), params.options)
+
+
+@server.feature(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_FULL, types.SemanticTokensRegistrationOptions(legend=_tokens.LEGEND, full=True, range=True))
+@_answering
+async def semantic_tokens_full(ls: QuarlLanguageServer, params: types.SemanticTokensParams) -> types.SemanticTokens:
+    return _tokens.full(await ls.analysis(params.text_document.uri))
+
+
+@server.feature(types.TEXT_DOCUMENT_SEMANTIC_TOKENS_RANGE)
+@_answering
+async def semantic_tokens_range(ls: QuarlLanguageServer, params: types.SemanticTokensRangeParams) -> types.SemanticTokens:
+    return _tokens.in_range(await ls.analysis(params.text_document.uri), params.range)
+
+
+@server.feature(types.TEXT_DOCUMENT_RANGE_FORMATTING)
+@_answering
+async def range_formatting(ls: QuarlLanguageServer, params: types.DocumentRangeFormattingParams) -> List[types.TextEdit]:
+    return _formatting_range.range_formatting(await ls.analysis(params.text_document.uri), params.range, params.options)
+
+
+@server.feature(types.TEXT_DOCUMENT_DOCUMENT_LINK)
+@_answering
+async def document_link(ls: QuarlLanguageServer, params: types.DocumentLinkParams) -> List[types.DocumentLink]:
+    return _links.document_links(await ls.analysis(params.text_document.uri))
+
+
+@server.feature(types.WORKSPACE_SYMBOL)
+@_answering
+async def workspace_symbol(ls: QuarlLanguageServer, params: types.WorkspaceSymbolParams) -> List[types.WorkspaceSymbol]:
+    return _symbols.workspace_files.symbols(params.query, ls.analyses)
+
+
+@server.feature(types.WORKSPACE_DID_CHANGE_WATCHED_FILES)
+def did_change_watched_files(ls: QuarlLanguageServer, params: types.DidChangeWatchedFilesParams) -> None:
+    _symbols.workspace_files.changed(params.changes)
+
+
+@server.feature(types.TEXT_DOCUMENT_INLAY_HINT)
+@_answering
+async def inlay_hint(ls: QuarlLanguageServer, params: types.InlayHintParams) -> List[types.InlayHint]:
+    uri = params.text_document.uri
+    if not _editor_settings.settings.inlay_hints:
+        return []
+    others = [analysis for other, analysis in ls.analyses.items() if other != uri]
+    return _hints.inlay_hints(await ls.analysis(uri), params.range, others)
+
+
+@server.feature(types.INITIALIZED)
+async def initialized(ls: QuarlLanguageServer, params: types.InitializedParams) -> None:
+    await _symbols.watch(ls)
 
 
 def main(argv: Optional[List[str]] = None) -> None:

@@ -1,0 +1,103 @@
+"""Times the document as written against one parse of the same text, in one run.
+
+  PYTHONPATH=build/python python3 bench/bench_model.py [--docs DIR] [--size 1m] [--memory 10m] [--repeats 7]
+
+Ratios, each against the fastest parse_text of the same text in processor time:
+  - open_source + one set on its line + text(): an editor's or a script's whole edit of a file;
+  - update_text + findings() on an open document: what one change of a buffer costs a language
+    server before it publishes the diagnostics;
+and the peak resident memory of a process that opens the --memory document as written and settles
+its effective tree, against one that only parses it (parse_file), each in a fresh interpreter.
+"""
+
+import argparse
+import pathlib
+import resource
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "build" / "python"))
+
+import _quarl  # noqa: E402
+
+
+def fastest(call, repeats):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.process_time()
+        call()
+        best = min(best, time.process_time() - start)
+    return best
+
+
+def first_integer_field(doc):
+    """The path of the first field whose value is a plain integer: a value set on its own line."""
+    text = doc.text()
+    for index, item in enumerate(doc.items()):
+        if str(item.kind).endswith("field") and "=" == text[item.op[0]:item.op[1]].decode():
+            value = text[item.value[0]:item.value[1]]
+            if value.lstrip(b"-").isdigit():
+                return doc.block_path(index) + "/" + text[item.name[0]:item.name[1]].decode()
+    raise SystemExit("no integer field in the document")
+
+
+def peak_kib(statement):
+    """The peak resident memory, in KiB, of a fresh interpreter running `statement`."""
+    code = (
+        f"import sys; sys.path.insert(0, {str(HERE.parent / 'build' / 'python')!r}); import _quarl, resource; "
+        f"{statement}; print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)"
+    )
+    return int(subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True).stdout)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--docs", default=str(HERE / "documents"))
+    parser.add_argument("--size", default="1m")
+    parser.add_argument("--memory", default="10m")
+    parser.add_argument("--repeats", type=int, default=7)
+    args = parser.parse_args()
+    docs = pathlib.Path(args.docs)
+    path = docs / f"doc_{args.size}.i"
+    text = path.read_bytes()
+    as_str = text.decode()
+
+    parse = fastest(lambda: _quarl.parse_text(as_str), args.repeats)
+
+    probe = _quarl.open_source(path)
+    field = first_integer_field(probe).lstrip("/")
+
+    def edit():
+        doc = _quarl.open_source(path)
+        doc.set(field, 12345)
+        doc.text()
+
+    edited = fastest(edit, args.repeats)
+
+    doc = _quarl.open_source(path, overlays={path: text})
+    doc.findings()
+    variants = [text, text.replace(b"\n", b"\n\n", 1)]
+    turn = [0]
+
+    def change():
+        turn[0] += 1
+        doc.update_text(path, variants[turn[0] % 2])
+        doc.findings()
+
+    changed = fastest(change, args.repeats)
+
+    print(f"document {path.name}, {len(text) / 1e6:.2f} MB; parse_text {parse * 1e3:.1f} ms (processor time)")
+    print(f"open_source + set + text()   {edited * 1e3:8.1f} ms  {edited / parse:5.2f} x parse_text")
+    print(f"update_text + findings()     {changed * 1e3:8.1f} ms  {changed / parse:5.2f} x parse_text")
+
+    big = docs / f"doc_{args.memory}.i"
+    model = peak_kib(f"doc = _quarl.open_source({str(big)!r}); doc.findings()")
+    parsed = peak_kib(f"tree = _quarl.parse_file({str(big)!r})")
+    print(f"peak memory, {big.name}: document as written with its tree {model / 1024:.0f} MiB, "
+          f"parse_file {parsed / 1024:.0f} MiB ({model / parsed:.2f} x)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,128 @@
+"""Completion of values and of override paths: after "=" the values the schema allows for the field
+(its enum or const, true and false for a boolean, a number's bounds in the detail); on a ":=" line the
+paths of the effective tree that such a line can override."""
+
+import json
+import re
+from typing import Any, Dict, List, Optional
+
+from lsprotocol import types
+
+import _quarl
+
+from ._analysis import Analysis
+from ._outline import _block_at
+
+# A line up to the cursor: its name and operator when the cursor stands after them.
+_AFTER_OPERATOR = re.compile(rb"^[ \t]*(?P<name>[^\s=:#\[]+)[ \t]*(?P<op>=|:=|:override=)[ \t]*(?P<typed>[^\s]*)$")
+# A line whose name is being written and which overrides (its operator follows the cursor).
+_OVERRIDE_NAME = re.compile(rb"^[ \t]*(?P<typed>[^\s=:#\[]*)$")
+_OVERRIDE_REST = re.compile(rb"^[^\s=:#]*[ \t]*(:=|:override=)")
+
+
+def completion(
+    analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema]
+) -> Optional[List[types.CompletionItem]]:
+    """The values or override paths offered at ``position``; None where neither belongs (a name, a
+    ${...}), which other completions answer."""
+    if analysis.document is None:
+        return None
+    offset = analysis.offset(position)
+    line_start = analysis.text.rfind(b"\n", 0, offset) + 1
+    line_end = analysis.text.find(b"\n", offset)
+    before = analysis.text[line_start:offset]
+    after = analysis.text[offset : len(analysis.text) if line_end == -1 else line_end]
+    if b"${" in before[before.rfind(b"}") + 1 :]:
+        return None
+    value = _AFTER_OPERATOR.match(before)
+    if value is not None:
+        name_end = line_start + value.end("name")
+        written = analysis.document.name_at(name_end)
+        if written is None:
+            return []
+        return _values(analysis, written.path, schema)
+    name = _OVERRIDE_NAME.match(before)
+    if name is not None and _OVERRIDE_REST.match(after) is not None:
+        return _override_paths(analysis, line_start, name.group("typed").decode("utf-8", "replace"))
+    return None
+
+
+def _values(analysis: Analysis, path: str, schema: Optional[_quarl.Schema]) -> List[types.CompletionItem]:
+    described: Dict[str, Any] = {}
+    if schema is not None:
+        text = schema.subschema(path)
+        described = json.loads(text) if text else {}
+    detail = _detail(described)
+    offered: List[Any] = []
+    if "const" in described:
+        offered.append(described["const"])
+    offered += [value for value in described.get("enum", []) if value not in offered]
+    if not offered and _is_boolean(analysis, path, described):
+        offered = [True, False]
+    if not offered and "default" in described:
+        offered = [described["default"]]
+    return [
+        types.CompletionItem(
+            label=_qel_text(value),
+            kind=types.CompletionItemKind.EnumMember if "enum" in described else types.CompletionItemKind.Value,
+            detail=detail,
+            sort_text=f"{index:04d}",
+        )
+        for index, value in enumerate(offered)
+    ]
+
+
+def _is_boolean(analysis: Analysis, path: str, described: Dict[str, Any]) -> bool:
+    kinds = described.get("type")
+    if kinds is not None:
+        return kinds == "boolean" or (isinstance(kinds, list) and "boolean" in kinds)
+    assert analysis.document is not None
+    try:
+        found = _quarl.effective_field(analysis.document._source, path)
+    except _quarl.Error:
+        return False
+    return found is not None and found[0] in ("true", "false")
+
+
+def _detail(described: Dict[str, Any]) -> Optional[str]:
+    """The type and bounds the schema gives, as "integer, at least 1, at most 10"."""
+    words: List[str] = []
+    kinds = described.get("type")
+    if isinstance(kinds, str):
+        words.append(kinds)
+    elif isinstance(kinds, list):
+        words.append(" or ".join(str(kind) for kind in kinds))
+    for keyword, phrase in (
+        ("minimum", "at least"),
+        ("exclusiveMinimum", "more than"),
+        ("maximum", "at most"),
+        ("exclusiveMaximum", "less than"),
+    ):
+        bound = described.get(keyword)
+        if isinstance(bound, (int, float)) and not isinstance(bound, bool):
+            words.append(f"{phrase} {bound}")
+    if "default" in described:
+        words.append(f"default {_qel_text(described['default'])}")
+    return ", ".join(words) or None
+
+
+def _qel_text(value: Any) -> str:
+    """``value`` as it is written in a file: strings quoted where they must be."""
+    try:
+        return _quarl.value_text(value)
+    except (_quarl.Error, TypeError):
+        return json.dumps(value)
+
+
+def _override_paths(analysis: Analysis, line_start: int, typed: str) -> List[types.CompletionItem]:
+    """The fields below the sections open at the line, as paths from there: a ":=" line overrides
+    one of them."""
+    assert analysis.document is not None
+    block = _block_at(analysis, line_start)
+    try:
+        below = _quarl.fields_below(analysis.document._source, block)
+    except _quarl.Error:
+        return []
+    prefix = f"{block}/" if block else ""
+    paths = sorted(path[len(prefix) :] for path in below)
+    return [types.CompletionItem(label=path, kind=types.CompletionItemKind.Field) for path in paths if path.startswith(typed)]

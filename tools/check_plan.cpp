@@ -1,0 +1,195 @@
+#include "check_plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "configuration.h"
+#include "quarl/source.h"
+
+namespace quarl_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One name for a file however it is written (relative, through links): what includes are compared by.
+fs::path identity(const fs::path& file) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(file, error);
+    if (error) {
+        canonical = fs::absolute(file, error);
+    }
+    return error ? file.lexically_normal() : canonical.lexically_normal();
+}
+
+// The files `file` includes, directly or through other files; none when it cannot be read or its
+// includes go round in a circle (its own check reports that).
+std::set<fs::path> included_by(const fs::path& file) {
+    std::set<fs::path> out;
+    try {
+        const quarl::SourceDocument document = quarl::SourceDocument::open(file);
+        for (std::size_t i = 1; i < document.files().size(); ++i) {
+            out.insert(identity(document.files()[i].path()));
+        }
+    } catch (const quarl::Error&) {
+        out.clear();
+    }
+    return out;
+}
+
+// An error or warning and the notes that follow it.
+using Group = std::vector<quarl::Finding>;
+
+std::vector<Group> groups_of(const std::vector<quarl::Finding>& findings) {
+    std::vector<Group> out;
+    for (const quarl::Finding& finding : findings) {
+        if (finding.severity != quarl::Severity::Note || out.empty()) {
+            out.emplace_back();
+        }
+        out.back().push_back(finding);
+    }
+    return out;
+}
+
+auto key_of(const Group& group) {
+    std::vector<std::tuple<int, std::string, int, int, std::string, std::string>> key;
+    for (const quarl::Finding& finding : group) {
+        const quarl::ErrorMessage& where = finding.where;
+        key.emplace_back(static_cast<int>(finding.severity), where.filename.string(), where.line, where.column,
+                         where.message, where.rule);
+    }
+    return key;
+}
+
+// A name its includer would define cannot be resolved in a fragment checked alone: a warning, and why.
+void as_checked_alone(Group& group, const std::string& file) {
+    if (group.front().severity != quarl::Severity::Error || group.front().where.rule != "unresolved-reference") {
+        return;
+    }
+    group.front().severity = quarl::Severity::Warning;
+    quarl::ErrorMessage note = group.front().where;
+    note.message = "'" + file +
+                   "' was checked alone: no entry point of its configuration includes it, so the names its "
+                   "includer defines are unknown here";
+    group.push_back({quarl::Severity::Note, note});
+}
+
+}  // namespace
+
+CheckPlan plan_checks(const std::vector<std::string>& files) {
+    CheckPlan plan;
+    plan.sources.resize(files.size());
+    plan.checked_itself.assign(files.size(), true);
+    plan.alone.assign(files.size(), false);
+    // The entry points of the files' configurations, and every file that may include another.
+    std::set<fs::path> entry_points;
+    for (const std::string& file : files) {
+        for (const fs::path& entry : configuration_for(file).entry_point_files()) {
+            entry_points.insert(identity(entry));
+        }
+    }
+    if (files.size() == 1 && entry_points.empty()) {
+        plan.documents = files;
+        plan.sources[0] = {0};
+        return plan;
+    }
+    std::vector<fs::path> given(files.size());
+    std::map<fs::path, std::set<fs::path>> includes;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i] != "-") {
+            given[i] = identity(files[i]);
+            includes.try_emplace(given[i], included_by(files[i]));
+        }
+    }
+    for (const fs::path& entry : entry_points) {
+        if (includes.count(entry) == 0) {
+            includes.emplace(entry, included_by(entry));
+        }
+    }
+    auto is_included = [&](const fs::path& file) {
+        return std::any_of(includes.begin(), includes.end(),
+                           [&](const auto& includer) { return includer.first != file && includer.second.count(file); });
+    };
+    // Files given that nothing includes stand for themselves, in the order given.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (given[i].empty() || !is_included(given[i])) {
+            plan.sources[i] = {plan.documents.size()};
+            plan.documents.push_back(files[i]);
+            plan.alone[i] = !given[i].empty() && !entry_points.empty() && entry_points.count(given[i]) == 0 &&
+                            !configuration_for(files[i]).entry_points.empty();
+        }
+    }
+    // The others are checked through the includers that nothing includes in turn.
+    std::map<fs::path, std::size_t> document_of;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!plan.sources[i].empty()) {
+            document_of.emplace(given[i], plan.sources[i].front());
+            continue;
+        }
+        plan.checked_itself[i] = false;
+        for (const auto& [includer, included] : includes) {
+            if (included.count(given[i]) == 0 || is_included(includer)) {
+                continue;
+            }
+            auto [found, added] = document_of.try_emplace(includer, plan.documents.size());
+            if (added) {
+                plan.documents.push_back(includer.string());
+            }
+            plan.sources[i].push_back(found->second);
+        }
+    }
+    return plan;
+}
+
+std::vector<quarl::Finding> findings_for(std::size_t index, const CheckPlan& plan, const std::vector<std::string>& files,
+                                         const std::vector<const std::vector<quarl::Finding>*>& checked) {
+    // Files given that are reported through their includers report what lies in them, and only they.
+    std::map<std::string, fs::path> identities;
+    auto identity_of = [&](const fs::path& file) -> const fs::path& {
+        auto [found, added] = identities.try_emplace(file.string());
+        if (added && !file.empty()) {
+            found->second = identity(file);
+        }
+        return found->second;
+    };
+    std::set<fs::path> through_includers;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!plan.checked_itself[i]) {
+            through_includers.insert(identity_of(files[i]));
+        }
+    }
+    const fs::path self = plan.checked_itself[index] ? fs::path() : identity_of(files[index]);
+    std::vector<quarl::Finding> out;
+    std::set<decltype(key_of(Group()))> seen;
+    for (std::size_t document : plan.sources[index]) {
+        if (checked[document] == nullptr) {
+            continue;
+        }
+        for (Group& group : groups_of(*checked[document])) {
+            const fs::path& place = identity_of(group.front().where.filename);
+            const bool reported = self.empty() ? place.empty() || through_includers.count(place) == 0 : place == self;
+            if (!reported) {
+                continue;
+            }
+            // Named as given, whichever includer named it otherwise.
+            for (quarl::Finding& finding : group) {
+                if (!self.empty() && identity_of(finding.where.filename) == self) {
+                    finding.where.filename = files[index];
+                }
+            }
+            if (!seen.insert(key_of(group)).second) {
+                continue;
+            }
+            if (plan.alone[index]) {
+                as_checked_alone(group, files[index]);
+            }
+            out.insert(out.end(), group.begin(), group.end());
+        }
+    }
+    return out;
+}
+
+}  // namespace quarl_tool
