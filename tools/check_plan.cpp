@@ -1,12 +1,16 @@
 #include "check_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "configuration.h"
+#include "document.h"
 #include "quarl/source.h"
 
 namespace quarl_tool {
@@ -29,8 +33,13 @@ fs::path identity(const fs::path& file) {
 // includes go round in a circle (its own check reports that).
 std::set<fs::path> included_by(const fs::path& file) {
     std::set<fs::path> out;
+    // Only a text that holds the include keyword can include anything: most are not read further.
+    std::optional<std::string> text = read_regular_file(file.string());
+    if (!text || text->find("!include") == std::string::npos) {
+        return out;
+    }
     try {
-        const quarl::SourceDocument document = quarl::SourceDocument::open(file);
+        const quarl::SourceDocument document = quarl::SourceDocument::from_file_text(file, std::move(*text));
         for (std::size_t i = 1; i < document.files().size(); ++i) {
             out.insert(identity(document.files()[i].path()));
         }
@@ -38,6 +47,29 @@ std::set<fs::path> included_by(const fs::path& file) {
         out.clear();
     }
     return out;
+}
+
+// Fills in what each file of `includes` includes, reading the files on a few threads.
+void find_includes(std::map<fs::path, std::set<fs::path>>& includes) {
+    std::vector<std::pair<const fs::path, std::set<fs::path>>*> entries;
+    for (auto& entry : includes) {
+        entries.push_back(&entry);
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < entries.size(); i = next++) {
+            entries[i]->second = included_by(entries[i]->first);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t count = std::min<std::size_t>({entries.size(), std::max(2u, std::thread::hardware_concurrency()), 4});
+    for (std::size_t t = 1; t < count; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 // An error or warning and the notes that follow it.
@@ -86,8 +118,13 @@ CheckPlan plan_checks(const std::vector<std::string>& files) {
     plan.alone.assign(files.size(), false);
     // The entry points of the files' configurations, and every file that may include another.
     std::set<fs::path> entry_points;
+    std::set<fs::path> configurations_read;
     for (const std::string& file : files) {
-        for (const fs::path& entry : configuration_for(file).entry_point_files()) {
+        const Configuration& configuration = configuration_for(file);
+        if (!configurations_read.insert(configuration.file).second) {
+            continue;
+        }
+        for (const fs::path& entry : configuration.entry_point_files()) {
             entry_points.insert(identity(entry));
         }
     }
@@ -101,18 +138,18 @@ CheckPlan plan_checks(const std::vector<std::string>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i] != "-") {
             given[i] = identity(files[i]);
-            includes.try_emplace(given[i], included_by(files[i]));
+            includes.try_emplace(given[i]);
         }
     }
     for (const fs::path& entry : entry_points) {
-        if (includes.count(entry) == 0) {
-            includes.emplace(entry, included_by(entry));
-        }
+        includes.try_emplace(entry);
     }
-    auto is_included = [&](const fs::path& file) {
-        return std::any_of(includes.begin(), includes.end(),
-                           [&](const auto& includer) { return includer.first != file && includer.second.count(file); });
-    };
+    find_includes(includes);
+    std::set<fs::path> included_anywhere;
+    for (const auto& [includer, included] : includes) {
+        included_anywhere.insert(included.begin(), included.end());
+    }
+    auto is_included = [&](const fs::path& file) { return included_anywhere.count(file) != 0; };
     // Files given that nothing includes stand for themselves, in the order given.
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (given[i].empty() || !is_included(given[i])) {

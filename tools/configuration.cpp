@@ -176,8 +176,11 @@ std::vector<fs::path> Configuration::entry_point_files() const {
         found.push_back(path);
     }
     std::error_code error;
-    for (fs::recursive_directory_iterator walk(folder, error), end; !globs.empty() && !error && walk != end;
-         walk.increment(error)) {
+    fs::recursive_directory_iterator walk;
+    if (!globs.empty()) {
+        walk = fs::recursive_directory_iterator(folder, error);
+    }
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const std::string name = walk->path().filename().string();
         if (walk->is_directory(error)) {
             if (name.size() > 1 && name[0] == '.') {
@@ -190,6 +193,10 @@ std::vector<fs::path> Configuration::entry_point_files() const {
             std::any_of(globs.begin(), globs.end(), [&](const std::string& glob) { return glob_matches(glob, relative); })) {
             found.push_back(walk->path().lexically_normal());
         }
+    }
+    if (error) {
+        throw ConfigurationError(file.string() + ": cannot list '" + folder.string() + "' for the entry points: " +
+                                 error.message());
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -1,17 +1,28 @@
-// Documents as written: reading QEL files without losing a byte, and editing them in place.
+// Documents as written: one model of a QEL file and the files it includes, read once, queried,
+// checked and edited in place.
 //
-// A SourceDocument holds the text of a main file and of every file it includes, each cut into syntax
-// items: every byte of a file belongs to exactly one item, so a file written back unedited is
-// identical to what was read, whatever it holds (CRLF line endings, a byte-order mark, tabs, trailing
-// blanks, no final line feed, bytes that are not UTF-8, and text that does not parse, whose broken
-// lines are kept as written and whose diagnostics stay available).
+// A SourceDocument holds the text of a main file and of every file it includes, each from disk or
+// from an overlay (an editor's unsaved buffer). Each file is read once, and that one reading gives:
+//   - its syntax items: every byte of the file belongs to exactly one item, so a file written back
+//     unedited is identical to what was read, whatever it holds (CRLF line endings, a byte-order
+//     mark, tabs, trailing blanks, no final line feed, bytes that are not UTF-8, and text that does
+//     not parse, whose broken lines are kept as written and whose diagnostics stay available);
+//   - the file's own tree, its include lines standing as placeholders;
+//   - which item wrote each node of that tree (a field and the implicit sections of a nested name, a
+//     section header and its section, a comment, the comment after a field on its line).
+// The effective tree (what parse_file gives for the main file) is the main file's own tree when it
+// includes nothing; otherwise copies of the files' trees are spliced at their include lines and
+// settled as the parse settles them, each copied node keeping the file and item that wrote it. So
+// every node of tree() leads to its item (origin), and every item to the names, paths and nodes it
+// wrote; nothing is matched by position. When a file changes (an edit, update_text) only that file
+// is read again and the effective tree is settled again from the files' own trees; findings() lists
+// every problem of the whole document, each once.
 //
-// The effective tree of the set (what parse_file gives for the main file) can be had at any time, and
-// each of its nodes maps back to the file and item that wrote it. Edits are given in effective terms
-// (paths of the tree) and are written where they belong: setting a value rewrites the value of the
-// line that defines it (the ":=" line that wins, or the field in the included file that holds it);
-// added lines take the indentation, spacing, quotes and line endings of their neighbours. Each edit
-// changes only the lines it touches, and an edit that would not read back as asked changes nothing.
+// Edits are given in effective terms (paths of the tree) and are written where they belong: setting a
+// value rewrites the value of the line that defines it (the ":=" line that wins, or the field in the
+// included file that holds it); added lines take the indentation, spacing, quotes and line endings of
+// their neighbours. Each edit changes only the lines it touches, and an edit that would not read back
+// as asked changes nothing.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 #include "quarl/sweep.h"
 
 #include <algorithm>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "file_replacement.h"
@@ -201,12 +201,12 @@ struct Planned {
 class Planner {
 public:
     Planner(const fs::path& base, const std::vector<SweepAxis>& axes, const SweepOptions& options)
-        : _base(base), _axes(axes), _options(options) {
-        SourceDocument document = SourceDocument::open(base);
-        for (const SourceFile& file : document.files()) {
+        : _base(base), _axes(axes), _options(options), _document(SourceDocument::open(base)) {
+        for (const SourceFile& file : _document.files()) {
             _protected.insert(identity_of(file.path()));
+            _base_texts.emplace(file.path(), file.text());
         }
-        fs::path schema = options.schema.empty() ? schema_reference(document.tree()) : options.schema;
+        fs::path schema = options.schema.empty() ? schema_reference(_document.tree()) : options.schema;
         if (!schema.empty()) {
             _schema = Schema::load(schema);
         }
@@ -240,8 +240,28 @@ public:
     }
 
 private:
+    // Puts the base's text back into every file a variant changed: only those files are read again.
+    class BaseRestored {
+    public:
+        BaseRestored(SourceDocument& document, const std::map<fs::path, std::string>& texts)
+            : _document(document), _texts(texts) {}
+        BaseRestored(const BaseRestored&) = delete;
+        BaseRestored& operator=(const BaseRestored&) = delete;
+        ~BaseRestored() {
+            for (const fs::path& changed : _document.changed_files()) {
+                _document.update_text(changed, _texts.at(changed));
+            }
+        }
+
+    private:
+        SourceDocument& _document;
+        const std::map<fs::path, std::string>& _texts;
+    };
+
     Planned plan_variant(const std::string& index, const std::vector<std::string>& texts) {
-        SourceDocument document = SourceDocument::open(_base);
+        // Every variant is the base document read once, with its own values set.
+        SourceDocument& document = _document;
+        BaseRestored restored(document, _base_texts);
         for (std::size_t a = 0; a < _axes.size(); ++a) {
             document.set_raw(_axes[a].path, texts[a]);
         }
@@ -406,6 +426,8 @@ private:
     const fs::path& _base;
     const std::vector<SweepAxis>& _axes;
     const SweepOptions& _options;
+    SourceDocument _document;
+    std::map<fs::path, std::string> _base_texts;
     std::optional<Schema> _schema;
     std::string _template;
     std::set<fs::path> _protected;

@@ -96,6 +96,28 @@ def test_fmt_takes_indent_alignment_and_extensions_from_the_file_below_the_comma
     assert (project / "sub" / "a.inp").read_text() == "[A]\n nx = 1 # cells\n long = 2\n[]\n"
 
 
+@pytest.mark.parametrize(
+    "glob, matches",
+    [
+        ("sub/deep/x.i", True),
+        ("*.i", False),  # "*" stays within one folder
+        ("**/x.i", True),
+        ("sub/**/*.i", True),
+        ("sub/**/deep/x.i", True),  # "**" may match no folder at all
+        ("sub/**", True),
+        ("sub/*/x.?", True),
+        ("sub/[a-c]*/x.i", False),
+        ("sub/[!a-c]*/x.i", True),
+        ("sub/de*p*/*", True),
+        ("sub/deep", False),
+        ("sub/deep/x.i/**", False),
+    ],
+)
+def test_schema_globs(project, glob, matches):
+    (project / "quarl.toml").write_text(f'[schemas]\n"{glob}" = "s.json"\n')
+    assert effective(project)["schema"] == (str(project / "s.json") if matches else None)
+
+
 def test_check_takes_schemas_by_glob_and_warnings_as_errors(project):
     (project / "schemas").mkdir()
     (project / "schemas" / "int.json").write_text('{"properties": {"a": {"type": "string"}}}')

@@ -69,6 +69,7 @@ async def opened(client: LanguageClient, name: str, text: str) -> str:
     "text, line, character, labels, detail",
     [
         ("#:schema schema.json\n[Solver]\n  kind = di\n[]\n", 2, 11, ["direct", "iterative", "'two words'"], None),
+        ("#:schema schema.json\n[Solver]\n  kind = \n[]\n", 2, 9, ["direct", "iterative", "'two words'"], None),  # no value yet
         ("#:schema schema.json\n[Solver]\n  verbose = t\n[]\n", 2, 13, ["true", "false"], "boolean"),
         ("#:schema schema.json\n[Solver]\n  tol = 0\n[]\n", 2, 9, [], "number, at least 0, at most 1"),
         ("#:schema schema.json\n[Solver]\n  steps = 1\n[]\n", 2, 11, ["5"], "integer, default 5"),

@@ -36,11 +36,14 @@ def completion(
         return None
     value = _AFTER_OPERATOR.match(before)
     if value is not None:
-        name_end = line_start + value.end("name")
-        written = analysis.document.name_at(name_end)
-        if written is None:
-            return []
-        return _values(analysis, written.path, schema)
+        written = analysis.document.name_at(line_start + value.end("name"))
+        if written is not None:
+            return _values(analysis, written.path, schema)
+        # A line whose value is not written yet does not read: its path is the sections open there
+        # and its name.
+        block = _block_at(analysis, line_start)
+        name = value.group("name").decode("utf-8", "replace").strip("/")
+        return _values(analysis, f"{block}/{name}" if block else name, schema)
     name = _OVERRIDE_NAME.match(before)
     if name is not None and _OVERRIDE_REST.match(after) is not None:
         return _override_paths(analysis, line_start, name.group("typed").decode("utf-8", "replace"))

@@ -59,7 +59,10 @@ def configuration_for(path: Optional[pathlib.Path]) -> Dict[str, Any]:
             logging.getLogger(__name__).warning("quarl-lsp: the quarl command is not installed: no quarl.toml is read")
             _told_missing = True
         return {}
-    found = subprocess.run([tool, "--color=never", "config", key], capture_output=True, timeout=30)
+    try:
+        found = subprocess.run([tool, "--color=never", "config", key], capture_output=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        raise quarl.Error(f"cannot ask '{tool}' for the configuration: {error}") from error
     if found.returncode != 0:
         raise quarl.Error(found.stderr.decode("utf-8", "replace").strip())
     answer: Dict[str, Any] = json.loads(found.stdout)

@@ -53,10 +53,7 @@ def schema_for(analysis: Analysis, schema: Optional[str]) -> Optional[_quarl.Sch
     """The schema the buffer is checked against: the client's setting, else the one its "#:schema"
     line names, else the one the configuration file gives it; None when there is none. Raises Error
     when it cannot be loaded."""
-    tree = analysis.tree()
-    if tree is None:
-        return None
-    path = schema if schema else _quarl.schema_reference(tree._node)
+    path = schema if schema else _schema_line(analysis)
     if path is None:
         path = configuration_for(analysis.path).get("schema")
     if path is None:
@@ -68,6 +65,18 @@ def schema_for(analysis: Analysis, schema: Optional[str]) -> Optional[_quarl.Sch
     if key not in _schemas or _schemas[key][0] != stamp:
         _schemas[key] = (stamp, _quarl.Schema.load(key))
     return _schemas[key][1]
+
+
+def _schema_line(analysis: Analysis) -> "Optional[os.PathLike[str]]":
+    """The schema the buffer's first line names ("#:schema PATH"), read from that line alone: a buffer
+    that does not parse (a value being typed) keeps its schema for completion and hover."""
+    first = analysis.text.split(b"\n", 1)[0].decode("utf-8", "replace")
+    if not first.lstrip("\ufeff \t").startswith("#"):
+        return None  # only a comment names a schema; any other line is not read on its own
+    try:
+        return _quarl.schema_reference(_quarl.parse_text(first + "\n"))
+    except _quarl.Error:
+        return None
 
 
 def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Finding]:
