@@ -1,11 +1,13 @@
-// SourceDocument's effective_value: what the effective tree holds at a path (the first place it names,
+// SourceDocument's effective_value and violations: what the effective tree holds at a path (the first place it names,
 // as the tools' path lookup finds it), read in place (no copy of the tree), as an editor shows it on
 // hover.
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
 
 #include "bindings.h"
 #include "quarl/path_lookup.h"
+#include "quarl/schema.h"
 #include "quarl/source.h"
 #include "quarl/value_kind.h"
 
@@ -60,6 +62,18 @@ std::optional<EffectiveValue> effective_value(const quarl::SourceDocument& docum
     return out;
 }
 
+// Every violation of `schema` by the effective tree; none when the files do not parse, which their
+// findings report.
+std::vector<quarl::Finding> violations(const quarl::SourceDocument& document, const quarl::Schema& schema) {
+    const quarl::Node* tree = nullptr;
+    try {
+        tree = &document.tree();
+    } catch (const quarl::Error&) {
+        return {};
+    }
+    return schema.validate(*tree);
+}
+
 }  // namespace
 
 void bind_source_effective(nb::module_& m) {
@@ -73,6 +87,10 @@ void bind_source_effective(nb::module_& m) {
                          nb::is_method(), "path"_a,
                          "What the effective tree holds at `path` (a field's value and kind, or a section), read\n"
                          "where it stands; None when nothing is there or the files do not parse.");
+    nb::cpp_function_def(violations, nb::scope(nb::type<quarl::SourceDocument>()), nb::name("violations"),
+                         nb::is_method(), "schema"_a,
+                         "Every violation of `schema` by the effective tree (no copy of it); none when the files do\n"
+                         "not parse, which findings() reports.");
 }
 
 }  // namespace quarl_python

@@ -93,6 +93,11 @@ class SourceDocument:
         read where it stands; None when nothing is there or the files do not parse."""
         return self._source.effective_value(path)
 
+    def violations(self, schema: _quarl.Schema) -> List[Finding]:
+        """Every violation of ``schema`` by the effective tree, read where it stands; none when the
+        files do not parse (their findings say why)."""
+        return self._source.violations(schema)
+
     def include_target(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> pathlib.Path:
         """The file that the include line ``item`` of the main file (or of ``file``) names."""
         return self._source.include_target(item, file)
