@@ -1,8 +1,8 @@
 """The language server's editing requests, in process (no transport), on documents of two sizes.
 
-Requests bounded by a position or a range (completion of a value, code actions of a line, inlay hints
-and semantic tokens of a 50-line screen) are timed on a 1.25 MB document and on a 12 KB one of the
-same kind, and reported as the ratio of the two; whole-document requests (all semantic tokens,
+Requests bounded by a position or a range (completion of a value and of a path inside ${, code
+actions of a line, inlay hints and semantic tokens of a 50-line screen) are timed on a 1.25 MB
+document and on a 12 KB one of the same kind, and reported as the ratio of the two; whole-document requests (all semantic tokens,
 workspace symbols over the whole file) as the ratio to one parse of the same text, measured in the
 same run:
 
@@ -54,6 +54,8 @@ def measure(text: str, repeat: int) -> Dict[str, float]:
     while not lines[middle].startswith("  f0 = "):
         middle += 1
     value_end = types.Position(line=middle, character=len(lines[middle]))
+    reference = middle + 4  # "  f4 = '${BlockN/f3} and ${top}'": the cursor after "${BlockN/"
+    in_reference = types.Position(line=reference, character=lines[reference].index("/f3}") + 1)
     screen = types.Range(start=types.Position(line=middle, character=0), end=types.Position(line=middle + SCREEN, character=0))
     line = types.Range(start=types.Position(line=middle, character=0), end=types.Position(line=middle, character=len(lines[middle])))
     duplicate = types.Diagnostic(range=line, message="duplicate field 'f0': use ':=' to override", code="duplicate-field")
@@ -63,6 +65,7 @@ def measure(text: str, repeat: int) -> Dict[str, float]:
     files = _symbols.WorkspaceFiles()
     return {
         "completion of a value": timed(lambda: _completion_values.completion(analysis, value_end, None), repeat),
+        "completion inside ${": timed(lambda: _completion_values.completion(analysis, in_reference, None), repeat),
         "code actions of a line": timed(lambda: _actions.code_actions(analysis, actions, None), repeat),
         "inlay hints of a screen": timed(lambda: _hints.inlay_hints(analysis, screen, []), repeat),
         "semantic tokens of a screen": timed(lambda: _tokens.in_range(analysis, screen), repeat),
@@ -80,7 +83,7 @@ def main() -> None:
     found = {name: measure(text_of_size(size), arguments.repeat) for name, size in SIZES.items()}
     small, large = found["12 KB"], found["1.25 MB"]
     print("bounded requests: 1.25 MB against 12 KB (target at most 1.5x)")
-    for request in ("completion of a value", "code actions of a line", "inlay hints of a screen", "semantic tokens of a screen"):
+    for request in ("completion of a value", "completion inside ${", "code actions of a line", "inlay hints of a screen", "semantic tokens of a screen"):
         print(f"  {request:30} {small[request] * 1e3:8.3f} ms -> {large[request] * 1e3:8.3f} ms  "
               f"{large[request] / small[request]:5.2f}x")
     print(f"whole-document requests at 1.25 MB against one parse of it ({large['parse'] * 1e3:.1f} ms; target at most 2x)")

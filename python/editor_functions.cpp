@@ -9,6 +9,7 @@
 
 #include "bindings.h"
 #include "quarl/node.h"
+#include "quarl/path_lookup.h"
 #include "quarl/semantic_tokens.h"
 #include "quarl/source.h"
 #include "quarl/symbols.h"
@@ -72,7 +73,7 @@ void bind_editor_functions(nb::module_& m) {
         "effective_field",
         [](const quarl::SourceDocument& document, const std::string& path)
             -> std::optional<std::tuple<std::optional<std::string>, std::filesystem::path, std::size_t, int, std::string>> {
-            const quarl::Node* node = document.tree().find(path);
+            const quarl::Node* node = quarl::node_at(document.tree(), path);
             if (node == nullptr || node->type() != quarl::NodeType::Field) {
                 return std::nullopt;
             }
@@ -98,32 +99,44 @@ void bind_editor_functions(nb::module_& m) {
         "line that wrote it and that line's operator; None when `path` is not a field. Raises Error when\n"
         "the files do not parse.");
     m.def(
-        "fields_below",
-        [](const quarl::SourceDocument& document, const std::string& path) {
-            std::vector<std::string> paths;
+        "paths_below",
+        [](const quarl::SourceDocument& document, const std::string& path, const std::string& start, std::size_t limit) {
+            std::vector<std::pair<std::string, bool>> found;
             const quarl::Node& tree = document.tree();
             const quarl::Node* top = path.empty() ? &tree : tree.find(path);
-            std::vector<const quarl::Node*> pending;
-            if (top != nullptr && top->type() != quarl::NodeType::Field) {
-                pending.push_back(top);
+            if (top == nullptr || top->type() == quarl::NodeType::Field) {
+                return found;
             }
-            while (!pending.empty()) {
+            // Depth first in document order; a section is entered only where a path that starts with
+            // `start` can lie below it.
+            std::vector<const quarl::Node*> pending{top};
+            while (!pending.empty() && found.size() < limit) {
                 const quarl::Node* node = pending.back();
                 pending.pop_back();
-                for (const quarl::Node* child : node->children()) {
-                    if (child->type() == quarl::NodeType::Field) {
-                        paths.push_back(child->fullpath());
-                    } else if (child->type() == quarl::NodeType::Section) {
-                        pending.push_back(child);
+                if (node != top) {
+                    std::string full = node->fullpath();
+                    if (full.compare(0, start.size(), start) == 0) {
+                        found.emplace_back(full, node->type() == quarl::NodeType::Section);
+                    }
+                    if (node->type() == quarl::NodeType::Field ||
+                        (full.compare(0, start.size(), start) != 0 && start.compare(0, full.size() + 1, full + "/") != 0)) {
+                        continue;
+                    }
+                }
+                std::vector<const quarl::Node*> children = node->children();
+                for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                    if ((*child)->type() == quarl::NodeType::Field || (*child)->type() == quarl::NodeType::Section) {
+                        pending.push_back(*child);
                     }
                 }
             }
-            return paths;
+            return found;
         },
-        "document"_a, "path"_a,
-        "The full paths of the fields below the section at `path` ('' for the top) of the effective tree\n"
-        "of `document`, without copying the tree; empty when `path` is no section. Raises Error when the\n"
-        "files do not parse.");
+        "document"_a, "path"_a, "start"_a, "limit"_a,
+        "The fields and sections below the section at `path` ('' for the top) of the effective tree of\n"
+        "`document` whose full paths start with `start`, as (full path, is a section), in document order,\n"
+        "at most `limit`; found without copying the tree and without entering the sections no such path\n"
+        "lies in. Empty when `path` is no section. Raises Error when the files do not parse.");
 }
 
 }  // namespace quarl_python

@@ -1,12 +1,8 @@
 #include "check_plan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
-#include <thread>
 #include <tuple>
 
 #include "configuration.h"
@@ -17,10 +13,7 @@ namespace quarl_tool {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// One name for a file however it is written (relative, through links): what includes are compared by.
-fs::path identity(const fs::path& file) {
+fs::path file_identity(const fs::path& file) {
     std::error_code error;
     fs::path canonical = fs::weakly_canonical(file, error);
     if (error) {
@@ -29,9 +22,7 @@ fs::path identity(const fs::path& file) {
     return error ? file.lexically_normal() : canonical.lexically_normal();
 }
 
-// The files `file` includes, directly or through other files; none when it cannot be read or its
-// includes go round in a circle (its own check reports that).
-std::set<fs::path> included_by(const fs::path& file) {
+std::set<fs::path> files_included_by(const fs::path& file) {
     std::set<fs::path> out;
     // Only a text that holds the include keyword can include anything: most are not read further.
     std::optional<std::string> text = read_regular_file(file.string());
@@ -41,7 +32,7 @@ std::set<fs::path> included_by(const fs::path& file) {
     try {
         const quarl::SourceDocument document = quarl::SourceDocument::from_file_text(file, std::move(*text));
         for (std::size_t i = 1; i < document.files().size(); ++i) {
-            out.insert(identity(document.files()[i].path()));
+            out.insert(file_identity(document.files()[i].path()));
         }
     } catch (const quarl::Error&) {
         out.clear();
@@ -49,28 +40,22 @@ std::set<fs::path> included_by(const fs::path& file) {
     return out;
 }
 
-// Fills in what each file of `includes` includes, reading the files on a few threads.
-void find_includes(std::map<fs::path, std::set<fs::path>>& includes) {
-    std::vector<std::pair<const fs::path, std::set<fs::path>>*> entries;
-    for (auto& entry : includes) {
-        entries.push_back(&entry);
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < entries.size(); i = next++) {
-            entries[i]->second = included_by(entries[i]->first);
+std::set<fs::path> entry_points_of(const std::vector<std::string>& files) {
+    std::set<fs::path> entry_points;
+    std::set<fs::path> configurations_read;
+    for (const std::string& file : files) {
+        const Configuration& configuration = configuration_for(file);
+        if (!configurations_read.insert(configuration.file).second) {
+            continue;
         }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t count = std::min<std::size_t>({entries.size(), std::max(2u, std::thread::hardware_concurrency()), 4});
-    for (std::size_t t = 1; t < count; ++t) {
-        helpers.emplace_back(work);
+        for (const fs::path& entry : configuration.entry_point_files()) {
+            entry_points.insert(file_identity(entry));
+        }
     }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    return entry_points;
 }
+
+namespace {
 
 // An error or warning and the notes that follow it.
 using Group = std::vector<quarl::Finding>;
@@ -111,62 +96,34 @@ void as_checked_alone(Group& group, const std::string& file) {
 
 }  // namespace
 
-CheckPlan plan_checks(const std::vector<std::string>& files) {
+CheckPlan plan_checks(const std::vector<std::string>& files, const std::set<fs::path>& entry_points,
+                      const std::map<fs::path, std::set<fs::path>>& includes) {
     CheckPlan plan;
+    plan.documents = files;
     plan.sources.resize(files.size());
-    plan.checked_itself.assign(files.size(), true);
     plan.alone.assign(files.size(), false);
-    // The entry points of the files' configurations, and every file that may include another.
-    std::set<fs::path> entry_points;
-    std::set<fs::path> configurations_read;
-    for (const std::string& file : files) {
-        const Configuration& configuration = configuration_for(file);
-        if (!configurations_read.insert(configuration.file).second) {
-            continue;
-        }
-        for (const fs::path& entry : configuration.entry_point_files()) {
-            entry_points.insert(identity(entry));
-        }
-    }
-    if (files.size() == 1 && entry_points.empty()) {
-        plan.documents = files;
-        plan.sources[0] = {0};
-        return plan;
-    }
-    std::vector<fs::path> given(files.size());
-    std::map<fs::path, std::set<fs::path>> includes;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i] != "-") {
-            given[i] = identity(files[i]);
-            includes.try_emplace(given[i]);
-        }
-    }
-    for (const fs::path& entry : entry_points) {
-        includes.try_emplace(entry);
-    }
-    find_includes(includes);
     std::set<fs::path> included_anywhere;
     for (const auto& [includer, included] : includes) {
         included_anywhere.insert(included.begin(), included.end());
     }
     auto is_included = [&](const fs::path& file) { return included_anywhere.count(file) != 0; };
-    // Files given that nothing includes stand for themselves, in the order given.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (given[i].empty() || !is_included(given[i])) {
-            plan.sources[i] = {plan.documents.size()};
-            plan.documents.push_back(files[i]);
-            plan.alone[i] = !given[i].empty() && !entry_points.empty() && entry_points.count(given[i]) == 0 &&
-                            !configuration_for(files[i]).entry_points.empty();
-        }
-    }
-    // The others are checked through the includers that nothing includes in turn.
+    std::vector<fs::path> given(files.size());
     std::map<fs::path, std::size_t> document_of;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!plan.sources[i].empty()) {
-            document_of.emplace(given[i], plan.sources[i].front());
+        if (files[i] != "-") {
+            given[i] = file_identity(files[i]);
+            document_of.try_emplace(given[i], i);
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (given[i].empty() || !is_included(given[i])) {
+            // Nothing includes it: it stands for itself.
+            plan.sources[i] = {i};
+            plan.alone[i] = !given[i].empty() && !entry_points.empty() && entry_points.count(given[i]) == 0 &&
+                            !configuration_for(files[i]).entry_points.empty();
             continue;
         }
-        plan.checked_itself[i] = false;
+        // Checked through the includers that nothing includes in turn.
         for (const auto& [includer, included] : includes) {
             if (included.count(given[i]) == 0 || is_included(includer)) {
                 continue;
@@ -188,17 +145,18 @@ std::vector<quarl::Finding> findings_for(std::size_t index, const CheckPlan& pla
     auto identity_of = [&](const fs::path& file) -> const fs::path& {
         auto [found, added] = identities.try_emplace(file.string());
         if (added && !file.empty()) {
-            found->second = identity(file);
+            found->second = file_identity(file);
         }
         return found->second;
     };
+    auto checked_itself = [&](std::size_t i) { return plan.sources[i] == std::vector<std::size_t>{i}; };
     std::set<fs::path> through_includers;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!plan.checked_itself[i]) {
+        if (!checked_itself(i)) {
             through_includers.insert(identity_of(files[i]));
         }
     }
-    const fs::path self = plan.checked_itself[index] ? fs::path() : identity_of(files[index]);
+    const fs::path self = checked_itself(index) ? fs::path() : identity_of(files[index]);
     std::vector<quarl::Finding> out;
     std::set<decltype(key_of(Group()))> seen;
     for (std::size_t document : plan.sources[index]) {

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,27 +17,36 @@
 
 namespace quarl_tool {
 
+// One name for a file however it is written (relative, through links): what includes are compared by.
+std::filesystem::path file_identity(const std::filesystem::path& file);
+
+// The files `file` includes, directly or through other files (by file_identity); none when it cannot
+// be read or its includes go round in a circle (its own check reports that).
+std::set<std::filesystem::path> files_included_by(const std::filesystem::path& file);
+
+// The files the configurations of `files` name as entry points (by file_identity). Throws
+// ConfigurationError (see configuration.h).
+std::set<std::filesystem::path> entry_points_of(const std::vector<std::string>& files);
+
 struct CheckPlan {
-    // The files to check: files given that no other file given or entry point includes, in the order
-    // given, then the entry points that include a file given.
+    // The documents to check: the files given, in order, then the entry points that include one of
+    // them that no file given includes.
     std::vector<std::string> documents;
-    // For each file given, in order: the documents whose findings it reports.
+    // For each file given, in order: the documents whose findings it reports (itself, or the
+    // documents that include it and that nothing includes in turn).
     std::vector<std::vector<std::size_t>> sources;
-    // For each file given: it stands for itself (reports its document's findings but those of other
-    // files given) rather than being reported through includers.
-    std::vector<bool> checked_itself;
     // For each file given: checked alone, though its configuration's entry points say it is a fragment.
     std::vector<bool> alone;
 };
 
-// The plan for `files` (as given; "-" is standard input, checked as itself). Files are read for their
-// includes only when there are several or a configuration names entry points. Throws
-// ConfigurationError (see configuration.h).
-CheckPlan plan_checks(const std::vector<std::string>& files);
+// The plan for `files` (as given; "-" is standard input) with `entry_points`, from `includes`, what
+// each file given (but standard input) and each entry point includes, by file_identity.
+CheckPlan plan_checks(const std::vector<std::string>& files, const std::set<std::filesystem::path>& entry_points,
+                      const std::map<std::filesystem::path, std::set<std::filesystem::path>>& includes);
 
 // The findings the file given at `index` reports, from `checked` (the findings of each document of
-// `plan`, null for a document not checked), each error or warning with the notes that follow it and
-// each such group once.
+// `plan`, null for a document that could not be checked), each error or warning with the notes that
+// follow it and each such group once.
 std::vector<quarl::Finding> findings_for(std::size_t index, const CheckPlan& plan, const std::vector<std::string>& files,
                                          const std::vector<const std::vector<quarl::Finding>*>& checked);
 

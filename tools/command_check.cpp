@@ -1,20 +1,19 @@
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <iterator>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 
 #include "arguments.h"
 #include "check_plan.h"
 #include "configuration.h"
+#include "parallel.h"
 #include "lexical_rules.h"
 #include "commands.h"
 #include "diagnostics.h"
@@ -124,11 +123,14 @@ struct CheckSettings {
 struct DocumentCheck {
     Document document;
     std::vector<quarl::Finding> findings;
-    std::string failure;  // printed as it is
+    std::set<std::filesystem::path> includes;  // what it includes (see check_plan.h), when asked for
+    std::string failure;                       // printed as it is
     int failure_status = 0;
 };
 
-DocumentCheck check_document(const std::string& file, const CheckSettings& settings, SchemaCache& schemas) {
+// Checks `file`; with `includes`, also learns what it includes, from the same reading where it can.
+DocumentCheck check_document(const std::string& file, const CheckSettings& settings, SchemaCache& schemas,
+                             bool includes) {
     DocumentCheck result;
     try {
         result.document = read_document(file, settings.pre, settings.post);
@@ -155,6 +157,9 @@ DocumentCheck check_document(const std::string& file, const CheckSettings& setti
             return result;
         }
         result.findings = source->findings();
+        for (std::size_t i = 1; includes && i < source->files().size(); ++i) {
+            result.includes.insert(file_identity(source->files()[i].path()));
+        }
         violations = schema_findings(document, settings.pre, [&source]() -> const quarl::Node* {
             try {
                 return &source->tree();
@@ -165,6 +170,9 @@ DocumentCheck check_document(const std::string& file, const CheckSettings& setti
     } else {
         result.findings = file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
                                       : quarl::check_file_content(file, document.main_text, settings.pre, settings.post);
+        if (includes && file != "-") {
+            result.includes = files_included_by(file);
+        }
         violations = schema_findings(document, settings.pre, [&]() -> const quarl::Node* {
             try {
                 parse_document(document, settings.pre, settings.post);
@@ -219,6 +227,25 @@ FileReport report_file(std::size_t index, const CheckPlan& plan, const std::vect
     return result;
 }
 
+// Checks documents[i] for every i in [first, documents.size()) into `results`, on a few threads.
+void check_documents(const std::vector<std::string>& documents, std::size_t first, std::vector<DocumentCheck>& results,
+                     const CheckSettings& settings, SchemaCache& schemas, bool includes) {
+    results.resize(documents.size());
+    const bool reads_stdin = std::find(documents.begin(), documents.end(), "-") != documents.end();
+    run_in_parallel(documents.size() - first, reads_stdin, [&](std::size_t k) {
+        DocumentCheck& result = results[first + k];
+        try {
+            result = check_document(documents[first + k], settings, schemas, includes);
+        } catch (const std::bad_alloc&) {
+            result.failure = "quarl: out of memory\n";
+            result.failure_status = 1;
+        } catch (const quarl::Error& error) {
+            result.failure = visible(error.what()) + '\n';
+            result.failure_status = 1;
+        }
+    });
+}
+
 }  // namespace
 
 int run_check(const std::vector<std::string>& words) {
@@ -236,83 +263,41 @@ int run_check(const std::vector<std::string>& words) {
     if (const std::string* schema = args.value("--schema")) {
         settings.forced_schema = *schema;
     }
+    // Every file given is checked, on a few threads, learning what it includes from the same reading;
+    // then the entry points no file given is are read for their includes, and those that include a
+    // file given are checked too. Each file's diagnostics are printed whole, in the order given.
     const std::vector<std::string>& files = args.positional;
-    const CheckPlan plan = plan_checks(files);
-    const std::vector<std::string>& documents = plan.documents;
-    // Documents are checked on a few threads, the calling one included; each file's diagnostics are
-    // printed whole, in the order of the arguments, as soon as the documents it reports from and every
-    // file before it are done. Standard input is read by the calling thread alone.
-    std::vector<DocumentCheck> results(documents.size());
-    std::vector<char> done(documents.size(), 0);
-    std::vector<std::size_t> uses(documents.size(), 0);
-    for (const std::vector<std::size_t>& sources : plan.sources) {
-        for (std::size_t document : sources) {
-            ++uses[document];
-        }
-    }
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<std::size_t> next{0};
+    const std::set<std::filesystem::path> entry_points = entry_points_of(files);
+    const bool learn_includes = files.size() > 1 || !entry_points.empty();
     SchemaCache schemas;
-    auto check_at = [&](std::size_t i) {
-        DocumentCheck result;
-        try {
-            result = check_document(documents[i], settings, schemas);
-        } catch (const std::bad_alloc&) {
-            result.failure = "quarl: out of memory\n";
-            result.failure_status = 1;
-        } catch (const quarl::Error& error) {
-            result.failure = visible(error.what()) + '\n';
-            result.failure_status = 1;
+    std::vector<DocumentCheck> results;
+    check_documents(files, 0, results, settings, schemas, learn_includes);
+    std::map<std::filesystem::path, std::set<std::filesystem::path>> includes;
+    for (std::size_t i = 0; learn_includes && i < files.size(); ++i) {
+        if (files[i] != "-") {
+            includes.try_emplace(file_identity(files[i]), std::move(results[i].includes));
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        results[i] = std::move(result);
-        done[i] = 1;
-        finished.notify_all();
-    };
-    const bool reads_stdin = std::find(documents.begin(), documents.end(), "-") != documents.end();
-    const std::size_t helpers =
-        reads_stdin ? 0
-                    : std::min<std::size_t>({documents.size() - 1, std::max(2u, std::thread::hardware_concurrency()) - 1, 3});
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t) {
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < documents.size(); i = next++) {
-                check_at(i);
-            }
-        });
     }
+    std::vector<std::filesystem::path> unread;
+    for (const std::filesystem::path& entry : entry_points) {
+        if (includes.count(entry) == 0) {
+            unread.push_back(entry);
+        }
+    }
+    std::vector<std::set<std::filesystem::path>> unread_includes(unread.size());
+    run_in_parallel(unread.size(), false, [&](std::size_t k) { unread_includes[k] = files_included_by(unread[k]); });
+    for (std::size_t k = 0; k < unread.size(); ++k) {
+        includes.emplace(unread[k], std::move(unread_includes[k]));
+    }
+    const CheckPlan plan = plan_checks(files, entry_points, includes);
+    check_documents(plan.documents, files.size(), results, settings, schemas, false);
     int status = 0;
     std::vector<ReportedFinding> records;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        // One document of its own between prints: the documents of every file before `i` are taken.
-        if (std::size_t mine = next++; mine < documents.size()) {
-            check_at(mine);
-        }
-        std::unique_lock<std::mutex> lock(mutex);
-        for (std::size_t document : plan.sources[i]) {
-            while (done[document] == 0) {
-                if (std::size_t mine = next++; mine < documents.size()) {
-                    lock.unlock();
-                    check_at(mine);
-                    lock.lock();
-                    continue;
-                }
-                finished.wait(lock, [&] { return done[document] != 0; });
-            }
-        }
         FileReport report = report_file(i, plan, files, results, settings);
         std::cerr << report.printed;
         std::move(report.records.begin(), report.records.end(), std::back_inserter(records));
         status = std::max(status, report.status);
-        for (std::size_t document : plan.sources[i]) {
-            if (--uses[document] == 0) {
-                results[document] = DocumentCheck{};
-            }
-        }
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
     }
     if (settings.format != ReportFormat::Text) {
         write_report(std::cout, settings.format, records);

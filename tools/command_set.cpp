@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "edit_command.h"
 #include "value_word.h"
+#include "quarl/path_lookup.h"
 
 namespace quarl_tool {
 
@@ -15,7 +16,7 @@ bool value_follows(std::size_t count) { return count >= 2 && count % 2 == 0; }
 quarl::Error with_add_hint(const quarl::Error& error, const quarl::SourceDocument& document, const std::string& path,
                            const std::string& file) {
     try {
-        if (document.tree().find(path) != nullptr) {
+        if (quarl::node_at(document.tree(), path) != nullptr) {
             return error;
         }
     } catch (const quarl::Error&) {

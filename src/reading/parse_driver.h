@@ -43,11 +43,11 @@ struct SyntaxEvent {
     position end;
 };
 
-// A node of the tree and the item (an index into the syntax events) that wrote it, or kDroppedNode
-// for a node that settling dropped (its address may be taken by a node made later).
-struct NodeEvent {
+// A node of the tree and the item that wrote it: here an index into the syntax events, or
+// kDroppedNode for a node that settling dropped (its address may be taken by a node made later).
+struct NodeTie {
     const quarl::Node* node;
-    std::uint32_t event;
+    std::uint32_t index;
 };
 constexpr std::uint32_t kDroppedNode = static_cast<std::uint32_t>(-1);
 
@@ -216,7 +216,7 @@ public:
     // Where each node built is tied to the item that wrote it (null when nobody asks; asked for
     // together with syntax_events): fields, comments, sections and include placeholders, and the
     // implicit sections around a nested path, which the same item wrote.
-    std::vector<NodeEvent>* node_events = nullptr;
+    std::vector<NodeTie>* node_events = nullptr;
 
 private:
     // Ties `node` to the item recorded last (a header's: the innermost open one).

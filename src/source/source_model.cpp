@@ -77,7 +77,7 @@ quarl_detail::FileTree SourceDocument::State::copy_tree(std::size_t index, std::
         auto [original, copied] = pending.back();
         pending.pop_back();
         if (const NodeItem* tie = entry_of(model.node_items, original)) {
-            origins.push_back({copied, static_cast<std::uint32_t>(index), tie->item});
+            origins.push_back({copied, static_cast<std::uint32_t>(index), tie->index});
         }
         if (model.tree.override_fields.count(original) != 0) {
             copy.override_fields.insert(copied);
@@ -162,7 +162,7 @@ std::optional<std::pair<std::size_t, std::size_t>> SourceDocument::State::origin
         return std::nullopt;
     }
     if (const NodeItem* found = entry_of(models.front().node_items, &node)) {
-        return std::make_pair(std::size_t(0), std::size_t(found->item));
+        return std::make_pair(std::size_t(0), std::size_t(found->index));
     }
     return std::nullopt;
 }
@@ -171,7 +171,7 @@ std::vector<Node*> SourceDocument::State::nodes_written_by(std::size_t index, st
     // The trees are the state's to change: only their nodes are listed.
     std::vector<Node*> nodes;
     for (const NodeItem& tie : models[index].node_items) {
-        if (tie.item == item) {
+        if (tie.index == item) {
             nodes.push_back(const_cast<Node*>(tie.node));
         }
     }

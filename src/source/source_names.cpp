@@ -92,7 +92,7 @@ std::optional<NameOccurrence> SourceDocument::definition(const std::string& path
         return name.kind != NameOccurrence::Kind::Reference && name.file->effective_path(name.file->items()[name.item]) == target;
     };
     try {
-        const Node* node = tree().find(target);
+        const Node* node = node_at(tree(), target);
         std::optional<Origin> where = node != nullptr && !target.empty() ? origin(*node) : std::nullopt;
         if (where) {
             for (const NameOccurrence& name : names) {

@@ -362,7 +362,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // stays in the first item's indentation.
     std::size_t skipped = byte_order_mark_size(text);
     std::vector<Core> cores;
-    std::vector<NodeEvent> node_events;
+    std::vector<NodeTie> node_events;
     std::size_t event_count = 0;
     // The line table places the parse's records and then the items (a few bytes a line).
     LineTable lines(text, skipped);
@@ -383,7 +383,6 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
             driver.settles_top_list = !keeps.joins_includer;
             if (keeps.tree) {
-                node_events.reserve(lines.lines());
                 driver.node_events = &node_events;
             }
             try {
@@ -437,20 +436,26 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
+    // The ties are put in order before the items take their memory: the last tie of each node stands,
+    // since a dropped node's address may have been taken by a later one.
+    order_by_node(node_events);
+    node_events.shrink_to_fit();
     // About one item a line, as most texts have: the items are most of a reading's memory, so they are
     // allocated once at that size rather than grown (a value over several lines leaves some unused).
     ItemCutter cutter(text, lines.starts(), skipped);
     std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
     reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event);
     reading.blocks = cutter.take_blocks();
-    // The last record of each node stands: a dropped node's address may have been taken by a later one.
-    order_by_node(node_events);
-    reading.node_items.reserve(node_events.size());
-    for (const NodeEvent& tie : node_events) {
-        if (tie.event < item_of_event.size() && item_of_event[tie.event] != kNoItem) {
-            reading.node_items.push_back({tie.node, item_of_event[tie.event]});
+    std::vector<Core>().swap(cores);
+    // Each tie now names the item its record became, in place.
+    std::size_t kept = 0;
+    for (const NodeTie& tie : node_events) {
+        if (tie.index < item_of_event.size() && item_of_event[tie.index] != kNoItem) {
+            node_events[kept++] = {tie.node, item_of_event[tie.index]};
         }
     }
+    node_events.resize(kept);
+    reading.node_items = std::move(node_events);
     return reading;
 }
 

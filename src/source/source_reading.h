@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "include_walk.h"
+#include "parse_driver.h"
 #include "quarl/source.h"
 
 namespace quarl_detail {
 
 // A node of a file's own tree and the index of the item that wrote it.
-struct NodeItem {
-    const quarl::Node* node;
-    std::uint32_t item;
-};
+using NodeItem = NodeTie;
 
 // Orders `entries` (each with a `node`, listed in the order the nodes were made) by node, keeping
 // one entry a node: a node that settling dropped may have left its address to one made later, whose

@@ -13,6 +13,7 @@
 #include "quarl/check.h"
 #include "quarl/schema.h"
 #include "quarl/json.h"
+#include "quarl/path_lookup.h"
 #include "quarl/source.h"
 
 namespace quarl {
@@ -328,7 +329,7 @@ private:
             }
         }
         for (const SweepAxis& axis : _axes) {
-            const Node* node = tree.find(axis.path);
+            const Node* node = node_at(tree, axis.path);
             quarl_detail::TypedValue typed = quarl_detail::typed_value(static_cast<const Field&>(*node));
             variant.values.emplace_back(axis.path, typed.text);
             variant.typed_json.emplace_back(axis.path, quarl_detail::typed_json(typed));

@@ -57,6 +57,11 @@ bool read_number(std::string_view token, TypedNumber& number) {
     if (number.is_integer) {
         return read_int(token, number.integer);
     }
+    // Most floats are plain decimals, which the quick way reads once their sign is taken.
+    if (read_plain_decimal(token.substr(first), number.real)) {
+        number.real = first == 1 && token[0] == '-' ? -number.real : number.real;
+        return true;
+    }
     return read_double(token, number.real) && std::isfinite(number.real);
 }
 

@@ -44,11 +44,56 @@ bool take_sign(std::string_view& s) {
 
 bool starts_with_sign(std::string_view s) { return !s.empty() && (s[0] == '-' || s[0] == '+'); }
 
-// The form nearly every float value has, digits with a fraction and an optional exponent
-// ("0.025", "-5.5724", "1.308e-12"), read without from_chars when the digits make an integer of at
-// most 2^53 and the power of ten is at most 22 either way: both are then exact doubles, and one
-// multiplication or division rounds correctly, so the value is the one from_chars gives. False, with
-// `out` untouched, for anything else, which from_chars reads.
+
+// Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
+// here directly, since 18 digits cannot overflow.
+bool read_plain_int(std::string_view s, long long& out) {
+    std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (s.size() == i || s.size() - i > 18) {
+        return false;
+    }
+    long long value = 0;
+    for (std::size_t k = i; k < s.size(); ++k) {
+        const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
+        if (digit > 9) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    out = s[0] == '-' ? -value : value;
+    return true;
+}
+
+// A value must use up the whole text, so a byte left over (a blank, a NUL, anything) makes it
+// invalid.
+bool read_any_int(std::string_view t, long long& out) {
+    t = without_leading_blanks(t);
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (starts_with_sign(t)) {
+            return false;
+        }
+    }
+    const char* end = t.data() + t.size();
+    const auto [stop, error] = std::from_chars(t.data(), end, out);
+    return error == std::errc() && stop == end;
+}
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+}  // namespace
+
+bool read_int(std::string_view s, long long& out) {
+    const std::string_view t = unquoted(s);
+    return read_plain_int(t, out) || read_any_int(t, out);
+}
+
+// A decimal text whose value lies below the normal range is refused as out of range, like one that
+// underflows to zero: its digits cannot all be kept. A hexadecimal float names its bits and is read
+// as written.
+// The form nearly every float value has is read without from_chars when its digits make an integer of
+// at most 2^53 and the power of ten is at most 22 either way: both are then exact doubles, and one
+// multiplication or division rounds correctly, so the value is the one from_chars gives.
 bool read_plain_decimal(std::string_view t, double& out) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -108,52 +153,6 @@ bool read_plain_decimal(std::string_view t, double& out) {
     return true;
 }
 
-// Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
-// here directly, since 18 digits cannot overflow.
-bool read_plain_int(std::string_view s, long long& out) {
-    std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (s.size() == i || s.size() - i > 18) {
-        return false;
-    }
-    long long value = 0;
-    for (std::size_t k = i; k < s.size(); ++k) {
-        const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
-        if (digit > 9) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    out = s[0] == '-' ? -value : value;
-    return true;
-}
-
-// A value must use up the whole text, so a byte left over (a blank, a NUL, anything) makes it
-// invalid.
-bool read_any_int(std::string_view t, long long& out) {
-    t = without_leading_blanks(t);
-    if (!t.empty() && t[0] == '+') {
-        t.remove_prefix(1);
-        if (starts_with_sign(t)) {
-            return false;
-        }
-    }
-    const char* end = t.data() + t.size();
-    const auto [stop, error] = std::from_chars(t.data(), end, out);
-    return error == std::errc() && stop == end;
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-
-}  // namespace
-
-bool read_int(std::string_view s, long long& out) {
-    const std::string_view t = unquoted(s);
-    return read_plain_int(t, out) || read_any_int(t, out);
-}
-
-// A decimal text whose value lies below the normal range is refused as out of range, like one that
-// underflows to zero: its digits cannot all be kept. A hexadecimal float names its bits and is read
-// as written.
 bool read_double(std::string_view s, double& out) {
     std::string_view t = without_leading_blanks(unquoted(s));
     const bool negative = take_sign(t);

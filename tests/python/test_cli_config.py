@@ -141,8 +141,9 @@ def fragments(project):
     return project
 
 
-def test_a_fragment_given_with_its_includer_is_checked_through_it_and_reported_once(fragments):
-    status, _, err = run("check", "parts/frag.i", "main.i", cwd=fragments)
+@pytest.mark.parametrize("extra", [[], ["--post", "n := 3"]])
+def test_a_fragment_given_with_its_includer_is_checked_through_it_and_reported_once(fragments, extra):
+    status, _, err = run("check", "parts/frag.i", "main.i", *extra, cwd=fragments)
     assert status == 1
     assert err == (
         "parts/frag.i:2:5: brace expression: no parameter 'nothing' found in tree\n"

@@ -131,6 +131,10 @@ def test_every_path_diff_prints_is_taken_by_the_other_commands(stages):
     assert run("get", "a.i", *paths, "output/dir", cwd=stages)[1] == "2\n./res\n./res\n"
     status, out, _ = run("explain", "a.i", "Stage[2]/duration", cwd=stages)
     assert status == 0 and "written    a.i:5:3: = 2" in out and "a.i:2:3" not in out
+    status, _, err = run("set", "a.i", "Stage[2]/duration", "2.5", cwd=stages)
+    assert status == 1 and "float" in err and "quarl add" not in err
+    status, out, _ = run("sweep", "a.i", "Stage[2]/duration=7,8", "--out", "study", cwd=stages)
+    assert status == 0 and (stages / "study" / "sweep.csv").read_text().splitlines()[1:] == ["a_0.i,7", "a_1.i,8"]
     assert run("set", "a.i", "Stage[2]/duration", "3", "output/dir", "./out", cwd=stages)[0] == 0
     assert (stages / "a.i").read_text() == (stages / "b.i").read_text()
 

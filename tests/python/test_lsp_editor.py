@@ -1,6 +1,7 @@
 """The editor features of the language server through the protocol: completion of values, quick
 fixes, semantic tokens, links, workspace symbols and inlay hints (pytest-lsp runs the server)."""
 
+import asyncio
 import json
 import pathlib
 import sys
@@ -10,6 +11,7 @@ import pytest
 import pytest_lsp
 from lsprotocol import types
 from pygls import uris
+from pygls.lsp.client import LanguageClient as PlainClient
 from pytest_lsp import ClientServerConfig, LanguageClient
 
 from lsp_workspace import apply, start_in_workspace
@@ -74,6 +76,8 @@ async def opened(client: LanguageClient, name: str, text: str) -> str:
         ("#:schema schema.json\n[Solver]\n  tol = 0\n[]\n", 2, 9, [], "number, at least 0, at most 1"),
         ("#:schema schema.json\n[Solver]\n  steps = 1\n[]\n", 2, 11, ["5"], "integer, default 5"),
         ("flag = false\n", 0, 12, ["true", "false"], None),  # a boolean without a schema
+        ("!include base.i\nx = '${Mesh/}'\n", 1, 12, ["Mesh/nx", "Mesh/ny"], None),  # the paths under what is typed
+        ("!include base.i\nx = ${env M}\n", 1, 11, [], None),  # a command word takes no path
         ("!include base.i\nMesh/ := 3\n", 1, 5, ["Mesh/nx", "Mesh/ny"], None),  # the paths a ":=" overrides
         ("!include base.i\n[Mesh]\n  n := 3\n[]\n", 2, 3, ["nx", "ny"], None),  # from inside the section
     ],
@@ -216,6 +220,32 @@ async def test_workspace_symbols_skip_hidden_and_build_folders_and_follow_watche
         types.DidChangeWatchedFilesParams(changes=[types.FileEvent(uri=uris.from_fs_path(str(created)), type=types.FileChangeType.Created)])
     )
     assert ("later_depth", "later.i") in await found("lat_dep")  # characters in order, case aside
+
+
+async def test_the_input_files_are_watched_when_the_client_can():
+    # A plain client: this one answers the registration the server asks of it.
+    watcher = PlainClient("watcher", "1")
+    registrations: List[types.Registration] = []
+
+    @watcher.feature(types.CLIENT_REGISTER_CAPABILITY)
+    def on_register(params: types.RegistrationParams) -> None:
+        registrations.extend(params.registrations)
+
+    await watcher.start_io(sys.executable, "-m", "quarl.lsp")
+    watched = types.DidChangeWatchedFilesClientCapabilities(dynamic_registration=True)
+    capabilities = types.ClientCapabilities(workspace=types.WorkspaceClientCapabilities(did_change_watched_files=watched))
+    await watcher.initialize_async(types.InitializeParams(capabilities=capabilities))
+    watcher.initialized(types.InitializedParams())
+    for _ in range(200):
+        if registrations:
+            break
+        await asyncio.sleep(0.05)
+    await watcher.shutdown_async(None)
+    watcher.exit(None)
+    await watcher.stop()
+    (registration,) = registrations
+    assert registration.method == types.WORKSPACE_DID_CHANGE_WATCHED_FILES
+    assert [watched["globPattern"] for watched in registration.register_options["watchers"]] == ["**/*.i"]
 
 
 async def hints(client: LanguageClient, uri: str, first: int = 0, last: int = 99) -> List[tuple]:

@@ -1,10 +1,11 @@
-"""Completion of values and of override paths: after "=" the values the schema allows for the field
-(its enum or const, true and false for a boolean, a number's bounds in the detail); on a ":=" line the
-paths of the effective tree that such a line can override."""
+"""Completion of values and of paths: after "=" the values the schema allows for the field (its enum
+or const, true and false for a boolean, a number's bounds in the detail); inside ${ the paths that
+start with what is typed; on a ":=" line the paths of the effective tree that such a line can
+override. Paths come from the document's own tree, a bounded number at a time."""
 
 import json
 import re
-from typing import Any, Dict, List, Optional
+from typing import Any, Dict, List, Optional, Tuple
 
 from lsprotocol import types
 
@@ -23,8 +24,8 @@ _OVERRIDE_REST = re.compile(rb"^[^\s=:#]*[ \t]*(:=|:override=)")
 def completion(
     analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema]
 ) -> Optional[List[types.CompletionItem]]:
-    """The values or override paths offered at ``position``; None where neither belongs (a name, a
-    ${...}), which other completions answer."""
+    """The values or paths offered at ``position``; None where none belongs (the start of a name),
+    which the completion of names answers."""
     if analysis.document is None:
         return None
     offset = analysis.offset(position)
@@ -32,8 +33,9 @@ def completion(
     line_end = analysis.text.find(b"\n", offset)
     before = analysis.text[line_start:offset]
     after = analysis.text[offset : len(analysis.text) if line_end == -1 else line_end]
-    if b"${" in before[before.rfind(b"}") + 1 :]:
-        return None
+    opened = before.rfind(b"${")
+    if opened > before.rfind(b"}"):
+        return _references(analysis, before[opened + 2 :].decode("utf-8", "replace"))
     value = _AFTER_OPERATOR.match(before)
     if value is not None:
         written = analysis.document.name_at(line_start + value.end("name"))
@@ -120,12 +122,35 @@ def _qel_text(value: Any) -> str:
 def _override_paths(analysis: Analysis, line_start: int, typed: str) -> List[types.CompletionItem]:
     """The fields below the sections open at the line, as paths from there: a ":=" line overrides
     one of them."""
-    assert analysis.document is not None
     block = _block_at(analysis, line_start)
+    prefix = f"{block}/" if block else ""
+    found = _paths_below(analysis, prefix + typed)
+    return [
+        types.CompletionItem(label=path[len(prefix) :], kind=types.CompletionItemKind.Field)
+        for path, section in found
+        if not section
+    ]
+
+
+def _references(analysis: Analysis, typed: str) -> List[types.CompletionItem]:
+    """Inside an open ${: the paths that start with what is typed. A command word (${env ...}) takes
+    no path."""
+    if any(blank in typed for blank in " \t"):
+        return []
+    return [
+        types.CompletionItem(label=path, kind=types.CompletionItemKind.Module if section else types.CompletionItemKind.Field)
+        for path, section in _paths_below(analysis, typed)
+    ]
+
+
+# The most paths one answer offers: the client asks again as more is typed.
+_PATH_LIMIT = 200
+
+
+def _paths_below(analysis: Analysis, start: str) -> List[Tuple[str, bool]]:
+    """The paths that start with ``start``, looked for only in the section its last slash ends."""
+    assert analysis.document is not None
     try:
-        below = _quarl.fields_below(analysis.document._source, block)
+        return _quarl.paths_below(analysis.document._source, start.rpartition("/")[0], start, _PATH_LIMIT)
     except _quarl.Error:
         return []
-    prefix = f"{block}/" if block else ""
-    paths = sorted(path[len(prefix) :] for path in below)
-    return [types.CompletionItem(label=path, kind=types.CompletionItemKind.Field) for path in paths if path.startswith(typed)]

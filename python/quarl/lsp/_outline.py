@@ -1,5 +1,5 @@
 """The outline of a file (sections and fields as document symbols), its folding ranges, and completion
-of paths inside ${ and of names at the start of a line; all from the file's syntax items."""
+of names at the start of a line; all from the file's syntax items."""
 
 from typing import List, Optional, Set, Tuple
 
@@ -77,20 +77,13 @@ def completion(
     others: List[Analysis],
     schema: Optional[_quarl.Schema] = None,
 ) -> List[types.CompletionItem]:
-    """Inside an open ${: the paths of the effective tree. At a name: the names the schema allows in
-    the section, else the names written in the same section in this document and in the other open
-    ones."""
+    """At a name: the names the schema allows in the section, else the names written in the same
+    section in this document and in the other open ones. (Values and paths: _completion_values.)"""
     if analysis.document is None:
         return []
     offset = analysis.offset(position)
     line_start = analysis.text.rfind(b"\n", 0, offset) + 1
     before = analysis.text[line_start:offset]
-    opened = before.rfind(b"${")
-    if opened != -1 and b"}" not in before[opened:]:
-        tree = analysis.tree()
-        if tree is None:
-            return []
-        return [types.CompletionItem(label=path, kind=kind) for path, kind in _paths(tree)]
     if before.strip(b" \t") != before.lstrip(b" \t") or b"=" in before:
         return []
     block = _block_at(analysis, line_start)
@@ -126,16 +119,3 @@ def _block_at(analysis: Analysis, offset: int) -> str:
         written = _written(analysis, item.name).strip("/")
         return f"{block}/{written}" if block else written
     return block
-
-
-def _paths(tree: quarl.Node) -> List[Tuple[str, types.CompletionItemKind]]:
-    out: List[Tuple[str, types.CompletionItemKind]] = []
-    pending = list(tree.children())
-    while pending:
-        node = pending.pop()
-        if node.type() == quarl.NodeType.Field:
-            out.append((node.fullpath(), types.CompletionItemKind.Field))
-        elif node.type() == quarl.NodeType.Section:
-            out.append((node.fullpath(), types.CompletionItemKind.Module))
-            pending.extend(node.children())
-    return sorted(out)
