@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.keep_alignment = (data[0] & 8) != 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const quarl_detail::FileReading reading = quarl_detail::read_items({}, text);
-    const bool parses = reading.diagnostics.empty() && reading.root;
+    const bool parses = reading.diagnostics.empty() && reading.tree.root;
     std::string formatted;
     try {
         formatted = quarl::format_text(text, options);
