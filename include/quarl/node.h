@@ -143,6 +143,10 @@ protected:
     Node();
     // A node of one of the kinds of this header.
     explicit Node(NodeType kind);
+
+private:
+    friend struct quarl_detail::NodeAccess;
+
     // A copy of this node alone, without children; Root and Section override it.
     virtual std::unique_ptr<Node> _clone_node() const;
     // _clone_node() of this node with copies of the whole subtree below it.
@@ -151,9 +155,6 @@ protected:
     std::string _render_tree(int indent, const std::string& indent_text) const;
     // Copies the location of `other` into this node.
     void _copy_location(const Node& other);
-
-private:
-    friend struct quarl_detail::NodeAccess;
     struct ChildIndex;
     struct ChildList;
 
@@ -212,12 +213,10 @@ public:
     // find, each once, in the order first asked for. A copy of the tree starts with none.
     std::vector<std::string> missed_paths() const;
 
-protected:
-    std::unique_ptr<Node> _clone_node() const override;
-
 private:
     friend struct quarl_detail::NodeAccess;
     struct MissedPaths;
+    std::unique_ptr<Node> _clone_node() const override;
     // Remembers `path` as asked for and not found.
     void _note_missed(const std::string& path) const;
     mutable std::atomic<MissedPaths*> _missed{nullptr};
@@ -237,11 +236,9 @@ public:
     // True for a section that exists only as a leading component of a slash-separated name.
     bool is_implicit() const { return _implicit; }
 
-protected:
-    std::unique_ptr<Node> _clone_node() const override;
-
 private:
     friend struct quarl_detail::NodeAccess;
+    std::unique_ptr<Node> _clone_node() const override;
     void _set_implicit(bool implicit) { _implicit = implicit; }
 
     // The flag first (see detail/node_layout.h).

@@ -535,22 +535,22 @@ void Root::_note_missed(const std::string& path) const {
     }
 }
 
-std::unique_ptr<Node> Root::clone() const { return _clone_tree(); }
+std::unique_ptr<Node> Root::clone() const { return NodeAccess::clone_tree(*this); }
 
 std::unique_ptr<Node> Root::_clone_node() const { return std::make_unique<Root>(); }
 
-std::unique_ptr<Node> Section::clone() const { return _clone_tree(); }
+std::unique_ptr<Node> Section::clone() const { return NodeAccess::clone_tree(*this); }
 
 std::unique_ptr<Node> Section::_clone_node() const {
     auto copy = std::make_unique<Section>(_name);
     copy->_implicit = _implicit;
-    copy->_copy_location(*this);
+    NodeAccess::copy_location(*copy, *this);
     return copy;
 }
 
 std::unique_ptr<Node> Field::clone() const {
     auto copy = std::make_unique<Field>(_name, _val, _verbatim, _quote);
-    copy->_copy_location(*this);
+    NodeAccess::copy_location(*copy, *this);
     copy->_value_column = _value_column;
     copy->_created_by_override_flag = _created_by_override_flag;
     return copy;
@@ -558,7 +558,7 @@ std::unique_ptr<Node> Field::clone() const {
 
 std::unique_ptr<Node> Comment::clone() const {
     auto copy = std::make_unique<Comment>(_text, _inline);
-    copy->_copy_location(*this);
+    NodeAccess::copy_location(*copy, *this);
     return copy;
 }
 

@@ -41,6 +41,15 @@ struct NodeAccess {
     static bool created_by_override(const quarl::Field& field) { return field._created_by_override(); }
     static void set_created_by_override(quarl::Field& field, bool created) { field._set_created_by_override(created); }
 
+    // A copy of `node` with copies of the whole subtree below it (what Root and Section clone).
+    static std::unique_ptr<quarl::Node> clone_tree(const quarl::Node& node) { return node._clone_tree(); }
+    // Copies the location of `from` into `to`.
+    static void copy_location(quarl::Node& to, const quarl::Node& from) { to._copy_location(from); }
+    // The rendering of `node` and the whole subtree below it.
+    static std::string render_tree(const quarl::Node& node, int indent, const std::string& indent_text) {
+        return node._render_tree(indent, indent_text);
+    }
+
     // Remembers, on `root`, that `path` was asked for and not found.
     static void note_missed(const quarl::Root& root, const std::string& path) { root._note_missed(path); }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "node_access.h"
 #include "render_checks.h"
 
 namespace quarl {
@@ -145,11 +146,11 @@ std::string Node::_render_tree(int indent, const std::string& indent_text) const
 }
 
 std::string Root::render(int indent, const std::string& indent_text) const {
-    return _render_tree(indent, indent_text);
+    return quarl_detail::NodeAccess::render_tree(*this, indent, indent_text);
 }
 
 std::string Section::render(int indent, const std::string& indent_text) const {
-    return _render_tree(indent, indent_text);
+    return quarl_detail::NodeAccess::render_tree(*this, indent, indent_text);
 }
 
 std::string Field::render(int indent, const std::string& indent_text) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "node_access.h"
 #include "quarl/node.h"
 
 namespace quarl_detail {
@@ -18,7 +19,7 @@ public:
     std::string render(int, const std::string&) const override { return {}; }
     std::unique_ptr<quarl::Node> clone() const override {
         auto copy = std::make_unique<IncludeNode>(_path);
-        copy->_copy_location(*this);  // errors about the include are placed at its line
+        NodeAccess::copy_location(*copy, *this);  // errors about the include are placed at its line
         return copy;
     }
 
