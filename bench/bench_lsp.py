@@ -6,7 +6,7 @@ a ${...} reference) and reports the median and the worst wait for the publish th
 
   PYTHONPATH=build/python python3 bench/bench_lsp.py [--lines 5000,50000] [--changes 20]
 
-First, in this process (--in-process 500,50000, about 12 KB and 1.25 MB): one change of a buffer to
+First, in this process (--in-process 750,75000, about 12 KB and 1.25 MB): one change of a buffer to
 its diagnostics as a ratio to one parse_text of it (with a "#:schema" line, to that parse and one
 validation), and hover and definition at each size as a ratio to their time at the first.
 
@@ -17,7 +17,6 @@ time of a documentSymbol request, each as a ratio to the first analysis of the s
 
 import argparse
 import asyncio
-import json
 import pathlib
 import statistics
 import sys
@@ -188,7 +187,7 @@ def change_in_process(lines: int, runs: int) -> None:
         uri = uris.from_fs_path(str(path))
         parse = _median_seconds(lambda: _quarl.parse_text(text.decode()), runs)
         change = _median_seconds(lambda: _server._analysed(uri, text, None, 1 << 26, {}), runs)
-        (pathlib.Path(folder) / "schema.json").write_text(json.dumps(_quarl.infer_schema([_quarl.parse_text(text.decode())])))
+        (pathlib.Path(folder) / "schema.json").write_text(_quarl.infer_schema([_quarl.parse_text(text.decode())]))
         typed = b"#:schema schema.json\n" + text
         schema = _quarl.Schema.load(str(pathlib.Path(folder) / "schema.json"))
         peer = _median_seconds(lambda: schema.validate(_quarl.parse_text(typed.decode())), runs)
@@ -231,7 +230,7 @@ def main() -> None:
     parser.add_argument("--scaling", default="1000,10000,100000",
                         help="sizes (1x/10x/100x) for the burst of edits and the document symbols")
     parser.add_argument("--edits", type=int, default=100)
-    parser.add_argument("--in-process", default="500,50000",
+    parser.add_argument("--in-process", default="750,75000",
                         help="sizes (12 KB and 1.25 MB by default) for the change and the requests measured in process")
     parser.add_argument("--runs", type=int, default=15)
     arguments = parser.parse_args()
