@@ -31,6 +31,13 @@ value of the wrong type, out of range or not among the allowed ones, each requir
 its section) and each name the schema does not allow (with the closest allowed one) is an error.
 Schemas are JSON Schema (draft 2020-12) in local files; nothing is ever fetched.
 
+A FILE that another FILE, or an entry point of the configuration file, includes is checked through
+the files that include it, so that the names it uses resolve; its findings are reported once, under
+it. When the configuration names entry points and none includes a FILE, the names it cannot resolve
+are warnings, with a note that it was checked alone. The configuration file (see quarl config
+--help) may also give schemas by glob (after --schema and a "#:schema" line) and warnings-as-errors
+(as --strict).
+
   --schema FILE  validate every FILE against this schema (in place of any "#:schema" line)
   --pre LINE     a line of input placed before the file's text (repeatable)
   --post LINE    a line of input placed after it, e.g. "Mesh/nx := 40" (repeatable)

@@ -47,7 +47,7 @@ bool SourceDocument::State::read(std::size_t index) {
     SourceFile& file = files[index];
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;
-    quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps);
+    quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps, std::move(file._items));
     file._items = std::move(reading.items);
     file._blocks = std::move(reading.blocks);
     // A file's own diagnostics are its syntax errors: duplicate fields are a matter of the effective

@@ -150,7 +150,9 @@ public:
 
     // The items; `item_of_event` (sized for every record) gets the index of the item each record became.
     std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count,
-                                std::vector<std::uint32_t>* item_of_event = nullptr) {
+                                std::vector<std::uint32_t>* item_of_event, std::vector<SyntaxItem> recycled) {
+        _items = std::move(recycled);
+        _items.clear();
         _items.reserve(expected_count);
         _item_of_event = item_of_event;
         run(cores);
@@ -356,7 +358,8 @@ private:
 
 }  // namespace
 
-FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps) {
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps,
+                       std::vector<quarl::SyntaxItem> recycled) {
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
@@ -444,7 +447,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     // allocated once at that size rather than grown (a value over several lines leaves some unused).
     ItemCutter cutter(text, lines.starts(), skipped);
     std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
-    reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event);
+    reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event, std::move(recycled));
     reading.blocks = cutter.take_blocks();
     std::vector<Core>().swap(cores);
     // Each tie now names the item its record became, in place.

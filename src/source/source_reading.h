@@ -111,6 +111,9 @@ std::string block_path(const std::vector<quarl::SyntaxBlock>& blocks, std::size_
 
 // Reads `text` (the content of `filename`, empty for none) into items whose spans cover it exactly.
 // Never throws for bad text.
-FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {});
+// The items are made in `recycled` when given (the items of an earlier reading of the same file, whose
+// memory a large text would otherwise give back and take again).
+FileReading read_items(const std::filesystem::path& filename, const std::string& text, ReadingKeeps keeps = {},
+                       std::vector<quarl::SyntaxItem> recycled = {});
 
 }  // namespace quarl_detail

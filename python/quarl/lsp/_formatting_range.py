@@ -5,18 +5,16 @@ from typing import List
 
 from lsprotocol import types
 
-import quarl
-
+from . import _editing
 from ._analysis import Analysis
 
 
 def range_formatting(analysis: Analysis, where: types.Range, options: types.FormattingOptions) -> List[types.TextEdit]:
     """The edits that format the lines from ``where``'s first to its last, as formatting the whole
-    buffer would write them. Raises ``quarl.Error`` when the text does not parse."""
-    indent = " " * options.tab_size if options.insert_spaces else "\t"
-    formatted = quarl.format_text(analysis.text, indent_text=indent, filename=analysis.path)
+    buffer would write them (with the configuration file's options). Raises ``quarl.Error`` when the
+    text does not parse."""
     old = analysis.text.splitlines(keepends=True)
-    new = formatted.splitlines(keepends=True)
+    new = _editing.formatted(analysis, options).splitlines(keepends=True)
     last = where.end.line - (1 if where.end.character == 0 and where.end.line > where.start.line else 0)
     # Formatting keeps every line that is not blank (it changes blanks within lines and folds blank
     # runs): the range's lines from its first to its last that is not blank are compared with their

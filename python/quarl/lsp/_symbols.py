@@ -1,5 +1,6 @@
-"""Workspace symbols: the sections and fields of every input file of the workspace, found by a
-fragment of their paths. Open buffers are asked as they stand; closed files are read once and again
+"""Workspace symbols: the sections and fields of every input file of the workspace (the extensions
+of the client's settings, else ".i" and those of the configuration file), found by a fragment of
+their paths. Open buffers are asked as they stand; closed files are read once and again
 only when the client reports them changed (workspace/didChangeWatchedFiles)."""
 
 import os
@@ -11,8 +12,10 @@ from pygls import uris
 from pygls.lsp.server import LanguageServer
 
 import _quarl
+import quarl
 
 from ._analysis import Analysis
+from ._configuration import configuration_for
 from ._positions import TextPositions
 
 DEFAULT_EXTENSIONS = (".i",)
@@ -36,13 +39,22 @@ class WorkspaceFiles:
 
     def configure(self, roots: Iterable[str], extensions: object) -> None:
         """The folders to search (URIs) and the file extensions of input files (a list of strings,
-        such as [".i", ".qel"]; the default when it is not one)."""
+        such as [".i", ".qel"]; when it is not one, ".i" and the extensions the configuration file of
+        the first folder adds)."""
         self.roots = [pathlib.Path(path) for path in (uris.to_fs_path(root) for root in roots) if path]
-        if isinstance(extensions, list) and extensions and all(isinstance(e, str) and e for e in extensions):
-            self.extensions = tuple(e if e.startswith(".") else f".{e}" for e in extensions)
-        else:
-            self.extensions = DEFAULT_EXTENSIONS
+        if not _extension_list(extensions):
+            extensions = list(DEFAULT_EXTENSIONS) + self._configured_extensions()
+        self.extensions = tuple(e if e.startswith(".") else f".{e}" for e in extensions)  # type: ignore[union-attr]
         self._paths = None
+
+    def _configured_extensions(self) -> List[str]:
+        if not self.roots:
+            return []
+        try:
+            found = configuration_for(self.roots[0]).get("extensions")
+        except quarl.Error:
+            return []  # a configuration file with a mistake is reported where it is used for checks
+        return found if _extension_list(found) else []
 
     def changed(self, changes: Sequence[types.FileEvent]) -> None:
         """Forgets what the client reports changed, created or deleted."""
@@ -91,6 +103,10 @@ class WorkspaceFiles:
             # Its own lines only: the includes of a file are symbols of theirs.
             self._read[path] = (_quarl.source_from_text(text, include_limit=0), TextPositions(text))
         return self._read[path]
+
+
+def _extension_list(value: object) -> bool:
+    return isinstance(value, list) and bool(value) and all(isinstance(e, str) and e for e in value)
 
 
 def _found(
