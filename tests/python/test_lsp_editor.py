@@ -278,3 +278,12 @@ async def test_inlay_hints_turned_off_in_the_settings(client: LanguageClient):
     client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {"inlayHints": False}}))
     assert await hints(client, uri) == []
     client.workspace_did_change_configuration(types.DidChangeConfigurationParams(settings={"quarl": {}}))
+
+
+async def test_completion_of_many_paths_is_marked_incomplete(client: LanguageClient):
+    text = "".join(f"p{n} = {n}\n" for n in range(250)) + "x = '${p}'\n"
+    uri = await opened(client, "many.i", text)
+    found = await client.text_document_completion_async(
+        types.CompletionParams(text_document=types.TextDocumentIdentifier(uri=uri), position=types.Position(line=250, character=8))
+    )
+    assert found.is_incomplete and len(found.items) == 200

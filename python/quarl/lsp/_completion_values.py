@@ -23,9 +23,19 @@ _OVERRIDE_REST = re.compile(rb"^[^\s=:#]*[ \t]*(:=|:override=)")
 
 def completion(
     analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema]
+) -> Optional[types.CompletionList]:
+    """The values or paths offered at ``position``, marked incomplete when more paths than one answer
+    offers start with what is typed (the client asks again as more is typed); None where none
+    belongs (the start of a name), which the completion of names answers."""
+    items = _offered(analysis, position, schema)
+    if items is None:
+        return None
+    return types.CompletionList(is_incomplete=len(items) >= _PATH_LIMIT, items=items)
+
+
+def _offered(
+    analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema]
 ) -> Optional[List[types.CompletionItem]]:
-    """The values or paths offered at ``position``; None where none belongs (the start of a name),
-    which the completion of names answers."""
     if analysis.document is None:
         return None
     offset = analysis.offset(position)

@@ -250,10 +250,10 @@ async def completion(ls: QuarlLanguageServer, params: types.CompletionParams) ->
     others = [analysis for other, analysis in ls.analyses.items() if other != uri]
     analysis = await ls.analysis(uri)
     schema = _schema_or_none(analysis, ls.schema)
-    items = _completion_values.completion(analysis, params.position, schema)
-    if items is None:
-        items = _outline.completion(analysis, params.position, others, schema)
-    return types.CompletionList(is_incomplete=False, items=items)
+    found = _completion_values.completion(analysis, params.position, schema)
+    if found is not None:
+        return found
+    return types.CompletionList(is_incomplete=False, items=_outline.completion(analysis, params.position, others, schema))
 
 
 @server.feature(types.TEXT_DOCUMENT_CODE_ACTION, types.CodeActionOptions(code_action_kinds=[types.CodeActionKind.QuickFix]))
