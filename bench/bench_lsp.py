@@ -6,6 +6,10 @@ a ${...} reference) and reports the median and the worst wait for the publish th
 
   PYTHONPATH=build/python python3 bench/bench_lsp.py [--lines 5000,50000] [--changes 20]
 
+First, in this process (--in-process 750,75000, about 12 KB and 1.25 MB): one change of a buffer to
+its diagnostics as a ratio to one parse_text of it (with a "#:schema" line, to that parse and one
+validation), and hover and definition at each size as a ratio to their time at the first.
+
 Then, at 1x/10x/100x sizes (--scaling), the wait for the diagnostics of the last of 100 one-character
 edits sent back to back (the server takes the edits that arrive during an analysis together) and the
 time of a documentSymbol request, each as a ratio to the first analysis of the same buffer.
@@ -161,6 +165,64 @@ def symbols_in_process(lines: int) -> tuple:
     return outline, time.perf_counter() - started
 
 
+def _median_seconds(call, runs: int) -> float:
+    times = []
+    for _ in range(runs):
+        started = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - started)
+    return statistics.median(times)
+
+
+def change_in_process(lines: int, runs: int) -> None:
+    """One change of a buffer to its diagnostics, as the server's worker computes them (the document
+    read with its overlays, its findings, the schema's violations, positions), against one parse_text
+    of the same buffer, and with a "#:schema" line against that parse plus one validation."""
+    import _quarl
+    from quarl.lsp import _server
+
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / f"doc_{lines}.i"
+        text = document(lines).encode()
+        uri = uris.from_fs_path(str(path))
+        parse = _median_seconds(lambda: _quarl.parse_text(text.decode()), runs)
+        change = _median_seconds(lambda: _server._analysed(uri, text, None, 1 << 26, {}), runs)
+        (pathlib.Path(folder) / "schema.json").write_text(_quarl.infer_schema([_quarl.parse_text(text.decode())]))
+        typed = b"#:schema schema.json\n" + text
+        schema = _quarl.Schema.load(str(pathlib.Path(folder) / "schema.json"))
+        peer = _median_seconds(lambda: schema.validate(_quarl.parse_text(typed.decode())), runs)
+        with_schema = _median_seconds(lambda: _server._analysed(uri, typed, None, 1 << 26, {}), runs)
+    print(f"{len(text) / 1e6:6.2f} MB: change -> diagnostics {change * 1000:7.1f} ms = {change / parse:4.2f}x parse_text "
+          f"({parse * 1000:.1f} ms); with #:schema {with_schema * 1000:7.1f} ms = {with_schema / peer:4.2f}x parse + validate "
+          f"({peer * 1000:.1f} ms)")
+
+
+def requests_in_process(sizes: list, runs: int) -> None:
+    """Hover and definition on ${Block0/f3} of a buffer of each size (the analysis made once), each as
+    a ratio to its time on the first size; the first request after a change makes the name index."""
+    from lsprotocol import types as lsp
+    from quarl.lsp import _navigation
+    from quarl.lsp._analysis import Analysis
+
+    base = {}
+    for lines in sizes:
+        text = document(lines)
+        line = text.splitlines().index("  f4 = '${Block0/f3} and ${top}'")
+        at = lsp.Position(line=line, character=len("  f4 = '${Block0/f"))
+        analysis = Analysis(f"file:///nonexistent/requests_{lines}.i", text.encode(), 1 << 26)
+        started = time.perf_counter()
+        _navigation.definition(analysis, at)
+        first = time.perf_counter() - started
+        found = {
+            "hover": _median_seconds(lambda: _navigation.hover(analysis, at), runs),
+            "definition": _median_seconds(lambda: _navigation.definition(analysis, at), runs),
+        }
+        base = base or found
+        print(f"{len(text) / 1e6:6.2f} MB: " + "; ".join(
+            f"{name} {seconds * 1000:6.3f} ms ({seconds / base[name]:4.2f}x)" for name, seconds in found.items()
+        ) + f"; first request after a change {first * 1000:6.2f} ms")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--lines", default="5000,50000")
@@ -168,7 +230,14 @@ def main() -> None:
     parser.add_argument("--scaling", default="1000,10000,100000",
                         help="sizes (1x/10x/100x) for the burst of edits and the document symbols")
     parser.add_argument("--edits", type=int, default=100)
+    parser.add_argument("--in-process", default="750,75000",
+                        help="sizes (12 KB and 1.25 MB by default) for the change and the requests measured in process")
+    parser.add_argument("--runs", type=int, default=15)
     arguments = parser.parse_args()
+    in_process = [int(n) for n in arguments.in_process.split(",") if n]
+    for lines in in_process:
+        change_in_process(lines, arguments.runs)
+    requests_in_process(in_process, arguments.runs)
     for lines in (int(n) for n in arguments.scaling.split(",") if n):
         outline, peer = symbols_in_process(lines)
         print(f"{lines:>7} lines: outline in process {outline * 1000:8.1f} ms "

@@ -41,6 +41,10 @@ void bind_dict_functions(nb::module_& m);
 
 // SourceDocument, open_source and source_from_text.
 void bind_source_document(nb::module_& m);
+// LineTable, and SourceDocument's line_table (after bind_source_document).
+void bind_source_positions(nb::module_& m);
+// EffectiveValue, and SourceDocument's effective_value (after bind_source_document).
+void bind_source_effective(nb::module_& m);
 // format_text.
 void bind_format_functions(nb::module_& m);
 // value_text and what the language server asks of a document beyond its model.

@@ -11,6 +11,8 @@ NB_MODULE(_quarl, m) {
     quarl_python::bind_conversion_functions(m);
     quarl_python::bind_dict_functions(m);
     quarl_python::bind_source_document(m);
+    quarl_python::bind_source_positions(m);
+    quarl_python::bind_source_effective(m);
     quarl_python::bind_format_functions(m);
     quarl_python::bind_study_functions(m);
     quarl_python::bind_editor_functions(m);

@@ -20,6 +20,7 @@
 #include "quarl/source.h"
 #include "quarl/sweep.h"
 #include "quarl/symbols.h"
+#include "quarl/text_positions.h"
 #include "quarl/type_registry.h"
 #include "quarl/typed_reader.h"
 #include "quarl/usage.h"

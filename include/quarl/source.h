@@ -39,6 +39,7 @@
 #include "quarl/error.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
+#include "quarl/text_positions.h"
 #include "quarl/value_text.h"
 
 namespace quarl {
@@ -125,6 +126,9 @@ public:
     std::string effective_path(const SyntaxItem& item) const;
     // True when the text differs from what was read or last written.
     bool changed() const { return _saved_text && *_saved_text != _text; }
+    // The lines of the current text, for positions as editors count them: made when first asked for,
+    // once per reading of the file. The table stays usable after an edit, for the text as it was.
+    std::shared_ptr<const LineTable> lines() const;
     // True when the text was read from the file itself, false when it came from an overlay or from
     // update_text (an editor's buffer, which write() saves as it stands rather than merging).
     bool read_from_disk() const { return _read_from_disk; }
@@ -139,6 +143,7 @@ private:
     std::vector<SyntaxBlock> _blocks;
     std::vector<ErrorMessage> _diagnostics;
     std::string _context_path;  // where an included file's items land in the effective tree
+    mutable std::shared_ptr<const LineTable> _lines;  // null until asked for, and after each change of the text
     bool _read_from_disk = true;
 };
 

@@ -4,7 +4,9 @@ import os
 import pathlib
 from typing import List, Mapping, Optional, Sequence, Tuple, Union
 
+from _quarl import EffectiveValue as EffectiveValue
 from _quarl import Finding as Finding
+from _quarl import LineTable as LineTable
 from _quarl import NameOccurrence as NameOccurrence
 from _quarl import SyntaxItem as SyntaxItem
 from _quarl import TextEdit as TextEdit
@@ -80,6 +82,21 @@ class SourceDocument:
     def definition(self, path: str) -> Optional[NameOccurrence]:
         """The name on the line that writes the effective value of ``path``."""
         return self._source.definition(path)
+
+    def line_table(self, file: Union[None, str, "os.PathLike[str]"] = None) -> LineTable:
+        """The lines of the main file (or of ``file``), converting byte offsets to positions as editors
+        count them (line and UTF-16 column from 0) and back; made once per reading of the file."""
+        return self._source.line_table(file)
+
+    def effective_value(self, path: str) -> Optional[EffectiveValue]:
+        """What the effective tree holds at ``path`` (a field's expanded value and kind, or a section),
+        read where it stands; None when nothing is there or the files do not parse."""
+        return self._source.effective_value(path)
+
+    def violations(self, schema: _quarl.Schema) -> List[Finding]:
+        """Every violation of ``schema`` by the effective tree, read where it stands; none when the
+        files do not parse (their findings say why)."""
+        return self._source.violations(schema)
 
     def include_target(self, item: int, file: Union[None, str, "os.PathLike[str]"] = None) -> pathlib.Path:
         """The file that the include line ``item`` of the main file (or of ``file``) names."""
@@ -160,4 +177,4 @@ def source_from_text(text: Union[str, bytes], include_limit: Optional[int] = Non
     return SourceDocument(_quarl.source_from_text(text, include_limit))
 
 
-__all__ = ["NameOccurrence", "SourceDocument", "SyntaxItem", "TextEdit", "open_source", "source_from_text"]
+__all__ = ["EffectiveValue", "LineTable", "NameOccurrence", "SourceDocument", "SyntaxItem", "TextEdit", "open_source", "source_from_text"]

@@ -51,6 +51,13 @@ std::string SourceFile::effective_path(const SyntaxItem& item) const {
     return join_path(block_path(item), std::string(slice(item.name)));
 }
 
+std::shared_ptr<const LineTable> SourceFile::lines() const {
+    if (!_lines) {
+        _lines = std::make_shared<const LineTable>(_text);
+    }
+    return _lines;
+}
+
 // ---- Construction -------------------------------------------------------------------------------
 
 SourceDocument::SourceDocument(std::unique_ptr<State> state) : _state(std::move(state)) {}

@@ -578,7 +578,7 @@ void SourceDocument::remove(const std::string& path) {
 }
 
 void SourceDocument::rename(const std::string& path, const std::string& new_name) {
-    quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
+    quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, _state->name_index(), path, new_name);
     SourceEdit edit(*_state);
     for (const NameOccurrence& name : plan.names) {
         edit.replace(static_cast<std::size_t>(name.file - _state->files.data()), name.span, new_name);

@@ -59,6 +59,8 @@ bool SourceDocument::State::read(std::size_t index) {
         }
     }
     models[index] = {std::move(reading.tree), std::move(reading.diagnostics), std::move(reading.node_items)};
+    file._lines.reset();
+    names.reset();
     settled = Settled();
     return reading.has_includes;
 }

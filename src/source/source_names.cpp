@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "include_texts.h"
+#include "name_index.h"
 #include "paths.h"
 #include "source_names.h"
+#include "source_state.h"
 #include "source_reading.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
@@ -14,34 +16,12 @@
 
 namespace quarl {
 
-using quarl_detail::components;
+using quarl_detail::component_spans;
 using quarl_detail::join_path;
 using quarl_detail::normal_path;
 using quarl_detail::within;
 
 namespace {
-
-// The non-empty slash-separated parts of `written`, as [begin, end) offsets into it.
-std::vector<std::pair<std::size_t, std::size_t>> component_spans(std::string_view written) {
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::size_t p = 0;
-    while (p < written.size()) {
-        std::size_t q = written.find('/', p);
-        q = q == std::string_view::npos ? written.size() : q;
-        if (q > p) {
-            spans.emplace_back(p, q);
-        }
-        p = q + 1;
-    }
-    return spans;
-}
-
-NameOccurrence::Kind kind_of(const SourceFile& file, const SyntaxItem& item) {
-    if (item.kind == ItemKind::SectionHeader) {
-        return NameOccurrence::Kind::Section;
-    }
-    return file.slice(file.op(item)) == "=" ? NameOccurrence::Kind::Field : NameOccurrence::Kind::Override;
-}
 
 // The name component of `written` (standing at `base` in the file) that holds `offset`, the path up to
 // it joined to `prefix`; nullopt when no component holds it.
@@ -58,25 +38,6 @@ std::optional<NameOccurrence> component_at(std::string_view written, std::size_t
         }
     }
     return std::nullopt;
-}
-
-// The expressions of the value of `item`, offsets into the file's text.
-std::vector<BraceLocation> references_of(const SourceFile& file, const SyntaxItem& item) {
-    std::string value(file.slice(item.value));
-    if (!has_brace_expr(value)) {
-        return {};
-    }
-    std::vector<BraceLocation> found = locate_brace_exprs(value);
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [](const BraceLocation& expr) { return expr.path_begin == expr.path_end; }),
-                found.end());
-    for (BraceLocation& expr : found) {
-        expr.begin += item.value.begin;
-        expr.end += item.value.begin;
-        expr.path_begin += item.value.begin;
-        expr.path_end += item.value.begin;
-    }
-    return found;
 }
 
 }  // namespace
@@ -97,11 +58,11 @@ std::optional<NameOccurrence> SourceDocument::name_at(const SourceFile& file, st
                    offset >= item.name.begin && offset <= item.name.end) {
             found = component_at(file.slice(item.name), item.name.begin, offset, file.block_path(item));
             if (found) {
-                found->kind = kind_of(file, item);
+                found->kind = quarl_detail::name_kind(file, item);
             }
         } else if (item.kind == ItemKind::Field && offset >= item.value.begin && offset <= item.value.end) {
             // The innermost expression holding the offset: nested ones come after those around them.
-            for (const BraceLocation& expr : references_of(file, item)) {
+            for (const BraceLocation& expr : quarl_detail::expressions_of(file, item)) {
                 if (offset >= expr.path_begin && offset <= expr.path_end) {
                     std::string_view written = file.slice(Span(expr.path_begin, expr.path_end));
                     if (std::optional<NameOccurrence> name = component_at(written, expr.path_begin, offset, {})) {
@@ -121,44 +82,7 @@ std::optional<NameOccurrence> SourceDocument::name_at(const SourceFile& file, st
 }
 
 std::vector<NameOccurrence> SourceDocument::occurrences(const std::string& path) const {
-    const std::string target = normal_path(path);
-    std::vector<NameOccurrence> names;
-    if (target.empty()) {
-        return names;
-    }
-    const std::size_t level = components(target).size() - 1;
-    for (const SourceFile& file : files()) {
-        const std::vector<SyntaxItem>& items = file.items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const SyntaxItem& item = items[i];
-            if (item.kind != ItemKind::Field && item.kind != ItemKind::SectionHeader) {
-                continue;
-            }
-            std::size_t block_level = components(file.block_path(item)).size();
-            // A name below `level` is written by an enclosing header, which is an occurrence itself.
-            if (within(file.effective_path(item), target) && level >= block_level) {
-                auto parts = component_spans(file.slice(item.name));
-                if (level - block_level < parts.size()) {
-                    const auto& [begin, end] = parts[level - block_level];
-                    names.push_back({kind_of(file, item), &file, i,
-                                     Span(item.name.begin + begin, item.name.begin + end), target});
-                }
-            }
-            if (item.kind != ItemKind::Field) {
-                continue;
-            }
-            for (const BraceLocation& expr : references_of(file, item)) {
-                std::string_view written = file.slice(Span(expr.path_begin, expr.path_end));
-                auto parts = component_spans(written);
-                if (within(normal_path(std::string(written)), target) && level < parts.size()) {
-                    const auto& [begin, end] = parts[level];
-                    names.push_back({NameOccurrence::Kind::Reference, &file, i,
-                                     Span(expr.path_begin + begin, expr.path_begin + end), target});
-                }
-            }
-        }
-    }
-    return names;
+    return _state->name_index().occurrences(files(), normal_path(path));
 }
 
 std::optional<NameOccurrence> SourceDocument::definition(const std::string& path) const {
@@ -197,7 +121,7 @@ std::filesystem::path SourceDocument::include_target(const SourceFile& file, std
 }
 
 std::vector<TextEdit> SourceDocument::renaming(const std::string& path, const std::string& new_name) const {
-    quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, path, new_name);
+    quarl_detail::Renaming plan = quarl_detail::plan_renaming(*this, _state->name_index(), path, new_name);
     std::vector<TextEdit> edits;
     for (const NameOccurrence& name : plan.names) {
         edits.push_back({name.file, name.span, new_name});
@@ -230,44 +154,37 @@ quarl::ErrorMessage located(const quarl::SourceFile& file, const quarl::SyntaxIt
 // (${replace ${which}}): when such a lookup reads `target` or a name below it, the rename would leave
 // it pointing at nothing, and when it names `renamed`, one that reads nothing today would read the
 // renamed value; either is refused before anything changes.
-void refuse_computed_lookups(const quarl::SourceDocument& document, const std::string& target,
+void refuse_computed_lookups(const quarl::SourceDocument& document, const NameIndex& index, const std::string& target,
                              const std::string& renamed) {
-    for (const quarl::SourceFile& file : document.files()) {
-        for (const quarl::SyntaxItem& item : file.items()) {
-            if (item.kind != quarl::ItemKind::Field) {
+    for (const auto& [f, i] : index.computed_lookups()) {
+        const quarl::SourceFile& file = document.files()[f];
+        const quarl::SyntaxItem& item = file.items()[i];
+        for (const quarl::BraceLocation& expr : expressions_of(file, item)) {
+            if (expr.path_begin != expr.path_end) {
                 continue;
             }
-            std::string value(file.slice(item.value));
-            if (!quarl::has_brace_expr(value)) {
+            const std::string written(file.slice(quarl::Span(expr.begin, expr.end)));
+            quarl::BraceNode node = quarl::parse_brace_expr(written);
+            if (node.command != "replace" || !node.args.empty() || node.nested.empty()) {
                 continue;
             }
-            for (const quarl::BraceLocation& expr : quarl::locate_brace_exprs(value)) {
-                if (expr.path_begin != expr.path_end) {
-                    continue;
-                }
-                quarl::BraceNode node = quarl::parse_brace_expr(value.substr(expr.begin, expr.end - expr.begin));
-                if (node.command != "replace" || !node.args.empty() || node.nested.empty()) {
-                    continue;
-                }
-                std::string name;
-                try {
-                    name = normal_path(quarl::eval_brace_expr(node.nested.front(), &document.tree()));
-                } catch (const quarl::Error&) {
-                    continue;  // a name that cannot be computed today names nothing the rename touches
-                }
-                const std::string written = value.substr(expr.begin, expr.end - expr.begin);
-                if (within(name, target)) {
-                    throw quarl::Error(std::vector<quarl::ErrorMessage>{
-                        located(file, item, item.value.begin + expr.begin,
-                                "'" + written + "' looks up '" + name + "' by a computed name, which renaming '" +
-                                    target + "' cannot rewrite")});
-                }
-                if (within(name, renamed)) {
-                    throw quarl::Error(std::vector<quarl::ErrorMessage>{
-                        located(file, item, item.value.begin + expr.begin,
-                                "'" + written + "' looks up '" + name + "' by a computed name, which would read '" +
-                                    renamed + "' once '" + target + "' is renamed")});
-                }
+            std::string name;
+            try {
+                name = normal_path(quarl::eval_brace_expr(node.nested.front(), &document.tree()));
+            } catch (const quarl::Error&) {
+                continue;  // a name that cannot be computed today names nothing the rename touches
+            }
+            if (within(name, target)) {
+                throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                    located(file, item, expr.begin,
+                            "'" + written + "' looks up '" + name + "' by a computed name, which renaming '" +
+                                target + "' cannot rewrite")});
+            }
+            if (within(name, renamed)) {
+                throw quarl::Error(std::vector<quarl::ErrorMessage>{
+                    located(file, item, expr.begin,
+                            "'" + written + "' looks up '" + name + "' by a computed name, which would read '" +
+                                renamed + "' once '" + target + "' is renamed")});
             }
         }
     }
@@ -291,14 +208,15 @@ std::vector<quarl::NameOccurrence> occurrence_names(const quarl::SourceDocument&
         throw quarl::Error("no line of the files writes '" + path + "'", &node);
     }
     const quarl::SyntaxItem& item = where->file->items()[where->item];
-    const auto parts = quarl::component_spans(where->file->slice(item.name));
+    const auto parts = component_spans(where->file->slice(item.name));
     const quarl::Span span(item.name.begin + parts.back().first, item.name.begin + parts.back().second);
-    return {{quarl::kind_of(*where->file, item), where->file, where->item, span, written}};
+    return {{name_kind(*where->file, item), where->file, where->item, span, written}};
 }
 
 }  // namespace
 
-Renaming plan_renaming(const quarl::SourceDocument& document, const std::string& path, const std::string& new_name) {
+Renaming plan_renaming(const quarl::SourceDocument& document, const NameIndex& index, const std::string& path,
+                       const std::string& new_name) {
     Renaming plan;
     plan.target = normal_path(path);
     quarl::check_name(new_name);
@@ -316,9 +234,9 @@ Renaming plan_renaming(const quarl::SourceDocument& document, const std::string&
         throw quarl::Error("'" + plan.renamed + "' already exists");
     }
     const std::string written = node->fullpath();
-    refuse_computed_lookups(document, written, join_path(quarl_detail::parent_path(written), new_name));
+    refuse_computed_lookups(document, index, written, join_path(quarl_detail::parent_path(written), new_name));
     plan.names = plan.target.find('[') != std::string::npos ? occurrence_names(document, *node, plan.target)
-                                                            : document.occurrences(plan.target);
+                                                            : index.occurrences(document.files(), plan.target);
     return plan;
 }
 

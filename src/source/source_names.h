@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "name_index.h"
 #include "quarl/source.h"
 
 namespace quarl_detail {
@@ -17,6 +18,7 @@ struct Renaming {
 
 // What renaming the field or section at `path` to `new_name` rewrites. Throws Error for a name that
 // cannot be written, a name with a slash, a path that is not in the tree, and a new path that exists.
-Renaming plan_renaming(const quarl::SourceDocument& document, const std::string& path, const std::string& new_name);
+Renaming plan_renaming(const quarl::SourceDocument& document, const NameIndex& index, const std::string& path,
+                       const std::string& new_name);
 
 }  // namespace quarl_detail

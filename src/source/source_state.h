@@ -17,6 +17,7 @@
 
 #include "include_texts.h"
 #include "lexical_rules.h"
+#include "name_index.h"
 #include "source_reading.h"
 #include "quarl/source.h"
 
@@ -77,6 +78,15 @@ struct SourceDocument::State {
         std::vector<NodeOrigin> origins;  // for a spliced tree, ordered by node
     };
     mutable Settled settled;
+    // The names the files write, made when first asked for; null when a text has changed since.
+    mutable std::unique_ptr<quarl_detail::NameIndex> names;
+
+    const quarl_detail::NameIndex& name_index() const {
+        if (!names) {
+            names = std::make_unique<quarl_detail::NameIndex>(files);
+        }
+        return *names;
+    }
 
     // Reads file `index` (its items, its own tree, which item wrote each node); true when it has
     // include lines. The effective tree is settled again when next asked for.
@@ -199,6 +209,7 @@ struct SourceDocument::State {
         }
         load_includes(0, &earlier);
         settled = Settled();
+        names.reset();
     }
 
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
@@ -221,6 +232,8 @@ struct SourceDocument::State {
         if (!file._saved_text) {
             file._saved_text = file._text;
         }
+        file._lines.reset();
+        names.reset();
         return file._text;
     }
 

@@ -2,7 +2,7 @@
 
 import os
 import pathlib
-from typing import Dict, Optional, Tuple
+from typing import Dict, Mapping, Optional, Set, Tuple
 
 from lsprotocol import types
 from pygls import uris
@@ -13,9 +13,10 @@ from ._positions import TextPositions
 
 
 class Analysis:
-    """The source document of one editor buffer (its includes read from their files)."""
+    """The source document of one editor buffer: its includes are read from the texts of ``overlays``
+    (the other open buffers, by path), else from their files."""
 
-    def __init__(self, uri: str, text: bytes, include_limit: int) -> None:
+    def __init__(self, uri: str, text: bytes, include_limit: int, overlays: Optional[Mapping[str, bytes]] = None) -> None:
         self.uri = uri
         path = uris.to_fs_path(uri)
         self.path: Optional[pathlib.Path] = pathlib.Path(path) if path else None
@@ -24,15 +25,23 @@ class Analysis:
         # device, a FIFO or the server's own standard input must not block it or fill its memory.
         self.include_limit = include_limit
         self._positions: Dict[str, TextPositions] = {}
+        self._included: Optional[Set[str]] = None
         self.document: Optional[quarl.SourceDocument]
         try:
             self.document = (
-                quarl.open_source(self.path, text, include_limit)
+                quarl.open_source(self.path, text, include_limit, overlays=overlays or {})
                 if self.path
                 else quarl.source_from_text(text, include_limit)
             )
         except quarl.Error:
             self.document = None
+
+    def includes(self, path: str) -> bool:
+        """Whether the file ``path`` is one that the buffer includes (however the paths are written)."""
+        if self._included is None:
+            files = self.document.files()[1:] if self.document is not None else []
+            self._included = {os.path.realpath(file) for file in files}
+        return os.path.realpath(path) in self._included
 
     def positions(self, file: "Optional[os.PathLike[str]]" = None) -> TextPositions:
         """The position table of the main file, or of the included ``file``."""
@@ -40,8 +49,10 @@ class Analysis:
         if self.path is not None and key == os.fspath(self.path):
             key = ""
         if key not in self._positions:
-            text = self.text if not key or self.document is None else self.document.text(key)
-            self._positions[key] = TextPositions(text)
+            if self.document is None:
+                self._positions[key] = TextPositions(self.text)
+            else:
+                self._positions[key] = TextPositions(self.document.line_table(key or None))
         return self._positions[key]
 
     def offset(self, position: types.Position) -> int:

@@ -24,7 +24,9 @@ def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.
     """The diagnostics of the buffer of ``analysis``, with the violations of ``schema`` (a path) or of
     the schema the buffer names."""
     limit = analysis.include_limit
-    if analysis.path is not None:
+    if analysis.document is not None:
+        findings = list(analysis.document.findings())
+    elif analysis.path is not None:  # the files cannot be read as a document (an include cycle)
         findings = list(_quarl.check_file(analysis.path, content=analysis.text, include_limit=limit))
     else:
         findings = list(_quarl.check_text(analysis.text.decode("utf-8", "replace"), include_limit=limit))
@@ -81,10 +83,9 @@ def _schema_line(analysis: Analysis) -> "Optional[os.PathLike[str]]":
 
 def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Finding]:
     loaded = schema_for(analysis, schema)
-    tree = analysis.tree()
-    if loaded is None or tree is None:
+    if loaded is None or analysis.document is None:
         return []
-    return list(loaded.validate(tree._node))
+    return list(analysis.document.violations(loaded))
 
 
 def _placed(analysis: Analysis, findings: List[_quarl.Finding]) -> List[types.Diagnostic]:

@@ -12,9 +12,6 @@ import quarl
 
 from ._analysis import Analysis
 
-_TYPES = {bool: "boolean", int: "integer", float: "number", str: "string"}
-
-
 def hover(
     analysis: Analysis, position: types.Position, schema: Optional[_quarl.Schema] = None
 ) -> Optional[types.Hover]:
@@ -29,12 +26,10 @@ def hover(
         text = f"includes `{_target(analysis, name)}`"
         return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=text), range=where.range)
     lines = [f"**{name.path}**"]
-    tree = analysis.tree()
-    places = tree.nodes_at(name.path) if tree is not None else []
-    node = places[0] if places else None
-    if node is not None and node.type() == quarl.NodeType.Field:
-        lines += _value_lines(node)
-    elif node is not None:
+    effective = document.effective_value(name.path)
+    if effective is not None and effective.type == "field":
+        lines += _value_lines(effective)
+    elif effective is not None:
         lines.append("section")
     for occurrence in document.occurrences(name.path):
         if occurrence.path != name.path or occurrence.kind not in ("field", "override", "section"):
@@ -49,25 +44,10 @@ def hover(
     return types.Hover(contents=types.MarkupContent(kind=types.MarkupKind.Markdown, value=text), range=where.range)
 
 
-def _value_lines(field: quarl.Node) -> List[str]:
-    try:
-        value = field.param_str()
-    except quarl.Error as error:
-        return [f"value fails to read: {error}"]
-    parent = field.parent()
-    kind = "string"
-    if parent is not None:
-        try:
-            read = parent.to_dict(typed=True).get(field.path())
-        except quarl.Error:
-            read = value
-        if isinstance(read, list) and read and all(isinstance(row, list) for row in read):
-            kind = "rows"
-        elif isinstance(read, list):
-            kind = "list"
-        else:
-            kind = _TYPES.get(type(read), "string")
-    return [f"```\n{value}\n```", f"type: {kind}"]
+def _value_lines(field: _quarl.EffectiveValue) -> List[str]:
+    if field.value is None:
+        return [f"value fails to read: {field.error}"]
+    return [f"```\n{field.value}\n```", f"type: {field.kind}"]
 
 
 def _shown(analysis: Analysis, file: "os.PathLike[str]") -> str:

@@ -11,6 +11,7 @@ import sys
 from typing import Any, Awaitable, Callable, Dict, List, Optional, Set, Tuple, TypeVar
 
 from lsprotocol import types
+from pygls import uris
 from pygls.exceptions import JsonRpcException, JsonRpcInvalidParams
 from pygls.lsp.server import LanguageServer
 
@@ -31,7 +32,9 @@ FRAME_LIMIT = 256 << 20
 class QuarlLanguageServer(LanguageServer):
     """A language server holding the analysis of every open buffer. A buffer is analysed in a worker
     thread; the changes that arrive meanwhile are taken together by one analysis after it, so that
-    fast typing in a large buffer is not answered keystroke by keystroke."""
+    fast typing in a large buffer is not answered keystroke by keystroke. The open buffers are one
+    workspace: a file that a buffer includes is read from its own buffer when that is open, and a
+    change of a buffer analyses again every open buffer that includes it."""
 
     def __init__(self) -> None:
         super().__init__("quarl-lsp", quarl.__version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
@@ -43,6 +46,8 @@ class QuarlLanguageServer(LanguageServer):
         self.include_limit = DEFAULT_INCLUDE_LIMIT
         self._stale: Set[str] = set()
         self._running: Dict[str, "asyncio.Future[None]"] = {}
+        # The text of each open buffer as the library reads it, beside the text it was encoded from.
+        self._encoded: Dict[str, Tuple[str, bytes]] = {}
         self._worker = concurrent.futures.ThreadPoolExecutor(max_workers=1, thread_name_prefix="analysis")
 
     def request_analysis(self, uri: str) -> "asyncio.Future[None]":
@@ -60,8 +65,10 @@ class QuarlLanguageServer(LanguageServer):
             while uri in self._stale:
                 self._stale.discard(uri)
                 version, text = self._buffer(uri)
-                schema, limit = self.schema, self.include_limit
-                analysis, found = await loop.run_in_executor(self._worker, _analysed, uri, text, schema, limit)
+                schema, limit, overlays = self.schema, self.include_limit, self._overlays(uri)
+                analysis, found = await loop.run_in_executor(
+                    self._worker, _analysed, uri, text, schema, limit, overlays
+                )
                 if version is not None and not self._is_open(uri):
                     return  # closed meanwhile
                 # Published even when the buffer has changed meanwhile: typing that never pauses
@@ -88,10 +95,35 @@ class QuarlLanguageServer(LanguageServer):
             if not stat.S_ISREG(info.st_mode) or info.st_size > self.include_limit:
                 raise JsonRpcInvalidParams(f"'{path}' is not a regular file of at most {self.include_limit} bytes")
         document = self.workspace.get_text_document(uri)
-        return document.version, document.source.encode("utf-8", "surrogateescape")
+        source = document.source
+        known = self._encoded.get(uri)
+        if known is None or known[0] is not source:  # each change of a buffer makes a new str
+            known = self._encoded[uri] = (source, source.encode("utf-8", "surrogateescape"))
+        return document.version, known[1]
+
+    def _overlays(self, uri: str) -> Dict[str, bytes]:
+        """The texts of the other open buffers with a file behind them, by path: what an include of
+        one of those files reads instead of the file."""
+        out = {}
+        for other in list(self.workspace.text_documents):
+            path = uris.to_fs_path(other)
+            if other != uri and path:
+                out[path] = self._buffer(other)[1]
+        return out
+
+    def request_includers(self, uri: str) -> None:
+        """Analyses again every open buffer whose document includes the file of ``uri``, whose text
+        has changed, been opened or closed."""
+        path = uris.to_fs_path(uri)
+        if not path:
+            return
+        for other, analysis in list(self.analyses.items()):
+            if other != uri and self._is_open(other) and analysis.includes(path):
+                self.request_analysis(other)
 
     def forget(self, uri: str) -> None:
         self._stale.discard(uri)
+        self._encoded.pop(uri, None)
         self.analyses.pop(uri, None)
 
     async def analysis(self, uri: str) -> Analysis:
@@ -104,8 +136,10 @@ class QuarlLanguageServer(LanguageServer):
         return found
 
 
-def _analysed(uri: str, text: bytes, schema: Optional[str], include_limit: int) -> Tuple[Analysis, List[types.Diagnostic]]:
-    analysis = Analysis(uri, text, include_limit)
+def _analysed(
+    uri: str, text: bytes, schema: Optional[str], include_limit: int, overlays: Dict[str, bytes]
+) -> Tuple[Analysis, List[types.Diagnostic]]:
+    analysis = Analysis(uri, text, include_limit, overlays)
     return analysis, _diagnostics.diagnostics(analysis, schema)
 
 
@@ -169,11 +203,13 @@ def did_change_configuration(ls: QuarlLanguageServer, params: types.DidChangeCon
 @server.feature(types.TEXT_DOCUMENT_DID_OPEN)
 def did_open(ls: QuarlLanguageServer, params: types.DidOpenTextDocumentParams) -> None:
     ls.request_analysis(params.text_document.uri)
+    ls.request_includers(params.text_document.uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_CHANGE)
 def did_change(ls: QuarlLanguageServer, params: types.DidChangeTextDocumentParams) -> None:
     ls.request_analysis(params.text_document.uri)
+    ls.request_includers(params.text_document.uri)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_SAVE)
@@ -187,6 +223,7 @@ def did_save(ls: QuarlLanguageServer, params: types.DidSaveTextDocumentParams) -
 def did_close(ls: QuarlLanguageServer, params: types.DidCloseTextDocumentParams) -> None:
     ls.forget(params.text_document.uri)
     ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=params.text_document.uri, diagnostics=[]))
+    ls.request_includers(params.text_document.uri)  # they read the file from disk again
 
 
 def _schema_or_none(analysis: Analysis, setting: Optional[str]) -> Optional[_quarl.Schema]:
