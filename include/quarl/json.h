@@ -13,6 +13,7 @@
 #include <string>
 
 #include "quarl/error.h"
+#include "quarl/json_text.h"
 
 namespace quarl {
 
@@ -28,13 +29,5 @@ std::string to_json(const Node& node, bool typed = false, bool compact = false);
 // As to_json of document.tree(), with each field written as {"value": <value>, "origin": "<where>"},
 // the place it was written (see origin.h: "file:line:column", "<pre>:N:C" or "<post>:N:C").
 std::string to_json_with_origins(const LoadedDocument& document, bool typed = false, bool compact = false);
-
-// `bytes` as a JSON string literal, quotes included. Control characters, '"' and '\\' are escaped;
-// bytes that are not valid UTF-8 are replaced by U+FFFD, since JSON text must be Unicode.
-std::string json_string(const std::string& bytes);
-
-// The shortest decimal text that reads back as `value`, its exponent unpadded (1.2e-5; "inf", "-inf"
-// or "nan" for a value that is not finite, which JSON itself cannot hold).
-std::string json_number(double value);
 
 }  // namespace quarl

@@ -10,6 +10,7 @@
 #include "quarl/explain.h"
 #include "quarl/format.h"
 #include "quarl/json.h"
+#include "quarl/json_text.h"
 #include "quarl/node.h"
 #include "quarl/origin.h"
 #include "quarl/parse.h"

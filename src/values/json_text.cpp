@@ -1,4 +1,4 @@
-#include "quarl/json.h"
+#include "quarl/json_text.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "number_reading.h"
 #include "number_text.h"
-#include "quarl/json.h"
+#include "quarl/json_text.h"
 #include "unquote.h"
 #include "node_access.h"
 
