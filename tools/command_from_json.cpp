@@ -1,6 +1,6 @@
 #include <iostream>
+#include <optional>
 
-#include "arguments.h"
 #include "commands.h"
 #include "document.h"
 #include "quarl/document_writer.h"
@@ -8,17 +8,11 @@
 namespace quarl_tool {
 
 int run_from_json(const std::vector<std::string>& args) {
-    Arguments parsed = parse_arguments(args, {});
-    if (parsed.positional.size() != 1) {
-        throw UsageError("from-json needs one FILE");
-    }
-    Document input;
-    try {
-        input = read_document(parsed.positional[0], {}, {});
-    } catch (const CannotOpen& error) {
-        std::cerr << error.what() << '\n';
+    std::optional<Document> read = read_conversion_input(args, "from-json");
+    if (!read) {
         return 2;
     }
+    const Document& input = *read;
     try {
         std::cout << quarl::qel_from_json(input.main_text);
     } catch (const quarl::Error& error) {

@@ -3,11 +3,11 @@
 // table's keys sorted; the order is taken back from where each was written).
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include <toml++/toml.h>
 
-#include "arguments.h"
 #include "commands.h"
 #include "document.h"
 #include "quarl/document_writer.h"
@@ -120,17 +120,11 @@ std::string qel_from_toml(const toml::table& document) {
 }  // namespace
 
 int run_from_toml(const std::vector<std::string>& args) {
-    Arguments parsed = parse_arguments(args, {});
-    if (parsed.positional.size() != 1) {
-        throw UsageError("from-toml needs one FILE");
-    }
-    Document input;
-    try {
-        input = read_document(parsed.positional[0], {}, {});
-    } catch (const CannotOpen& error) {
-        std::cerr << error.what() << '\n';
+    std::optional<Document> read = read_conversion_input(args, "from-toml");
+    if (!read) {
         return 2;
     }
+    const Document& input = *read;
     try {
         toml::table document = toml::parse(input.main_text, input.display_name);
         std::cout << qel_from_toml(document);

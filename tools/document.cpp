@@ -4,6 +4,7 @@
 
 #include "file_descriptor.h"
 #include "read_descriptor.h"
+#include "arguments.h"
 #include "diagnostics.h"
 #include "quarl/parse.h"
 
@@ -70,6 +71,19 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
         document.root = quarl::parse_text(document.main_text, pre, post);
     } else {
         document.root = quarl::parse_file_content(file_path(document.display_name), document.main_text, pre, post);
+    }
+}
+
+std::optional<Document> read_conversion_input(const std::vector<std::string>& args, const std::string& command) {
+    Arguments parsed = parse_arguments(args, {});
+    if (parsed.positional.size() != 1) {
+        throw UsageError(command + " needs one FILE");
+    }
+    try {
+        return read_document(parsed.positional[0], {}, {});
+    } catch (const CannotOpen& error) {
+        std::cerr << error.what() << '\n';
+        return std::nullopt;
     }
 }
 

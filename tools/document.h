@@ -42,6 +42,11 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
 int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
                   const std::vector<std::string>& post);
 
+// Reads the one FILE that a conversion command (`command`, e.g. "from-json") takes, without parsing
+// it: nothing when the file cannot be opened, with the reason on standard error (exit status 2).
+// Throws UsageError for any other number of arguments.
+std::optional<Document> read_conversion_input(const std::vector<std::string>& args, const std::string& command);
+
 // The path of a file named on the command line (UTF-8 on every platform, see command_line.h).
 std::filesystem::path file_path(const std::string& name);
 
