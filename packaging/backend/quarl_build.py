@@ -1,5 +1,5 @@
 """quarl's build backend: scikit-build-core's, except that a source distribution made from a git
-checkout carries the scanner and the parser generated from src/detail/scanner.l and grammar.y (in
+checkout carries the scanner and the parser generated from src/reading/scanner.l and grammar.y (in
 generated/) and the header-only libraries (schema validation, TOML) with their licences (in third_party/), so that
 installing it needs neither flex, bison nor those libraries. `python -m build`, `pip wheel .` and
 scripts/sdist.sh all come here, and so make the same archives."""
