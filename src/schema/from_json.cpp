@@ -9,27 +9,27 @@ namespace quarl {
 namespace {
 
 // Names keep the order the text gives them.
-using json = nlohmann::ordered_json;
+using nlohmann::ordered_json;
 
 // What DocumentWriter::field takes for a JSON value that is neither an object nor an array of them:
 // a scalar, a list of scalars or rows of them (the writer refuses what would not read back).
-Value value_of(const json& item, const std::string& name, const DocumentWriter& writer) {
-    auto scalar_of = [&](const json& element) -> Scalar {
+Value value_of(const ordered_json& item, const std::string& name, const DocumentWriter& writer) {
+    auto scalar_of = [&](const ordered_json& element) -> Scalar {
         switch (element.type()) {
-            case json::value_t::boolean:
+            case ordered_json::value_t::boolean:
                 return element.get<bool>();
-            case json::value_t::number_integer:
+            case ordered_json::value_t::number_integer:
                 return element.get<long long>();
-            case json::value_t::number_unsigned:
+            case ordered_json::value_t::number_unsigned:
                 if (element.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
                     writer.refuse(name, "the integer " + element.dump() + " is beyond the range of a 64-bit integer");
                 }
                 return element.get<long long>();
-            case json::value_t::number_float:
+            case ordered_json::value_t::number_float:
                 return element.get<double>();
-            case json::value_t::string:
+            case ordered_json::value_t::string:
                 return element.get<std::string>();
-            case json::value_t::null:
+            case ordered_json::value_t::null:
                 writer.refuse(name, "null has no value to write");
             default:
                 writer.refuse(name, "an object or an array is written only at the top of a value");
@@ -41,29 +41,29 @@ Value value_of(const json& item, const std::string& name, const DocumentWriter& 
     bool rows = !item.empty() && item[0].is_array();
     if (!rows) {
         Value::List list;
-        for (const json& element : item) {
+        for (const ordered_json& element : item) {
             list.push_back(scalar_of(element));
         }
         return Value(std::move(list));
     }
     Value::Rows out;
-    for (const json& row : item) {
+    for (const ordered_json& row : item) {
         if (!row.is_array()) {
             writer.refuse(name, "rows are written only of lists of numbers");
         }
         out.emplace_back();
-        for (const json& element : row) {
+        for (const ordered_json& element : row) {
             out.back().push_back(scalar_of(element));
         }
     }
     return Value(std::move(out));
 }
 
-bool is_sections(const json& item) {
+bool is_sections(const ordered_json& item) {
     if (!item.is_array() || item.empty()) {
         return false;
     }
-    for (const json& element : item) {
+    for (const ordered_json& element : item) {
         if (!element.is_object()) {
             return false;
         }
@@ -74,10 +74,10 @@ bool is_sections(const json& item) {
 }  // namespace
 
 std::string qel_from_json(const std::string& json_text) {
-    json document;
+    ordered_json document;
     try {
-        document = json::parse(json_text);
-    } catch (const json::exception& error) {
+        document = ordered_json::parse(json_text);
+    } catch (const ordered_json::exception& error) {
         throw Error(std::string("the text is not JSON: ") + error.what());
     }
     if (!document.is_object()) {
@@ -87,8 +87,8 @@ std::string qel_from_json(const std::string& json_text) {
     // An explicit stack of objects, so that documents of any depth convert; each but the top one is
     // a section, opened when it is first reached and closed when it is done.
     struct Open {
-        const json* object;
-        json::const_iterator next;
+        const ordered_json* object;
+        ordered_json::const_iterator next;
         const std::string* section;
         bool opened;
     };
@@ -107,7 +107,7 @@ std::string qel_from_json(const std::string& json_text) {
             continue;
         }
         const std::string& name = top.next.key();
-        const json& item = top.next.value();
+        const ordered_json& item = top.next.value();
         ++top.next;
         if (item.is_object()) {
             stack.push_back({&item, item.begin(), &name, false});

@@ -53,6 +53,10 @@ inline bool has_class(char c, unsigned char kind) { return (kCharClasses.of[stat
 // The blanks that separate the elements of a quoted array.
 inline bool is_array_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The blanks that separate the tokens of a list or a row read by the typed reads: those of isspace in
+// the C locale.
+inline bool is_list_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // The blanks of a line's layout: spaces, tabs, and the carriage return of a line that ends in CR LF.
 inline bool is_layout_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // `text` without the layout blanks at its end.

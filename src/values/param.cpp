@@ -1,6 +1,5 @@
-#include <cstring>
-
 #include "brace_detail.h"
+#include "lexical_rules.h"
 #include "number_reading.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
@@ -10,6 +9,7 @@
 
 namespace quarl {
 
+using quarl_detail::is_list_blank;
 using quarl_detail::NodeAccess;
 
 namespace {
@@ -27,16 +27,14 @@ std::string expanded_list_text(const Node* node) {
     return quarl_detail::expand_field_text(field, quarl_detail::unquote(field.raw_val()));
 }
 
-bool is_blank(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
-
 void append_tokens(const std::string& text, std::size_t begin, std::size_t end, std::vector<std::string>& out) {
     std::size_t i = begin;
     while (i < end) {
-        while (i < end && is_blank(text[i])) {
+        while (i < end && is_list_blank(text[i])) {
             ++i;
         }
         std::size_t j = i;
-        while (j < end && !is_blank(text[j])) {
+        while (j < end && !is_list_blank(text[j])) {
             ++j;
         }
         if (j > i) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "lexical_rules.h"
 #include "number_reading.h"
 #include "number_text.h"
 #include "quarl/json_text.h"
@@ -14,8 +15,6 @@
 namespace quarl_detail {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
 // a finite float written in decimal notation with a point or an exponent. Anything else stays text:
@@ -69,11 +68,11 @@ bool read_number(std::string_view token, TypedNumber& number) {
 bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) {
+        while (i < text.size() && is_list_blank(text[i])) {
             ++i;
         }
         std::size_t j = i;
-        while (j < text.size() && !is_blank(text[j])) {
+        while (j < text.size() && !is_list_blank(text[j])) {
             ++j;
         }
         if (j > i) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "lexical_rules.h"
 #include "number_reading.h"
 #include "typed_view.h"
 #include "quarl/node.h"
@@ -37,6 +38,7 @@ namespace quarl {
 
 namespace {
 
+using quarl_detail::is_list_blank;
 using quarl_detail::TypedValue;
 
 // An integer may stand for a float, and one number for a list of one.
@@ -154,8 +156,6 @@ struct WrittenRow {
     std::vector<std::size_t> ends;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::vector<WrittenRow> written_rows(std::string_view inner, std::size_t column) {
     std::vector<WrittenRow> rows(1);
     std::size_t i = 0;
@@ -168,7 +168,7 @@ std::vector<WrittenRow> written_rows(std::string_view inner, std::size_t column)
     while (i <= inner.size()) {
         WrittenRow& row = rows.back();
         std::string blanks;
-        while (i < inner.size() && is_blank(inner[i])) {
+        while (i < inner.size() && is_list_blank(inner[i])) {
             advance(blanks);
         }
         if (i == inner.size() || inner[i] == ';') {
@@ -188,7 +188,7 @@ std::vector<WrittenRow> written_rows(std::string_view inner, std::size_t column)
         }
         row.starts.push_back(at);
         std::string token;
-        while (i < inner.size() && !is_blank(inner[i]) && inner[i] != ';') {
+        while (i < inner.size() && !is_list_blank(inner[i]) && inner[i] != ';') {
             advance(token);
         }
         row.ends.push_back(at);
