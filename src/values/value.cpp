@@ -107,7 +107,6 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
     const bool negative = p != end && *p == '-';
     p += p != end && (*p == '-' || *p == '+') ? 1 : 0;
     std::uint64_t mantissa = 0;
-    int digits = 0;  // significant digits taken into the mantissa
     auto take_digits = [&] {
         const char* start = p;
         for (; p != end; ++p) {
@@ -115,12 +114,17 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
             if (digit > 9) {
                 break;
             }
-            digits += mantissa != 0 || digit != 0 ? 1 : 0;
             mantissa = mantissa * 10 + digit;  // wraps harmlessly past 19 digits: refused below
         }
         return p - start;
     };
-    const std::ptrdiff_t whole = take_digits();
+    // Leading zeros add nothing to the mantissa: only the digits after them must fit in it.
+    const char* first = p;
+    while (p != end && *p == '0') {
+        ++p;
+    }
+    const std::ptrdiff_t zeros = p - first;
+    const std::ptrdiff_t whole = zeros + take_digits();
     if (whole == 0) {
         return nullptr;
     }
@@ -157,7 +161,8 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
         }
         scale += negative_exponent ? -exponent : exponent;
     }
-    if (digits > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
+    // Up to 19 digits cannot wrap; a longer text (rare) is left to the long way, which reads it exactly.
+    if (whole - zeros + fraction > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
         return nullptr;
     }
     const double value = static_cast<double>(mantissa);
