@@ -388,30 +388,34 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             if (skipped > 0) {
                 unmarked.assign(text, skipped);
             }
-            ParseDriver driver(filename, skipped > 0 ? unmarked : text);
-            driver.syntax_events = &events;
-            driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
-            driver.settles_top_list = !keeps.joins_includer;
+            ParseOptions options;
+            options.syntax_events = &events;
+            options.build = keeps.tree ? ParseOptions::Build::tree : ParseOptions::Build::items_only;
+            options.settles_top_list = !keeps.joins_includer;
             if (keeps.tree) {
-                driver.node_events = &node_events;
+                options.node_events = &node_events;
             }
+            ParseDriver driver(filename, skipped > 0 ? unmarked : text, options);
+            std::vector<quarl::ErrorMessage> thrown;
+            bool failed = false;
             try {
                 driver.parse();
             } catch (const quarl::Error& error) {
-                driver.errors.insert(driver.errors.end(), error.messages().begin(), error.messages().end());
-                driver.syntax_error = true;
+                thrown = error.messages();
+                failed = true;
             }
-            reading.has_includes = driver.include_count > 0;
-            reading.diagnostics = std::move(driver.errors);
-            if (keeps.tree && driver.root != nullptr && !driver.syntax_error) {
-                reading.tree = {std::move(driver.root), reading.has_includes, std::move(driver.override_fields),
-                                std::move(driver.reported_duplicates)};
+            reading.has_includes = driver.include_count() > 0;
+            reading.diagnostics = driver.take_errors();
+            reading.diagnostics.insert(reading.diagnostics.end(), thrown.begin(), thrown.end());
+            if (keeps.tree && driver.root() != nullptr && !driver.syntax_error() && !failed) {
+                reading.tree = {driver.take_root(), reading.has_includes, driver.take_override_fields(),
+                                driver.take_reported_duplicates()};
             } else {
                 node_events.clear();
             }
-            if (driver.syntax_error_at.line > 0) {
+            if (driver.syntax_error_at().line > 0) {
                 // Past a syntax error the parse read nothing as items: that text stays broken lines.
-                const position stop = driver.syntax_error_at;
+                const position stop = driver.syntax_error_at();
                 events.erase(std::remove_if(events.begin(), events.end(),
                                             [&](const SyntaxEvent& event) {
                                                 return event.end.line > stop.line ||
