@@ -104,6 +104,25 @@ int load_document(Document& document, const std::string& file, const std::vector
     return 0;
 }
 
+int with_loaded_document(const std::string& file, const std::vector<std::string>& pre,
+                         const std::vector<std::string>& post,
+                         const std::function<void(const quarl::LoadedDocument&)>& use) {
+    Document document;
+    try {
+        document = read_document(file, pre, post);
+    } catch (const CannotOpen& error) {
+        std::cerr << "quarl: " << visible(error.what()) << '\n';
+        return 2;
+    }
+    try {
+        use(quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text, pre, post));
+    } catch (const quarl::Error& error) {
+        print_diagnostics(std::cerr, error.messages(), document, false);
+        return 1;
+    }
+    return 0;
+}
+
 std::optional<std::string> read_regular_file(const std::string& path) {
     OpenFile in(path);
     quarl_detail::FileStatus status;
