@@ -69,7 +69,7 @@ def _announce_source_build() -> None:
     pip, and pre-commit when it installs the hooks, show a build's output only when it fails, so the
     note goes to the terminal itself where there is one."""
     note = ("quarl: building the C++ library, the Python module and the quarl command from source; "
-            "this takes about 2 to 3 minutes on 2 cores (pip install -v shows each step). "
+            "this takes about a minute and a half on 2 cores (pip install -v shows each step). "
             "A published wheel installs in seconds.\n")
     try:
         with open("/dev/tty", "w") as terminal:
