@@ -385,6 +385,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             driver.syntax_events = &events;
             driver.build = keeps.tree ? ParseDriver::Build::tree : ParseDriver::Build::items_only;
             driver.settles_top_list = !keeps.joins_includer;
+            driver.first_post_line = keeps.first_post_line;
             if (keeps.tree) {
                 driver.node_events = &node_events;
             }
