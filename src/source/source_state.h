@@ -64,7 +64,7 @@ struct SourceDocument::State {
     struct FileModel {
         quarl_detail::FileTree tree;  // root null when the text does not read
         std::vector<ErrorMessage> diagnostics;
-        std::vector<quarl_detail::NodeItem> node_items;  // ordered by node
+        quarl_detail::NodeTies node_items;
     };
     std::vector<FileModel> models;
 
