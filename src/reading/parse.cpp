@@ -77,16 +77,6 @@ IncludedFiles parsed_files(const IncludeLimits& limits, const quarl_detail::Incl
     };
 }
 
-// The line of the joined text on which the first of `post` stands, after `pre` and `main_text`.
-int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
-                    const std::vector<std::string>& post) {
-    if (post.empty()) {
-        return std::numeric_limits<int>::max();
-    }
-    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
-    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
@@ -124,7 +114,7 @@ public:
     JoinedFileSource(const std::vector<std::string>& pre, std::istream& in, const std::vector<std::string>& post,
                      ParseDriver& driver)
         : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)), _driver(driver),
-          _lines_before_post(pre.size() + 2) {}
+          _lines_before_post(static_cast<std::size_t>(std::count(_before.begin(), _before.end(), '\n')) + 2) {}
 
     std::size_t operator()(std::string& held, std::size_t max) {
         std::size_t given = take(_before, _before_taken, held, max);
@@ -219,7 +209,7 @@ ParsedDocument parse_content_into(const fs::path& fname, const std::string& cont
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
-                                        first_post_line(pre, content, post));
+                                        quarl_detail::first_post_line(pre, content, post));
     if (parsed.has_includes) {
         expand_includes(parsed, fname.parent_path(), fname, diagnostics, parsed_files(limits), limits);
     }
@@ -253,7 +243,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
                             : parse_one({}, join_lines(pre, input, post), diagnostics, true,
-                                        first_post_line(pre, input, post));
+                                        quarl_detail::first_post_line(pre, input, post));
     if (parsed.has_includes) {
         // A working directory that is gone leaves relative includes unresolvable (they then cannot be
         // opened), not the absolute ones.
@@ -302,6 +292,20 @@ std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std
 }  // namespace quarl
 
 namespace quarl_detail {
+
+int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
+                    const std::vector<std::string>& post) {
+    if (post.empty()) {
+        return std::numeric_limits<int>::max();
+    }
+    // Each pre line ends with a line feed of its own, and may hold more; the post lines start on the
+    // line after the main text's last.
+    std::size_t lines = static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    for (const std::string& line : pre) {
+        lines += static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n')) + 1;
+    }
+    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
+}
 
 ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post) {

@@ -28,6 +28,9 @@ bool read_number(std::string_view token, TypedNumber& number) {
     if (stop != nullptr && stop == end) {
         return true;
     }
+    if (stop != nullptr && is_blank(*stop)) {
+        return false;  // a number, then more after a blank: no reading takes the whole token
+    }
     bool decimal = true;
     bool fraction = false;
     for (char c : token) {
@@ -85,18 +88,22 @@ void read_typed(std::string_view text, TypedValue& value) {
     }
     if (text.find(';') != std::string_view::npos) {
         std::size_t begin = 0;
+        // Each row is read into the list's room first, so that it is made once at its size.
+        std::vector<TypedNumber>& row = value.list;
         while (begin < text.size()) {
             std::size_t end = std::min(text.find(';', begin), text.size());
-            std::vector<TypedNumber> row;
+            row.clear();
             if (!read_numbers(text.substr(begin, end - begin), row)) {
+                row.clear();
                 value.rows.clear();
                 return;
             }
             if (!row.empty()) {
-                value.rows.push_back(std::move(row));
+                value.rows.emplace_back(row.begin(), row.end());
             }
             begin = end + 1;
         }
+        row.clear();
         if (!value.rows.empty()) {
             value.kind = TypedValue::Kind::Rows;
         }
