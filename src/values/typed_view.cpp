@@ -28,7 +28,7 @@ bool read_number(std::string_view token, TypedNumber& number) {
     if (stop != nullptr && stop == end) {
         return true;
     }
-    if (stop != nullptr && is_blank(*stop)) {
+    if (stop != nullptr && is_list_blank(*stop)) {
         return false;  // a number, then more after a blank: no reading takes the whole token
     }
     bool decimal = true;
