@@ -24,18 +24,19 @@ struct Outcome {
 
 Outcome outcome_of(const quarl_detail::ParseDriver& driver, bool accepted) {
     Outcome outcome{accepted, {}, {}};
-    if (driver.root) {
-        outcome.tree = quarl_test::dump(*driver.root, true);
+    if (driver.root()) {
+        outcome.tree = quarl_test::dump(*driver.root(), true);
     }
-    for (const quarl::ErrorMessage& message : driver.errors) {
+    for (const quarl::ErrorMessage& message : driver.errors()) {
         outcome.errors.push_back(message.str());
     }
     return outcome;
 }
 
 Outcome parse_with(const std::string& text, bool simple_reader) {
-    quarl_detail::ParseDriver driver("in.i", text);
-    driver.use_simple_reader = simple_reader;
+    quarl_detail::ParseOptions options;
+    options.direct_reader = simple_reader;
+    quarl_detail::ParseDriver driver("in.i", text, options);
     bool accepted = driver.parse();
     return outcome_of(driver, accepted);
 }

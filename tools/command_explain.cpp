@@ -36,29 +36,15 @@ int run_explain(const std::vector<std::string>& words) {
         throw UsageError(args.positional.size() < 2 ? "explain: needs FILE and PATH"
                                                     : "explain: unexpected argument '" + args.positional[2] + "'");
     }
-    std::vector<std::string> pre = args.list("--pre");
-    std::vector<std::string> post = args.list("--post");
-    Document document;
-    try {
-        document = read_document(args.positional[0], pre, post);
-    } catch (const CannotOpen& error) {
-        std::cerr << "quarl: " << visible(error.what()) << '\n';
-        return 2;
-    }
-    try {
-        quarl::LoadedDocument loaded =
-            quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text, pre, post);
-        quarl::Explanation explanation = quarl::explain(loaded, args.positional[1]);
-        if (args.has("--json")) {
-            std::cout << explanation.json();
-        } else {
-            print_explanation(explanation);
-        }
-    } catch (const quarl::Error& error) {
-        print_diagnostics(std::cerr, error.messages(), document, false);
-        return 1;
-    }
-    return 0;
+    return with_loaded_document(args.positional[0], args.list("--pre"), args.list("--post"),
+                                [&](const quarl::LoadedDocument& loaded) {
+                                    quarl::Explanation explanation = quarl::explain(loaded, args.positional[1]);
+                                    if (args.has("--json")) {
+                                        std::cout << explanation.json();
+                                    } else {
+                                        print_explanation(explanation);
+                                    }
+                                });
 }
 
 }  // namespace quarl_tool

@@ -15,23 +15,25 @@ int run_json(const std::vector<std::string>& words) {
         throw UsageError(args.positional.empty() ? "json: missing FILE"
                                                  : "json: unexpected argument '" + args.positional[1] + "'");
     }
-    Document document;
-    if (int status = load_document(document, args.positional[0], args.list("--pre"), args.list("--post"))) {
-        return status;
-    }
-    try {
-        if (args.has("--origins")) {
-            quarl::LoadedDocument loaded = quarl::LoadedDocument::from_content(
-                file_path(document.display_name), document.main_text, args.list("--pre"), args.list("--post"));
-            std::cout << quarl::to_json_with_origins(loaded, args.has("--typed"), args.has("--compact"));
-            return 0;
+    const std::vector<std::string> pre = args.list("--pre");
+    const std::vector<std::string> post = args.list("--post");
+    if (!args.has("--origins")) {
+        Document document;
+        if (int status = load_document(document, args.positional[0], pre, post)) {
+            return status;
         }
-        std::cout << quarl::to_json(*document.root, args.has("--typed"), args.has("--compact"));
-    } catch (const quarl::Error& error) {
-        print_diagnostics(std::cerr, error.messages(), document, false);
-        return 1;
+        try {
+            std::cout << quarl::to_json(*document.root, args.has("--typed"), args.has("--compact"));
+        } catch (const quarl::Error& error) {
+            print_diagnostics(std::cerr, error.messages(), document, false);
+            return 1;
+        }
+        return 0;
     }
-    return 0;
+    // Where each value was written is the document model's to tell: it reads the text once.
+    return with_loaded_document(args.positional[0], pre, post, [&](const quarl::LoadedDocument& loaded) {
+        std::cout << quarl::to_json_with_origins(loaded, args.has("--typed"), args.has("--compact"));
+    });
 }
 
 }  // namespace quarl_tool

@@ -63,18 +63,18 @@ int run_render(const std::vector<std::string>& words) {
                                                  : "render: unexpected argument '" + args.positional[1] + "'");
     }
     std::string indent_text = args.value("--indent-text") ? *args.value("--indent-text") : "  ";
+    if (args.has("--show-origin")) {
+        // Where-written places count each file's own lines and name pre and post lines as such.
+        return with_loaded_document(args.positional[0], args.list("--pre"), args.list("--post"),
+                                    [&](const quarl::LoadedDocument& loaded) {
+                                        std::cout << render_with_origin(loaded, indent_text);
+                                    });
+    }
     Document document;
     if (int status = load_document(document, args.positional[0], args.list("--pre"), args.list("--post"))) {
         return status;
     }
-    if (args.has("--show-origin")) {
-        // Where-written places count each file's own lines and name pre and post lines as such.
-        std::cout << render_with_origin(quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text,
-                                                                            args.list("--pre"), args.list("--post")),
-                                        indent_text);
-    } else {
-        std::cout << document.root->render(0, indent_text);
-    }
+    std::cout << document.root->render(0, indent_text);
     return 0;
 }
 

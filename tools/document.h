@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "quarl/node.h"
+#include "quarl/origin.h"
 
 namespace quarl_tool {
 
@@ -41,6 +43,13 @@ void parse_document(Document& document, const std::vector<std::string>& pre, con
 // ready, otherwise the exit status to end with: 2 when the file cannot be opened, 1 for diagnostics.
 int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
                   const std::vector<std::string>& post);
+
+// Reads `file` as load_document does into the document model, which tells where each node was
+// written, and hands it to `use`. A quarl::Error, of the reading or of `use`, is reported on standard
+// error. Returns 0, else the exit status to end with, as load_document.
+int with_loaded_document(const std::string& file, const std::vector<std::string>& pre,
+                         const std::vector<std::string>& post,
+                         const std::function<void(const quarl::LoadedDocument&)>& use);
 
 // Reads the one FILE that a conversion command (`command`, e.g. "from-json") takes, without parsing
 // it: nothing when the file cannot be opened, with the reason on standard error (exit status 2).

@@ -2,12 +2,11 @@
 //
 // A document is read from a main file, the files it includes, and the extra lines joined before it
 // (pre) and after it (post), as parse_file joins them. The tree's nodes count the lines of the joined
-// text; a LoadedDocument keeps what is needed to tell, for any node, the file and line that wrote it
-// in the file's own numbering, or the number of the pre or post line.
+// text; a LoadedDocument keeps what is needed to tell, for any node or item, the file and line that
+// wrote it in the file's own numbering, or the number of the pre or post line.
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,47 +30,51 @@ struct WrittenAt {
     std::string str() const;
 };
 
+// A document and where each of its nodes was written: the document model (source.h) of a file, read
+// once, or of a SourceDocument as its texts stand, borrowed.
 class LoadedDocument {
 public:
-    // The file `path` parsed with `pre` and `post` (as parse_file). Throws as parse_file.
+    // The file `path` read with `pre` and `post` (as parse_file). Throws as parse_file.
     static LoadedDocument load(const std::filesystem::path& path, const std::vector<std::string>& pre = {},
                                const std::vector<std::string>& post = {});
-    // `content` parsed as the text of the file `path` (as parse_file_content): its includes resolve
+    // `content` read as the text of the file `path` (as parse_file_content): its includes resolve
     // from the directory of `path`, and where-written places name `path`. Throws as parse_file.
     static LoadedDocument from_content(const std::filesystem::path& path, std::string content,
                                        const std::vector<std::string>& pre = {},
                                        const std::vector<std::string>& post = {});
 
-    // The document `source` holds, as its texts stand now (edits not yet written included): its tree
-    // is copied, not parsed again, and its included files are not read again. Throws Error when the
-    // texts do not parse.
+    // The document `source` holds, as its texts stand now (edits not yet written included), with
+    // nothing read or copied: `source` must outlive the LoadedDocument and stay unedited while it is
+    // used. Throws Error when the texts do not parse.
     static LoadedDocument of(const SourceDocument& source);
 
     // The effective tree.
-    const Node& tree() const { return *_root; }
+    const Node& tree() const { return _source->tree(); }
+    // The document model the tree is read from. With pre or post lines, its main file holds them
+    // joined around the file's text.
+    const SourceDocument& source() const { return *_source; }
     // Where `node` of tree() was written.
     WrittenAt written_at(const Node& node) const;
+    // Where `item` of `file`, a file of source(), was written.
+    WrittenAt written_at(const SourceFile& file, const SyntaxItem& item) const;
 
     const std::filesystem::path& path() const { return _path; }
-    const std::string& content() const { return _content; }
     const std::vector<std::string>& pre() const { return _pre; }
     const std::vector<std::string>& post() const { return _post; }
-    // The text of the included file `path` as this document holds it; nullptr when it holds none
-    // (a document loaded from a file reads its included files from disk when asked).
-    const std::string* included_text(const std::filesystem::path& path) const;
     // The number of the joined text's line on which post line 1 stands.
     int first_post_line() const { return _first_post_line; }
 
 private:
     LoadedDocument() = default;
+    WrittenAt place(const std::filesystem::path& file, int line, int column) const;
+
+    std::unique_ptr<SourceDocument> _owned;  // null when the document is borrowed (of)
+    const SourceDocument* _source = nullptr;
     std::filesystem::path _path;
-    std::string _content;
     std::vector<std::string> _pre;
     std::vector<std::string> _post;
     int _first_post_line = 0;
     int _first_main_line = 0;  // the joined text's line on which the main file's line 1 stands
-    std::unique_ptr<Node> _root;
-    std::map<std::filesystem::path, std::string> _included_texts;
 };
 
 }  // namespace quarl

@@ -185,7 +185,7 @@ private:
     // the items alone.
     template <class Build>
     void add(SyntaxEvent::Kind kind, const location& loc, Build build) {
-        if (_driver.build == ParseDriver::Build::tree) {
+        if (_driver.build() == ParseDriver::Build::tree) {
             _items.push_back(build());
         } else {
             _driver.note_unbuilt(kind, loc);
@@ -261,7 +261,7 @@ private:
             _line_start = _p + 1;
         } else {
             advance_to(last);
-            if (_driver.build == ParseDriver::Build::tree) {
+            if (_driver.build() == ParseDriver::Build::tree) {
                 _items.push_back(std::make_unique<quarl::Blank>());
             }
         }
@@ -280,7 +280,7 @@ private:
             _driver.note_item(SyntaxEvent::Kind::section_end, loc.begin, here().begin);
             OpenSection done = std::move(_open.back());
             _open.pop_back();
-            if (_driver.build == ParseDriver::Build::tree) {
+            if (_driver.build() == ParseDriver::Build::tree) {
                 _items.push_back(_driver.build_section(done.path, take_items(done.first), done.loc));
             }
             return true;
@@ -353,9 +353,8 @@ private:
         }
         loc.end = here().begin;
         add(SyntaxEvent::Kind::field, loc, [&] {
-            _driver.verbatim = verbatim;
-            _driver.quote = quote;
-            return _driver.build_field(std::move(name), is_override, std::move(value), loc, value_at);
+            return _driver.build_field(std::move(name), is_override, std::move(value), loc, value_at,
+                                       ValueQuoting{verbatim, quote});
         });
         return true;
     }
@@ -548,7 +547,7 @@ private:
 }  // namespace
 
 bool read_simple_document(ParseDriver& driver) {
-    return SimpleReader(driver, driver.input).read();
+    return SimpleReader(driver, driver.input()).read();
 }
 
 bool read_simple_document(ParseDriver& driver, const TextSource& source, std::size_t piece_size) {

@@ -85,7 +85,7 @@ item: section                   { $$ = $1; }
 section: "[" SECTION_PATH ']' items "[]"    { $$ = driver.build_section($2, $4, @$); }
        ;
 
-field: IDENTIFIER assign_op value           { $$ = driver.build_field($1, $2 == ":=", $3, @$, @3.begin); }
+field: IDENTIFIER assign_op value           { $$ = driver.build_scanned_field($1, $2 == ":=", $3, @$, @3.begin); }
      ;
 
 assign_op: "="                  { $$ = "="; }

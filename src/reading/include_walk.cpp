@@ -124,12 +124,12 @@ class SplicedSettler {
 public:
     // Takes what settling needs of a text spliced in: its ":=" fields and the duplicates it reported.
     void add_text(const FileTree& parsed) {
-        _settler.override_fields.insert(parsed.override_fields.begin(), parsed.override_fields.end());
-        _settler.reported_duplicates.insert(parsed.reported_duplicates.begin(), parsed.reported_duplicates.end());
+        _settler.add_settled_marks(parsed.override_fields, parsed.reported_duplicates);
     }
     void settle(Node& holder) { _settler.settle_spliced(holder); }
     // The duplicate fields found across files.
-    std::vector<ErrorMessage>& errors() { return _settler.errors; }
+    const std::vector<ErrorMessage>& errors() const { return _settler.errors(); }
+    std::vector<ErrorMessage> take_errors() { return _settler.take_errors(); }
 
 private:
     ParseDriver _settler{fs::path(), std::string()};
@@ -259,7 +259,8 @@ void expand_includes(FileTree& main, const fs::path& base, const fs::path& name,
         diagnostics.found.insert(diagnostics.found.end(), settler.errors().begin(), settler.errors().end());
         diagnostics.fail(error);
     }
-    diagnostics.take(settler.errors(), true);
+    std::vector<ErrorMessage> across_files = settler.take_errors();
+    diagnostics.take(across_files, true);
 }
 
 }  // namespace quarl_detail

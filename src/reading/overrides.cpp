@@ -96,7 +96,7 @@ private:
 void ParseDriver::apply_overrides(NodeList& nodes) { settle(nodes, false); }
 
 void ParseDriver::settle(NodeList& nodes, bool nested_lists_settled) {
-    if (build == Build::items_only) {
+    if (_options.build == Build::items_only) {
         return;  // duplicate fields are the effective tree's to report
     }
     std::vector<Section*> pending = settle_siblings(nodes, nested_lists_settled);
@@ -118,7 +118,7 @@ void ParseDriver::settle_spliced(Node& holder) {
 }
 
 void ParseDriver::record_duplicate(const Field& field, const Field& first) {
-    if (!reported_duplicates.insert(&field).second) {
+    if (!_reported_duplicates.insert(&field).second) {
         return;
     }
     add_error(quarl::ErrorMessage{field.filename(), field.line(), field.column(),
@@ -131,8 +131,8 @@ void ParseDriver::record_duplicate(const Field& field, const Field& first) {
 }
 
 void ParseDriver::forget_field(const Node* field) {
-    override_fields.erase(field);
-    reported_duplicates.erase(field);
+    _override_fields.erase(field);
+    _reported_duplicates.erase(field);
 }
 
 // Where the sections and the fields of `nodes` stand, in order (one pass, one kind read per node).
@@ -154,7 +154,7 @@ void ParseDriver::locate_kinds(const NodeList& nodes) {
 std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_lists_settled) {
     // A list holding an include line waits for the included content: settled before, it would merge
     // sections across the include line, where the content's own sections belong in between.
-    if (include_count > 0 && std::any_of(nodes.begin(), nodes.end(), [](const std::unique_ptr<Node>& node) {
+    if (_include_count > 0 && std::any_of(nodes.begin(), nodes.end(), [](const std::unique_ptr<Node>& node) {
             return node->type() == NodeType::Blank && dynamic_cast<const IncludeNode*>(node.get()) != nullptr;
         })) {
         return {};
@@ -212,7 +212,7 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
             if (inserted) {
                 continue;
             }
-            if (override_fields.count(&field) != 0) {
+            if (_override_fields.count(&field) != 0) {
                 // An override of a field that was itself created by an override still creates.
                 NodeAccess::set_created_by_override(field, NodeAccess::created_by_override(static_cast<const Field&>(*nodes[*kept])));
                 if (drop.empty()) {

@@ -36,18 +36,20 @@ enum class TopList { settled, joins_includer };
 // `simple_reader` the direct reader is not tried (it has already given up on this text).
 IncludedFile parse_tree(const fs::path& filename, const std::string& text, bool simple_reader = true,
                         int first_post_line = std::numeric_limits<int>::max(), TopList top_list = TopList::settled) {
-    ParseDriver driver(filename, text);
-    driver.use_simple_reader = simple_reader;
-    driver.settles_top_list = top_list == TopList::settled;
-    driver.first_post_line = first_post_line;
-    if (!driver.parse() && driver.errors.empty()) {
-        driver.errors.push_back(ErrorMessage{{}, 0, 0, "parse failed (unknown error)"});
-    }
+    quarl_detail::ParseOptions options;
+    options.direct_reader = simple_reader;
+    options.settles_top_list = top_list == TopList::settled;
+    options.first_post_line = first_post_line;
+    ParseDriver driver(filename, text, options);
+    const bool accepted = driver.parse();
     IncludedFile parsed;
-    parsed.usable = driver.root != nullptr && !driver.syntax_error;
-    parsed.errors = std::move(driver.errors);
-    parsed.tree = {std::move(driver.root), driver.include_count > 0, std::move(driver.override_fields),
-                   std::move(driver.reported_duplicates)};
+    parsed.usable = driver.root() != nullptr && !driver.syntax_error();
+    parsed.errors = driver.take_errors();
+    if (!accepted && parsed.errors.empty()) {
+        parsed.errors.push_back(ErrorMessage{{}, 0, 0, "parse failed (unknown error)"});
+    }
+    parsed.tree = {driver.take_root(), driver.include_count() > 0, driver.take_override_fields(),
+                   driver.take_reported_duplicates()};
     return parsed;
 }
 
@@ -73,16 +75,6 @@ IncludedFiles parsed_files(const IncludeLimits& limits, const quarl_detail::Incl
         }
         return file;
     };
-}
-
-// The line of the joined text on which the first of `post` stands, after `pre` and `main_text`.
-int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
-                    const std::vector<std::string>& post) {
-    if (post.empty()) {
-        return std::numeric_limits<int>::max();
-    }
-    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
-    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -118,11 +110,11 @@ constexpr std::size_t kPieceSize = std::size_t(1) << 20;
 // The text of `pre`, the file `in` and `post` joined as join_lines joins them, handed out in pieces.
 class JoinedFileSource {
 public:
-    // Once the file's text is all handed out, `first_post_line` is set to the line the post lines start on.
+    // Once the file's text is all handed out, `driver` learns the line the post lines start on.
     JoinedFileSource(const std::vector<std::string>& pre, std::istream& in, const std::vector<std::string>& post,
-                     int& first_post_line)
-        : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)),
-          _first_post_line(first_post_line), _lines_before_post(pre.size() + 2) {}
+                     ParseDriver& driver)
+        : _before(join_lines(pre, {}, {})), _in(in), _after(join_lines({}, {}, post)), _driver(driver),
+          _lines_before_post(static_cast<std::size_t>(std::count(_before.begin(), _before.end(), '\n')) + 2) {}
 
     std::size_t operator()(std::string& held, std::size_t max) {
         std::size_t given = take(_before, _before_taken, held, max);
@@ -136,7 +128,8 @@ public:
             _lines_before_post += static_cast<std::size_t>(std::count(held.end() - static_cast<std::ptrdiff_t>(read), held.end(), '\n'));
             _file_done = read == 0;
             if (_file_done && !_after.empty()) {
-                _first_post_line = static_cast<int>(std::min<std::size_t>(_lines_before_post, std::numeric_limits<int>::max()));
+                _driver.set_first_post_line(
+                    static_cast<int>(std::min<std::size_t>(_lines_before_post, std::numeric_limits<int>::max())));
             }
         }
         if (given < max && _file_done) {
@@ -160,7 +153,7 @@ private:
     bool _file_done = false;
     std::string _after;
     std::size_t _after_taken = 0;
-    int& _first_post_line;
+    ParseDriver& _driver;
     std::size_t _lines_before_post;
 };
 
@@ -189,7 +182,7 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
         in.seekg(0);
     }
     ParseDriver driver(fname, std::string());
-    JoinedFileSource joined(pre, in, post, driver.first_post_line);
+    JoinedFileSource joined(pre, in, post, driver);
     quarl_detail::TextSource source = std::ref(joined);
     tried = true;
     bool read = driver.parse_in_pieces(source, kPieceSize);
@@ -199,8 +192,9 @@ std::unique_ptr<Node> parse_file_in_pieces(const fs::path& fname, const std::vec
     if (!read) {
         return nullptr;
     }
-    diagnostics.take(driver.errors, !driver.syntax_error);
-    return std::move(driver.root);
+    std::vector<ErrorMessage> found = driver.take_errors();
+    diagnostics.take(found, !driver.syntax_error());
+    return driver.take_root();
 }
 
 // The document of the file `fname` whose text `content` has been read, with `pre` and `post` joined
@@ -215,7 +209,7 @@ ParsedDocument parse_content_into(const fs::path& fname, const std::string& cont
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
-                                        first_post_line(pre, content, post));
+                                        quarl_detail::first_post_line(pre, content, post));
     if (parsed.has_includes) {
         expand_includes(parsed, fname.parent_path(), fname, diagnostics, parsed_files(limits), limits);
     }
@@ -249,7 +243,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
                             : parse_one({}, join_lines(pre, input, post), diagnostics, true,
-                                        first_post_line(pre, input, post));
+                                        quarl_detail::first_post_line(pre, input, post));
     if (parsed.has_includes) {
         // A working directory that is gone leaves relative includes unresolvable (they then cannot be
         // opened), not the absolute ones.
@@ -298,6 +292,20 @@ std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std
 }  // namespace quarl
 
 namespace quarl_detail {
+
+int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
+                    const std::vector<std::string>& post) {
+    if (post.empty()) {
+        return std::numeric_limits<int>::max();
+    }
+    // Each pre line ends with a line feed of its own, and may hold more; the post lines start on the
+    // line after the main text's last.
+    std::size_t lines = static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    for (const std::string& line : pre) {
+        lines += static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n')) + 1;
+    }
+    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
+}
 
 ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post) {

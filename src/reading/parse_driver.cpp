@@ -44,25 +44,21 @@ void check_input_size(std::size_t size) {
     }
 }
 
-ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input)
-    : filename(filename),
-      input(input),
-      _shared_filename(filename) {}
+ParseDriver::ParseDriver(const std::filesystem::path& filename, const std::string& input, const ParseOptions& options)
+    : _filename(filename), _input(input), _options(options), _shared_filename(filename) {}
 
-ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input)
-    : filename(filename),
-      owned_input(std::move(input)),
-      input(owned_input),
+ParseDriver::ParseDriver(const std::filesystem::path& filename, std::string&& input, const ParseOptions& options)
+    : _filename(filename), _owned_input(std::move(input)), _input(_owned_input), _options(options),
       _shared_filename(filename) {}
 
 ParseDriver::~ParseDriver() { end_scan(); }
 
 bool ParseDriver::parse() {
-    check_input_size(input.size());
+    check_input_size(_input.size());
     NodeArena::Scope arena_scope(_arena);
-    if (use_simple_reader) {
+    if (_options.direct_reader) {
         if (read_simple_document(*this)) {
-            return !had_error;
+            return !_had_error;
         }
         reset_build_state();
     }
@@ -70,7 +66,7 @@ bool ParseDriver::parse() {
     Parser parser(*this);
     int status = parser.parse();
     end_scan();
-    return status == 0 && !had_error;
+    return status == 0 && !_had_error;
 }
 
 bool ParseDriver::parse_in_pieces(const TextSource& source, std::size_t piece_size) {
@@ -79,37 +75,37 @@ bool ParseDriver::parse_in_pieces(const TextSource& source, std::size_t piece_si
 }
 
 void ParseDriver::begin_scan() {
-    check_input_size(input.size());
-    if (QELlex_init_extra(this, &scanner) != 0) {
-        scanner = nullptr;
+    check_input_size(_input.size());
+    _scan = ScannerState();
+    if (QELlex_init_extra(this, &_scanner) != 0) {
+        _scanner = nullptr;
         throw std::bad_alloc();
     }
-    QEL_scan_bytes(input.data(), static_cast<int>(input.size()), scanner);
+    QEL_scan_bytes(_input.data(), static_cast<int>(_input.size()), _scanner);
 }
 
 // Destroying the scanner frees its buffer as well.
 void ParseDriver::end_scan() {
-    if (scanner != nullptr) {
-        QELlex_destroy(scanner);
-        scanner = nullptr;
+    if (_scanner != nullptr) {
+        QELlex_destroy(_scanner);
+        _scanner = nullptr;
     }
 }
 
 // ---- Scanner side -------------------------------------------------------------------------------
 
 int ParseDriver::lex(Parser::value_type* value, location* loc) {
-    tok_text.clear();
-    tok_has_value = false;
-    int code = QELlex(scanner);
-    loc->begin = {tok_line, tok_column};
-    loc->end = {cur_line, cur_column};
+    _scan.begin_token();
+    int code = QELlex(_scanner);
+    loc->begin = _scan.token_begin();
+    loc->end = _scan.current();
     // The sections still open, for a note at an end of file that comes too early. A header counts
     // once its ']' has come. Headers and section ends are also items of their own in the source view:
     // the parser reduces them only together with the section's content.
     if (code == Parser::token::SECTION_BEGIN) {
         _header = {std::string(), loc->begin};
     } else if (code == Parser::token::SECTION_PATH) {
-        _header.name = tok_text;
+        _header.name = _scan.token_text();
     } else if (code == ']') {
         _open_sections.push_back(_header);
         note_item(SyntaxEvent::Kind::section_header, _header.at, loc->end);
@@ -119,50 +115,30 @@ int ParseDriver::lex(Parser::value_type* value, location* loc) {
         }
         note_item(SyntaxEvent::Kind::section_end, loc->begin, loc->end);
     }
-    if (tok_has_value) {
-        value->emplace<std::string>(std::move(tok_text));
-        tok_text.clear();
+    if (_scan.token_has_value()) {
+        value->emplace<std::string>(_scan.take_token_text());
     }
     return code;
 }
 
-void ParseDriver::on_token_action(const char* text, int len) {
-    int start = 0;
-    if (tok_continues) {
-        start = tok_counted;
-    } else {
-        tok_line = cur_line;
-        tok_column = cur_column;
-    }
-    tok_continues = false;
-    for (const char* p = text + start, *end = text + len; p < end; ++p) {
-        if (*p == '\n') {
-            ++cur_line;
-            cur_column = 1;
-        } else {
-            ++cur_column;
-        }
-    }
-    tok_counted = len;
-}
-
-void ParseDriver::lex_error(const char* text, int) {
+void ParseDriver::lex_error(const char* text) {
     // A text of nothing but stray bytes makes one diagnostic per byte: past the listed ones, no
     // message is built.
     if (count_if_unlisted()) {
-        syntax_error = true;
+        _syntax_error = true;
         return;
     }
-    lex_error("unexpected character '" + std::string(text) + "'", 0);
+    lex_error("unexpected character '" + std::string(text) + "'");
 }
 
-void ParseDriver::lex_error(const std::string& message, int) {
-    add_error(quarl::ErrorMessage{filename, tok_line, tok_column, message, kSyntaxRule});
-    syntax_error = true;
-    if (message.rfind("unexpected character", 0) == 0 && tok_line != _quoting_noted_line &&
-        follows_unquoted_value_with_blank(tok_line, tok_column)) {
-        _quoting_noted_line = tok_line;
-        errors.push_back(quarl::ErrorMessage{filename, tok_line, tok_column,
+void ParseDriver::lex_error(const std::string& message) {
+    const position at = _scan.token_begin();
+    add_error(quarl::ErrorMessage{_filename, at.line, at.column, message, kSyntaxRule});
+    _syntax_error = true;
+    if (message.rfind("unexpected character", 0) == 0 && at.line != _quoting_noted_line &&
+        follows_unquoted_value_with_blank(at.line, at.column)) {
+        _quoting_noted_line = at.line;
+        _errors.push_back(quarl::ErrorMessage{_filename, at.line, at.column,
                                              "note: a value that holds blanks must be quoted: name = '...'",
                                              kSyntaxRule});
     }
@@ -171,8 +147,8 @@ void ParseDriver::lex_error(const std::string& message, int) {
 bool ParseDriver::follows_unquoted_value_with_blank(int line, int column) {
     if (_line_starts.empty()) {
         _line_starts.push_back(0);
-        for (std::size_t i = 0; i < input.size(); ++i) {
-            if (input[i] == '\n') {
+        for (std::size_t i = 0; i < _input.size(); ++i) {
+            if (_input[i] == '\n') {
                 _line_starts.push_back(i + 1);
             }
         }
@@ -181,8 +157,8 @@ bool ParseDriver::follows_unquoted_value_with_blank(int line, int column) {
         return false;
     }
     std::size_t start = _line_starts[static_cast<std::size_t>(line) - 1];
-    std::string_view before = input.substr(start, std::min<std::size_t>(static_cast<std::size_t>(column) - 1,
-                                                                        input.size() - start));
+    std::string_view before = _input.substr(start, std::min<std::size_t>(static_cast<std::size_t>(column) - 1,
+                                                                        _input.size() - start));
     auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t i = 0;
     while (i < before.size() && is_blank(before[i])) {
@@ -206,126 +182,77 @@ bool ParseDriver::follows_unquoted_value_with_blank(int line, int column) {
     return blank < before.size();
 }
 
-int ParseDriver::text_token(int code, const char* text, std::size_t len) {
-    tok_text.assign(text, len);
-    tok_has_value = true;
-    return code;
-}
-
-int ParseDriver::include_path_token(const char* text, std::size_t len) {
-    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) {
-        --len;
-    }
-    return text_token(Parser::token::INCLUDE_PATH, text, len);
-}
-
-void ParseDriver::start_unquoted(const char* text, std::size_t len) {
-    unquoted_buf.assign(text, len);
-    saved_line = tok_line;
-    saved_column = tok_column;
-}
-
-int ParseDriver::finish_unquoted(bool at_end_of_input) {
-    // The terminator was counted into the position but goes back to the input.
-    if (!at_end_of_input) {
-        cur_line = tok_line;
-        cur_column = tok_column;
-    }
-    tok_text = std::move(unquoted_buf);
-    unquoted_buf.clear();
-    tok_line = saved_line;
-    tok_column = saved_column;
-    tok_has_value = true;
-    return Parser::token::UNQUOTED_STRING;
-}
-
-void ParseDriver::start_verbatim() {
-    verbatim_buf.clear();
-    verbatim_start = {tok_line, tok_column};
-}
-
-int ParseDriver::finish_verbatim(char quote_char) {
-    tok_text = std::move(verbatim_buf);
-    verbatim_buf.clear();
-    tok_has_value = true;
-    verbatim = true;
-    quote = quote_char;
-    return Parser::token::UNQUOTED_STRING;
-}
-
-bool ParseDriver::close_brace() {
-    if (brace_depth > 0) {
-        --brace_depth;
-    }
-    return brace_depth == 0;
-}
-
 // ---- Parser side --------------------------------------------------------------------------------
 
 void ParseDriver::record(const location& loc, std::string message) {
-    add_error(quarl::ErrorMessage{filename, loc.begin.line, loc.begin.column, std::move(message), kSyntaxRule});
-    syntax_error = true;
+    add_error(quarl::ErrorMessage{_filename, loc.begin.line, loc.begin.column, std::move(message), kSyntaxRule});
+    _syntax_error = true;
 }
 
 void ParseDriver::add_error(quarl::ErrorMessage message) {
     if (!count_if_unlisted()) {
-        errors.push_back(std::move(message));
+        _errors.push_back(std::move(message));
     }
 }
 
 bool ParseDriver::count_if_unlisted() {
-    had_error = true;
-    if (errors.size() < quarl::kMaxDiagnostics) {
+    _had_error = true;
+    if (_errors.size() < quarl::kMaxDiagnostics) {
         return false;
     }
     // Past the limit only a count is kept, in one last entry.
     ++_unlisted_errors;
     std::string summary = std::to_string(_unlisted_errors) + " more diagnostic" + (_unlisted_errors == 1 ? "" : "s") +
                           " not listed";
-    if (errors.size() == quarl::kMaxDiagnostics) {
-        errors.push_back(quarl::ErrorMessage{filename, 0, 0, std::move(summary), "too-many-diagnostics"});
+    if (_errors.size() == quarl::kMaxDiagnostics) {
+        _errors.push_back(quarl::ErrorMessage{_filename, 0, 0, std::move(summary), "too-many-diagnostics"});
     } else {
-        errors.back().message = std::move(summary);
+        _errors.back().message = std::move(summary);
     }
     return true;
 }
 
 void ParseDriver::reset_build_state() {
-    if (syntax_events != nullptr) {
-        syntax_events->clear();
+    if (_options.syntax_events != nullptr) {
+        _options.syntax_events->clear();
     }
-    if (node_events != nullptr) {
-        node_events->clear();
+    if (_options.node_events != nullptr) {
+        _options.node_events->clear();
     }
     _open_header_events.clear();
-    syntax_error_at = {0, 0};
-    errors.clear();
+    _syntax_error_at = {0, 0};
+    _errors.clear();
     _unlisted_errors = 0;
-    had_error = false;
-    syntax_error = false;
+    _had_error = false;
+    _syntax_error = false;
     _open_sections.clear();
-    override_fields.clear();
-    reported_duplicates.clear();
-    root.reset();
-    verbatim = false;
-    quote = '\'';
+    _override_fields.clear();
+    _reported_duplicates.clear();
+    _root.reset();
+    _scan.take_quoting();
+}
+
+void ParseDriver::add_settled_marks(const std::unordered_set<const Node*>& override_fields,
+                                    const std::unordered_set<const Node*>& reported_duplicates) {
+    _override_fields.insert(override_fields.begin(), override_fields.end());
+    _reported_duplicates.insert(reported_duplicates.begin(), reported_duplicates.end());
 }
 
 void ParseDriver::report_error(const location& loc, const std::string& message) {
-    if (syntax_error_at.line == 0) {
-        syntax_error_at = loc.begin;
+    if (_syntax_error_at.line == 0) {
+        _syntax_error_at = loc.begin;
     }
     record(loc, message);
     if (message.rfind("syntax error, unexpected end of file", 0) == 0 && !_open_sections.empty()) {
         const OpenSection& open = _open_sections.back();
-        errors.push_back(quarl::ErrorMessage{filename, open.at.line, open.at.column,
+        _errors.push_back(quarl::ErrorMessage{_filename, open.at.line, open.at.column,
                                              "note: section '" + open.name + "' opened here", kSyntaxRule});
     }
 }
 
 std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const location& loc) {
     auto comment =
-        std::make_unique<quarl::Comment>(build == Build::tree ? std::move(text) : std::string(), false);
+        std::make_unique<quarl::Comment>(_options.build == Build::tree ? std::move(text) : std::string(), false);
     stamp(*comment, loc);
     note_item(SyntaxEvent::Kind::comment, loc.begin, loc.end);
     tie_to_item(*comment, SyntaxEvent::Kind::comment);
@@ -333,17 +260,17 @@ std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const locatio
 }
 
 void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
-    if (node_events == nullptr || syntax_events == nullptr || syntax_events->empty()) {
+    if (_options.node_events == nullptr || _options.syntax_events == nullptr || _options.syntax_events->empty()) {
         return;
     }
-    std::uint32_t event = static_cast<std::uint32_t>(syntax_events->size() - 1);
+    std::uint32_t event = static_cast<std::uint32_t>(_options.syntax_events->size() - 1);
     if (kind == SyntaxEvent::Kind::section_header) {
         if (_open_header_events.empty()) {
             return;
         }
         event = _open_header_events.back();
     }
-    node_events->push_back({&node, event});
+    _options.node_events->push_back({&node, event});
 }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
@@ -352,12 +279,12 @@ void ParseDriver::stamp(Node& node, const location& loc) const {
 }
 
 void ParseDriver::set_root(NodeList items) {
-    if (settles_top_list) {
+    if (_options.settles_top_list) {
         settle(items, true);
     }
     auto document = std::make_unique<quarl::Root>();
     NodeAccess::adopt_children(*document, std::move(items));
-    root = std::move(document);
+    _root = std::move(document);
 }
 
 std::unique_ptr<Node> ParseDriver::wrap_in_sections(const std::vector<std::string>& pieces,
@@ -399,12 +326,17 @@ std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeLi
     return built;
 }
 
-std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_override, std::string value,
-                                               const location& loc, const position& value_at) {
-    bool was_verbatim = verbatim;
-    char quote_char = quote;
-    verbatim = false;
-    quote = '\'';
+std::unique_ptr<Node> ParseDriver::build_scanned_field(std::string path, bool is_override, std::string value,
+                                                       const location& loc, const position& value_at) {
+    const ValueQuoting quoting = _scan.take_quoting();
+    // The parser's value token of a verbatim value ends at its closing quotes; the field's value
+    // begins at its opening ones, which the scanner keeps.
+    return build_field(std::move(path), is_override, std::move(value), loc,
+                       quoting.verbatim ? _scan.verbatim_start() : value_at, quoting);
+}
+
+std::unique_ptr<Node> ParseDriver::build_field(std::string&& path, bool is_override, std::string&& value,
+                                               const location& loc, const position& value_at, ValueQuoting quoting) {
     // A plain name (the usual case) becomes the field's name without splitting.
     std::vector<std::string> pieces;
     bool nested = path.find('/') != std::string::npos;
@@ -412,21 +344,18 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string path, bool is_overrid
         pieces = split_path(path);
     }
     auto field = std::make_unique<Field>(nested ? std::move(pieces.back()) : std::move(path),
-                                         build == Build::tree ? std::move(value) : std::string(), was_verbatim,
-                                         quote_char);
+                                         _options.build == Build::tree ? std::move(value) : std::string(),
+                                         quoting.verbatim, quoting.quote);
     stamp(*field, loc);
-    // The parser's value token of a verbatim value ends at its closing quotes; the reader's starts at
-    // its opening ones, which the scanner keeps.
-    position value_start = was_verbatim && scanner != nullptr ? verbatim_start : value_at;
-    if (value_start.line == loc.begin.line) {
-        NodeAccess::set_value_column(*field, value_start.column + (was_verbatim ? 3 : 0));
+    if (value_at.line == loc.begin.line) {
+        NodeAccess::set_value_column(*field, value_at.column + (quoting.verbatim ? 3 : 0));
     }
     note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
     tie_to_item(*field, SyntaxEvent::Kind::field);
     if (is_override) {
-        override_fields.insert(field.get());
+        _override_fields.insert(field.get());
     }
-    if (is_override || loc.begin.line >= first_post_line) {
+    if (is_override || loc.begin.line >= _options.first_post_line) {
         NodeAccess::set_created_by_override(*field, true);
     }
     if (!nested || pieces.size() == 1) {
@@ -440,7 +369,7 @@ std::unique_ptr<Node> ParseDriver::build_include(std::string path, const locatio
     stamp(*placeholder, loc);
     note_item(SyntaxEvent::Kind::include, loc.begin, loc.end);
     tie_to_item(*placeholder, SyntaxEvent::Kind::include);
-    ++include_count;
+    ++_include_count;
     return placeholder;
 }
 
@@ -450,14 +379,14 @@ NodeList ParseDriver::begin_array_row(std::string element) {
     NodeList row;
     NodeArena::Outside carrier_memory;
     row.push_back(std::make_unique<Field>(std::string(), std::move(element), false, '\''));
-    array_ws.clear();
+    _scan.clear_array_spacing();
     return row;
 }
 
 void ParseDriver::append_array_element(NodeList& row, std::string element) {
     NodeArena::Outside carrier_memory;
-    row.push_back(std::make_unique<Field>(std::move(array_ws), std::move(element), false, '\''));
-    array_ws.clear();
+    row.push_back(std::make_unique<Field>(_scan.take_array_spacing(), std::move(element), false, '\''));
+    _scan.clear_array_spacing();
 }
 
 void ParseDriver::append_array_row(NodeList& rows, NodeList row) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "location.h"
+#include "parse_options.h"
+#include "scanner_state.h"
 #include "node_arena.h"
 #include "grammar.h"
 #include "quarl/error.h"
@@ -59,10 +60,12 @@ struct NameSlot {
 
 class ParseDriver {
 public:
+    using Build = ParseOptions::Build;
+
     // Parses `input` in place: the text must outlive the driver.
-    ParseDriver(const std::filesystem::path& filename, const std::string& input);
+    ParseDriver(const std::filesystem::path& filename, const std::string& input, const ParseOptions& options = {});
     // Parses a text of its own.
-    ParseDriver(const std::filesystem::path& filename, std::string&& input);
+    ParseDriver(const std::filesystem::path& filename, std::string&& input, const ParseOptions& options = {});
     ParseDriver(const ParseDriver&) = delete;
     ParseDriver& operator=(const ParseDriver&) = delete;
     ~ParseDriver();
@@ -70,65 +73,73 @@ public:
     // Runs the parse; true when the parser accepted the whole text and no diagnostic was recorded.
     // Throws Error for a text longer than kMaxInputSize, std::bad_alloc when memory runs out.
     bool parse();
-    // False makes parse() take the scanner and parser for every text (tests compare the two ways).
-    bool use_simple_reader = true;
-    // What parse() builds: the tree, or only what the source-preserving items of the text need (the
-    // item records in syntax_events, include_count and the syntax diagnostics). For the items alone the
-    // direct reader builds no nodes, and the long way builds them without values or comment texts and
-    // settles no list, so that neither reports duplicate fields (a matter of the effective tree).
-    enum class Build { tree, items_only };
-    Build build = Build::tree;
-    // False for an included file: its top list is settled as part of the list it joins, as if its
-    // text stood in place of the include line (settled alone, its sections would merge among
-    // themselves before they meet the includer's).
-    bool settles_top_list = true;
     // Builds the tree of the text that `source` hands out with the direct reader alone (see
     // read_simple_document); false, leaving state that reset_build_state() clears, where the text
     // must be parsed whole instead. The driver's own input is not used.
     bool parse_in_pieces(const TextSource& source, std::size_t piece_size);
+    // Sets where the post lines begin, for a text handed out in pieces that learns it on the way.
+    void set_first_post_line(int line) { _options.first_post_line = line; }
 
-    // Creates the scanner over `input` (parse does this; tests that drive lex directly call it).
+    // What the parse asked for, and the text it reads.
+    const ParseOptions& options() const { return _options; }
+    Build build() const { return _options.build; }
+    std::string_view input() const { return _input; }
+
+    // The outcome: the root (null before set_root), the diagnostics in the order found, whether any
+    // was recorded, and whether one other than a duplicate field was (the tree cannot be trusted).
+    const quarl::Root* root() const { return _root.get(); }
+    std::unique_ptr<quarl::Root> take_root() { return std::move(_root); }
+    const std::vector<quarl::ErrorMessage>& errors() const { return _errors; }
+    std::vector<quarl::ErrorMessage> take_errors() { return std::move(_errors); }
+    bool had_error() const { return _had_error; }
+    bool syntax_error() const { return _syntax_error; }
+    // Where the parser stopped at a syntax error (line 0 when it did not): items ending after it were
+    // not read as items.
+    position syntax_error_at() const { return _syntax_error_at; }
+    // How many include placeholders this parse built (none: the tree needs no include pass).
+    std::size_t include_count() const { return _include_count; }
+    // Fields written with ":=" that are still alive, and the later fields of duplicate pairs already
+    // reported, so that settling a list again (here, or where included content is spliced into it)
+    // does not repeat them.
+    const std::unordered_set<const quarl::Node*>& override_fields() const { return _override_fields; }
+    std::unordered_set<const quarl::Node*> take_override_fields() { return std::move(_override_fields); }
+    std::unordered_set<const quarl::Node*> take_reported_duplicates() { return std::move(_reported_duplicates); }
+    // Adds the ":=" fields and reported duplicates of a text whose lists are settled with this one's.
+    void add_settled_marks(const std::unordered_set<const quarl::Node*>& override_fields,
+                           const std::unordered_set<const quarl::Node*>& reported_duplicates);
+
+    // Creates the scanner over the input (parse does this; tests that drive lex directly call it).
     void begin_scan();
     // Releases the scanner.
     void end_scan();
+    // What the scanner keeps between its rules.
+    ScannerState& scan() { return _scan; }
+    const ScannerState& scan() const { return _scan; }
 
     // The parser's token source: the next token's code, with its text in `value` and its span in `loc`.
     int lex(Parser::value_type* value, location* loc);
-    // Advances the positions over a lexeme the scanner has just matched.
-    void on_token_action(const char* text, int len);
     // Records "unexpected character '<text>'" at the current token.
-    void lex_error(const char* text, int line);
+    void lex_error(const char* text);
     // Records `message` at the current token.
-    void lex_error(const std::string& message, int line);
-
-    // Scanner helpers: each sets the token text and returns the code to hand to the parser.
-    int text_token(int code, const char* text, std::size_t len);
-    int include_path_token(const char* text, std::size_t len);
-    int finish_unquoted(bool at_end_of_input);
-    int finish_verbatim(char quote_char);
-    // Begins a triple-quoted value at the current token (its opening quotes).
-    void start_verbatim();
-    void start_unquoted(const char* text, std::size_t len);
-    // Counts one closing brace; true when it closes the outermost "${".
-    bool close_brace();
+    void lex_error(const std::string& message);
 
     // Records a syntax error at the beginning of `loc`.
     void report_error(const location& loc, const std::string& message);
     // Records an item for the source-preserving view, when one is being built; a header's record
     // waits for the section that build_section makes.
     void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
-        if (syntax_events != nullptr) {
-            if (kind == SyntaxEvent::Kind::section_header && node_events != nullptr) {
-                _open_header_events.push_back(static_cast<std::uint32_t>(syntax_events->size()));
+        if (_options.syntax_events != nullptr) {
+            if (kind == SyntaxEvent::Kind::section_header && _options.node_events != nullptr) {
+                _open_header_events.push_back(static_cast<std::uint32_t>(_options.syntax_events->size()));
             }
-            syntax_events->push_back({kind, begin, end});
+            _options.syntax_events->push_back({kind, begin, end});
         }
     }
     // Records an item that a build for the items alone makes no node of (the record that building it
     // would make, and the count of an include).
     void note_unbuilt(SyntaxEvent::Kind kind, const location& loc) {
         note_item(kind, loc.begin, loc.end);
-        include_count += kind == SyntaxEvent::Kind::include;
+        _include_count += kind == SyntaxEvent::Kind::include;
     }
     // Builds a comment node for the text `text` (with its '#') at `loc`.
     std::unique_ptr<quarl::Node> build_comment(std::string text, const location& loc);
@@ -136,10 +147,13 @@ public:
     void set_root(NodeList items);
     // Builds a section "[path]" holding `children`, wrapped in implicit sections for a nested path.
     std::unique_ptr<quarl::Node> build_section(const std::string& path, NodeList children, const location& loc);
-    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path; the value
-    // was written at `value_at` (a verbatim value at its opening triple quote).
-    std::unique_ptr<quarl::Node> build_field(std::string path, bool is_override, std::string value,
-                                             const location& loc, const position& value_at);
+    // Builds a field "path = value" (":=" when `is_override`), wrapped like a section path; the value,
+    // quoted as `quoting` says, was written at `value_at` (a verbatim value at its opening triple quote).
+    std::unique_ptr<quarl::Node> build_field(std::string&& path, bool is_override, std::string&& value,
+                                             const location& loc, const position& value_at, ValueQuoting quoting);
+    // As above for the field the scanner has just handed over, whose value token begins at `value_at`.
+    std::unique_ptr<quarl::Node> build_scanned_field(std::string path, bool is_override, std::string value,
+                                                     const location& loc, const position& value_at);
     // Builds the placeholder of one "!include path" line.
     std::unique_ptr<quarl::Node> build_include(std::string path, const location& loc);
     // The value text of a quoted array from its element carriers and row breaks (null entries).
@@ -161,70 +175,17 @@ public:
     void apply_overrides(NodeList& nodes);
     // Settles the children of `holder` again after included content was spliced among them, as if
     // the included text stood in place of its "!include" line. The lists spliced in are settled
-    // already; only those that a merge changes are settled again. `override_fields` must hold the
-    // override fields of every text spliced in.
+    // already; only those that a merge changes are settled again. The ":=" fields of every text
+    // spliced in must have been added (add_settled_marks).
     void settle_spliced(quarl::Node& holder);
-
-    // Source and text (the driver's own text, or the caller's).
-    std::filesystem::path filename;
-    std::string owned_input;
-    std::string_view input;
-    void* scanner = nullptr;
-
-    // Scanner positions and buffers (see the scanner for their use).
-    int cur_line = 1;
-    int cur_column = 1;
-    int tok_line = 1;
-    int tok_column = 1;
-    bool tok_continues = false;
-    int tok_counted = 0;
-    std::string tok_text;
-    bool tok_has_value = false;
-    bool verbatim = false;
-    char quote = '\'';
-    int brace_depth = 0;
-    std::string unquoted_buf;
-    int saved_line = 1;
-    int saved_column = 1;
-    std::string array_ws;
-    std::string verbatim_buf;
-    position verbatim_start;  // the opening triple quote of the last verbatim value
-
-    // Fields written with ":=" that are still alive.
-    std::unordered_set<const quarl::Node*> override_fields;
-    // The later fields of duplicate pairs already reported, so that settling a list again (here, or
-    // where included content is spliced into it) does not repeat them.
-    std::unordered_set<const quarl::Node*> reported_duplicates;
-    std::unique_ptr<quarl::Root> root;
-    bool had_error = false;
-    // True once a diagnostic other than a duplicate field was recorded: the tree cannot be trusted.
-    bool syntax_error = false;
-    std::vector<quarl::ErrorMessage> errors;
-
-    // The first line of the post lines joined after the main text (none: past every line). Fields from
-    // there on, like ":=" fields, are marked as created when they replace nothing.
-    int first_post_line = std::numeric_limits<int>::max();
-
-    // Where the items of the text are recorded (null when nobody asks), and where the parser stopped at
-    // a syntax error (line 0 when it did not): items ending after it were not read as items.
-    std::vector<SyntaxEvent>* syntax_events = nullptr;
-    position syntax_error_at{0, 0};
-
-    // How many include placeholders this parse built (none: the tree needs no include pass).
-    std::size_t include_count = 0;
-
-    // Where each node built is tied to the item that wrote it (null when nobody asks; asked for
-    // together with syntax_events): fields, comments, sections and include placeholders, and the
-    // implicit sections around a nested path, which the same item wrote.
-    std::vector<NodeTie>* node_events = nullptr;
 
 private:
     // Ties `node` to the item recorded last (a header's: the innermost open one).
     void tie_to_item(const quarl::Node& node, SyntaxEvent::Kind kind);
     // Notes that settling drops `node` (an overridden field, a section merged into another).
     void note_dropped(const quarl::Node* node) {
-        if (node_events != nullptr) {
-            node_events->push_back({node, kDroppedNode});
+        if (_options.node_events != nullptr) {
+            _options.node_events->push_back({node, kDroppedNode});
         }
     }
     // Wraps `node` in implicit sections for the leading `pieces` of its path, tied to the item `kind`.
@@ -246,6 +207,24 @@ private:
     // True when the text of `line` before `column` is an assignment of an unquoted value followed by a
     // blank: the user wrote a value of several words.
     bool follows_unquoted_value_with_blank(int line, int column);
+
+    // Source, text (the driver's own text, or the caller's) and what the parse is asked for.
+    std::filesystem::path _filename;
+    std::string _owned_input;
+    std::string_view _input;
+    ParseOptions _options;
+    // The scanner (while it runs) and what it keeps between its rules.
+    void* _scanner = nullptr;
+    ScannerState _scan;
+
+    std::unordered_set<const quarl::Node*> _override_fields;
+    std::unordered_set<const quarl::Node*> _reported_duplicates;
+    std::unique_ptr<quarl::Root> _root;
+    bool _had_error = false;
+    bool _syntax_error = false;
+    std::vector<quarl::ErrorMessage> _errors;
+    position _syntax_error_at{0, 0};
+    std::size_t _include_count = 0;
 
     // The sections whose "[]" has not come yet, innermost last (scanner path).
     struct OpenSection {
@@ -272,7 +251,7 @@ private:
     std::vector<std::size_t> _field_positions;
 };
 
-// Builds the tree of driver.input directly when the text is of the simple kind most documents are (see
+// Builds the tree of driver.input() directly when the text is of the simple kind most documents are (see
 // direct_reader.cpp), with the same nodes, positions and reports as the parser; false, leaving state
 // that reset_build_state() clears, for any other text.
 bool read_simple_document(ParseDriver& driver);

@@ -45,8 +45,8 @@ ReadBack read_back(const std::string& text) {
     } catch (const Error&) {
         parsed = false;
     }
-    if (parsed && driver.root && driver.include_count == 0) {
-        std::vector<const Node*> children = static_cast<const Node&>(*driver.root).children();
+    if (parsed && driver.root() != nullptr && driver.include_count() == 0) {
+        std::vector<const Node*> children = static_cast<const Node&>(*driver.root()).children();
         if (children.size() == 1 && children[0]->type() == NodeType::Field && children[0]->path() == "x") {
             const auto& field = static_cast<const Field&>(*children[0]);
             return {field.raw_val(), field.is_verbatim()};

@@ -1,7 +1,7 @@
-// Explaining a value: the lines that wrote it are found by reading each file of the document into
-// syntax items (as the source-preserving view does) and keeping the fields whose effective path is
-// the one asked for, in the order the parse splices them: pre lines, the main file with each included
-// file at its include line, then post lines.
+// Explaining a value: the lines that wrote it are the fields of the document model's files whose
+// effective path is the one asked for, in the order the include walk splices them; the field that
+// took effect, and the fields of other sections of the same name, are told apart by where they
+// were written.
 #include "quarl/explain.h"
 
 #include <algorithm>
@@ -10,10 +10,8 @@
 #include <utility>
 
 #include "brace_detail.h"
-#include "include_texts.h"
 #include "paths.h"
 #include "read_tracking.h"
-#include "source_reading.h"
 #include "typed_view.h"
 #include "path_suggestion.h"
 #include "quarl/brace.h"
@@ -24,100 +22,56 @@ namespace quarl {
 
 namespace {
 
-namespace fs = std::filesystem;
-using quarl_detail::FileReading;
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += (i ? "\n" : "") + lines[i];
+// The path of the sections around `item` inside its own file. A file's block paths start with the
+// section its first include line splices it into; a file included twice lands in two places, so the
+// walk below puts its own context in front instead.
+std::string own_block_path(const SourceFile& file, const SyntaxItem& item) {
+    const std::string spliced = file.block_path(SyntaxItem{});
+    std::string path = file.block_path(item);
+    if (spliced.empty()) {
+        return path;
     }
-    return text;
+    return path.size() == spliced.size() ? std::string() : path.substr(spliced.size() + 1);
 }
 
-class WriteFinder {
-public:
-    WriteFinder(const LoadedDocument& document, std::string path)
-        : _document(document), _path(quarl_detail::normal_path(path)) {}
-
-    std::vector<Explanation::Write> find() {
-        collect_lines(_document.pre(), WrittenAt::Place::Pre);
-        collect_files();
-        collect_lines(_document.post(), WrittenAt::Place::Post);
-        return std::move(_writes);
+// The lines of the document that write `path`, in the order the include walk splices them: the main
+// file (with its pre and post lines) and, at each include line, the file it names, from the files
+// the document model holds.
+std::vector<Explanation::Write> writes_in_document_order(const LoadedDocument& document, const std::string& path) {
+    struct Open {
+        const SourceFile* file;
+        std::string context;
+        std::size_t next;
+    };
+    const SourceDocument& source = document.source();
+    std::vector<Explanation::Write> writes;
+    std::vector<Open> stack{{&source.files().front(), {}, 0}};
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const SourceFile& file = *top.file;
+        if (top.next == file.items().size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t index = top.next++;
+        const SyntaxItem& item = file.items()[index];
+        if (item.kind == ItemKind::Include) {
+            // The tree was settled, so every include was read and none runs in a cycle.
+            std::string context = quarl_detail::join_path(top.context, own_block_path(file, item));
+            stack.push_back({&source.file(source.include_target(file, index)), std::move(context), 0});
+            continue;
+        }
+        if (item.kind != ItemKind::Field ||
+            quarl_detail::join_path(quarl_detail::join_path(top.context, own_block_path(file, item)),
+                                    std::string(file.slice(item.name))) != path) {
+            continue;
+        }
+        writes.push_back({document.written_at(file, item), std::string(file.slice(file.op(item))),
+                          std::string(file.slice(item.value))});
     }
-
-private:
-    // Item `index` of `reading` of `text`, whose items land under `context`, when it writes the path.
-    void collect(const FileReading& reading, const std::string& text, const std::string& context, std::size_t index,
-                 WrittenAt::Place place, const fs::path& file) {
-        const SyntaxItem& item = reading.items[index];
-        if (item.kind != ItemKind::Field) {
-            return;
-        }
-        auto slice = [&](Span span) { return text.substr(span.begin, span.size()); };
-        if (quarl_detail::join_path(quarl_detail::block_path(reading.blocks, item.block, text, context), slice(item.name)) != _path) {
-            return;
-        }
-        _writes.push_back({WrittenAt{place, file, item.line, item.column}, slice(quarl_detail::item_op(text, item)), slice(item.value)});
-    }
-
-    void collect_lines(const std::vector<std::string>& lines, WrittenAt::Place place) {
-        if (lines.empty()) {
-            return;
-        }
-        std::string text = joined(lines);
-        FileReading reading = quarl_detail::read_items({}, text, quarl_detail::ReadingKeeps::without_tree());
-        for (std::size_t i = 0; i < reading.items.size(); ++i) {
-            collect(reading, text, {}, i, place, _document.path());
-        }
-    }
-
-    // The main file and, depth first at each include line, the files it includes.
-    void collect_files() {
-        struct Open {
-            fs::path file;
-            std::string text;
-            std::string context;
-            FileReading reading;
-            std::size_t next = 0;
-        };
-        std::vector<Open> stack;
-        stack.push_back({_document.path(), _document.content(), {},
-                         quarl_detail::read_items(_document.path(), _document.content(),
-                                                  quarl_detail::ReadingKeeps::without_tree()),
-                         0});
-        while (!stack.empty()) {
-            Open& top = stack.back();
-            if (top.next == top.reading.items.size()) {
-                stack.pop_back();
-                continue;
-            }
-            std::size_t index = top.next++;
-            const SyntaxItem& item = top.reading.items[index];
-            if (item.kind != ItemKind::Include) {
-                collect(top.reading, top.text, top.context, index, WrittenAt::Place::File, top.file);
-                continue;
-            }
-            // The parse has read every include already, so the depth is bounded by its cycle check.
-            fs::path resolved = quarl_detail::resolve_include(
-                top.file, top.text.substr(item.name.begin, item.name.size()));
-            std::string text;
-            if (const std::string* held = _document.included_text(resolved)) {
-                text = *held;
-            } else if (quarl_detail::read_file_text(resolved, text) != quarl_detail::FileRead::ok) {
-                throw Error("cannot read included file '" + resolved.u8string() + "'");
-            }
-            std::string context = quarl_detail::block_path(top.reading.blocks, item.block, top.text, top.context);
-            FileReading reading = quarl_detail::read_items(resolved, text, quarl_detail::ReadingKeeps::without_tree());
-            stack.push_back({std::move(resolved), std::move(text), std::move(context), std::move(reading), 0});
-        }
-    }
-
-    const LoadedDocument& _document;
-    std::string _path;
-    std::vector<Explanation::Write> _writes;
-};
+    return writes;
+}
 
 // The fields of `root` at `path`: sections written as headers with the same name stay apart, so
 // there is one for each such section the path passes through that holds it.
@@ -252,7 +206,7 @@ Explanation explain(const LoadedDocument& document, const std::string& path) {
     const std::string written = field.fullpath();
     Explanation explanation;
     explanation.path = quarl_detail::normal_path(path);
-    explanation.writes = writes_of(field, WriteFinder(document, written).find(), document, written);
+    explanation.writes = writes_of(field, writes_in_document_order(document, quarl_detail::normal_path(written)), document, written);
     explanation.references = references_of(field.raw_val(), document);
     quarl_detail::TypedValue typed = quarl_detail::typed_value(field);
     explanation.value = typed.text;

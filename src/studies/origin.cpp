@@ -48,15 +48,16 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
                                             const std::vector<std::string>& pre,
                                             const std::vector<std::string>& post) {
     LoadedDocument document;
-    document._root = parse_file_content(path, content, pre, post);
     int pre_lines = 0;
     for (const std::string& line : pre) {
         pre_lines += line_count(line);
     }
     document._first_main_line = pre_lines + 1;
     document._first_post_line = document._first_main_line + line_count(content);
+    document._owned = std::make_unique<SourceDocument>(SourceDocument::with_lines(path, pre, std::move(content), post));
+    document._source = document._owned.get();
+    document._source->tree();
     document._path = path;
-    document._content = std::move(content);
     document._pre = pre;
     document._post = post;
     return document;
@@ -64,33 +65,24 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
 
 LoadedDocument LoadedDocument::of(const SourceDocument& source) {
     LoadedDocument document;
-    document._root = source.tree().clone();
-    const std::vector<SourceFile>& files = source.files();
-    document._path = files.front().path();
-    document._content = files.front().text();
+    source.tree();
+    document._source = &source;
+    document._path = source.files().front().path();
     document._first_main_line = 1;
-    document._first_post_line = 1 + line_count(document._content);
-    for (std::size_t i = 1; i < files.size(); ++i) {
-        document._included_texts.emplace(files[i].path(), files[i].text());
-    }
+    document._first_post_line = 1 + line_count(source.files().front().text());
     return document;
 }
 
-const std::string* LoadedDocument::included_text(const std::filesystem::path& path) const {
-    auto found = _included_texts.find(path);
-    return found == _included_texts.end() ? nullptr : &found->second;
-}
-
-WrittenAt LoadedDocument::written_at(const Node& node) const {
+WrittenAt LoadedDocument::place(const std::filesystem::path& file, int line, int column) const {
     WrittenAt at;
-    if (node.line() <= 0) {
+    if (line <= 0) {
         return at;
     }
-    at.file = node.filename();
-    at.line = node.line();
-    at.column = node.column();
+    at.file = file;
+    at.line = line;
+    at.column = column;
     at.place = WrittenAt::Place::File;
-    if (node.filename() != _path) {
+    if (file != _path) {
         return at;
     }
     if (at.line < _first_main_line) {
@@ -102,6 +94,14 @@ WrittenAt LoadedDocument::written_at(const Node& node) const {
         at.line -= _first_main_line - 1;
     }
     return at;
+}
+
+WrittenAt LoadedDocument::written_at(const Node& node) const {
+    return place(node.filename(), node.line(), node.column());
+}
+
+WrittenAt LoadedDocument::written_at(const SourceFile& file, const SyntaxItem& item) const {
+    return place(file.path(), item.line, item.column);
 }
 
 std::string to_json_with_origins(const LoadedDocument& document, bool typed, bool compact) {

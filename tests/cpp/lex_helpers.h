@@ -96,7 +96,7 @@ inline std::vector<std::string> lex_errors(const std::string& input) {
     quarl_detail::ParseDriver driver("", input);
     lex_all(driver);
     std::vector<std::string> out;
-    for (const auto& e : driver.errors) {
+    for (const auto& e : driver.errors()) {
         out.push_back(std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message);
     }
     return out;

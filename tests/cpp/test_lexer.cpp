@@ -200,8 +200,8 @@ TEST(Lexer, VerbatimFlagAndQuote) {
     for (int i = 0; i < 3; ++i) {
         quarl_test::next_token(driver);
     }
-    EXPECT_TRUE(driver.verbatim);
-    EXPECT_EQ(driver.quote, '"');
+    EXPECT_TRUE(driver.scan().quoting().verbatim);
+    EXPECT_EQ(driver.scan().quoting().quote, '"');
 }
 
 TEST(Lexer, SectionHeaders) {
@@ -316,9 +316,9 @@ TEST(Lexer, TokenCodes) {
 TEST(Lexer, DiagnosticsCarryTheFileName) {
     quarl_detail::ParseDriver driver("in.i", "%");
     quarl_test::lex_all(driver);
-    ASSERT_EQ(driver.errors.size(), 1u);
-    EXPECT_EQ(driver.errors[0].str(), "in.i:1:1: unexpected character '%'");
-    EXPECT_TRUE(driver.had_error);
+    ASSERT_EQ(driver.errors().size(), 1u);
+    EXPECT_EQ(driver.errors()[0].str(), "in.i:1:1: unexpected character '%'");
+    EXPECT_TRUE(driver.had_error());
 }
 
 TEST(Lexer, FatalScannerErrorsThrowInsteadOfExiting) {

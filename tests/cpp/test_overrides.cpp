@@ -72,7 +72,7 @@ TEST(Overrides, Duplicates) {
 TEST(Overrides, OverrideBeforeHeaderKeepsBothAndFails) {
     quarl_detail::ParseDriver driver("", "a/x := 2\n[a]\nx = 1\n[]");
     EXPECT_FALSE(driver.parse());
-    EXPECT_EQ(quarl_test::dump(*driver.root), "[a] 1:1\n  x = 2 1:1\n  x = 1 3:1\n");
+    EXPECT_EQ(quarl_test::dump(*driver.root()), "[a] 1:1\n  x = 2 1:1\n  x = 1 3:1\n");
 }
 
 TEST(Overrides, PreAndPostLines) {
@@ -119,7 +119,7 @@ TEST(Overrides, HandMadeListsAreSettledAllTheWayDown) {
     nodes.push_back(std::move(outer));
     driver.apply_overrides(nodes);
     EXPECT_EQ(dump_list(nodes), "[s] 0:0\n  [t]* 0:0\n    y = 1 0:0\n    z = 2 0:0\n");
-    EXPECT_FALSE(driver.had_error);
+    EXPECT_FALSE(driver.had_error());
 }
 
 TEST(Overrides, DroppedFieldsLeaveTheOverrideSet) {
@@ -128,14 +128,13 @@ TEST(Overrides, DroppedFieldsLeaveTheOverrideSet) {
     nodes.push_back(field("x", "1"));
     nodes.push_back(field("x", "2"));
     nodes.push_back(field("x", "3"));
-    driver.override_fields.insert(nodes[1].get());
-    driver.override_fields.insert(nodes[2].get());
+    driver.add_settled_marks({nodes[1].get(), nodes[2].get()}, {});
     const quarl::Node* last = nodes[2].get();
     driver.apply_overrides(nodes);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].get(), last);
-    EXPECT_EQ(driver.override_fields.size(), 1u);
-    EXPECT_EQ(driver.override_fields.count(last), 1u);
+    EXPECT_EQ(driver.override_fields().size(), 1u);
+    EXPECT_EQ(driver.override_fields().count(last), 1u);
 }
 
 TEST(Overrides, DuplicateInHandMadeListUsesTheFieldsLocation) {
@@ -145,9 +144,9 @@ TEST(Overrides, DuplicateInHandMadeListUsesTheFieldsLocation) {
     nodes.push_back(field("x", "2"));
     nodes[1]->_set_location(std::filesystem::path("other.i"), 7, 3);
     driver.apply_overrides(nodes);
-    ASSERT_EQ(driver.errors.size(), 1u);
-    EXPECT_EQ(driver.errors[0].str(), "other.i:7:3: duplicate field 'x': use ':=' to override");
-    EXPECT_TRUE(driver.had_error);
+    ASSERT_EQ(driver.errors().size(), 1u);
+    EXPECT_EQ(driver.errors()[0].str(), "other.i:7:3: duplicate field 'x': use ':=' to override");
+    EXPECT_TRUE(driver.had_error());
     EXPECT_EQ(nodes.size(), 2u);
 }
 

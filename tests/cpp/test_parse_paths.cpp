@@ -16,13 +16,14 @@ struct Outcome {
 };
 
 Outcome parse_with(const std::string& text, bool simple_reader) {
-    quarl_detail::ParseDriver driver("in.i", text);
-    driver.use_simple_reader = simple_reader;
+    quarl_detail::ParseOptions options;
+    options.direct_reader = simple_reader;
+    quarl_detail::ParseDriver driver("in.i", text, options);
     Outcome outcome;
-    if (driver.parse() && driver.root) {
-        outcome.tree = quarl_test::dump(*driver.root, true);
+    if (driver.parse() && driver.root()) {
+        outcome.tree = quarl_test::dump(*driver.root(), true);
     }
-    for (const auto& m : driver.errors) {
+    for (const auto& m : driver.errors()) {
         outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
     }
     return outcome;
@@ -116,8 +117,8 @@ Outcome read_directly(const std::string& text, std::size_t piece_size) {
         outcome.tree = "(gave up)";
         return outcome;
     }
-    outcome.tree = quarl_test::dump(*driver->root, true);
-    for (const auto& m : driver->errors) {
+    outcome.tree = quarl_test::dump(*driver->root(), true);
+    for (const auto& m : driver->errors()) {
         outcome.errors.push_back(std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.message);
     }
     return outcome;

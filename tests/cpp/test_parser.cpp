@@ -129,32 +129,32 @@ TEST(Parser, DiagnosticsAreListedUpToALimit) {
 TEST(Parser, SyntaxErrorCarriesTheFileName) {
     quarl_detail::ParseDriver driver("dir/in.i", "x");
     EXPECT_FALSE(driver.parse());
-    ASSERT_EQ(driver.errors.size(), 1u);
-    EXPECT_EQ(driver.errors[0].str(), "dir/in.i:1:1: syntax error, unexpected end of file, expecting = or :=");
+    ASSERT_EQ(driver.errors().size(), 1u);
+    EXPECT_EQ(driver.errors()[0].str(), "dir/in.i:1:1: syntax error, unexpected end of file, expecting = or :=");
 }
 
 TEST(Parser, StrayCloseAtTopLevelRunsSetRootFirst) {
     quarl_detail::ParseDriver driver("", "x = 1\n[]\n");
     EXPECT_FALSE(driver.parse());
-    ASSERT_NE(driver.root, nullptr);
-    EXPECT_EQ(quarl_test::dump(*driver.root), "x = 1 1:1\n");
+    ASSERT_NE(driver.root(), nullptr);
+    EXPECT_EQ(quarl_test::dump(*driver.root()), "x = 1 1:1\n");
 }
 
 TEST(Parser, LexicalErrorAloneStillBuildsTheRoot) {
     quarl_detail::ParseDriver driver("", "%\nx = 1\n");
     EXPECT_FALSE(driver.parse());
-    ASSERT_NE(driver.root, nullptr);
-    EXPECT_EQ(quarl_test::dump(*driver.root), "x = 1 2:1\n");
-    ASSERT_EQ(driver.errors.size(), 1u);
-    EXPECT_EQ(driver.errors[0].message, "unexpected character '%'");
+    ASSERT_NE(driver.root(), nullptr);
+    EXPECT_EQ(quarl_test::dump(*driver.root()), "x = 1 2:1\n");
+    ASSERT_EQ(driver.errors().size(), 1u);
+    EXPECT_EQ(driver.errors()[0].message, "unexpected character '%'");
 }
 
 TEST(Parser, IncludePlaceholder) {
     quarl_detail::ParseDriver driver("main.i", "x = 1\n  !include sub dir/f.i  \n");
     ASSERT_TRUE(driver.parse());
-    auto children = driver.root->children();
+    auto children = driver.root()->children();
     ASSERT_EQ(children.size(), 2u);
-    auto* include = dynamic_cast<quarl_detail::IncludeNode*>(children[1]);
+    auto* include = dynamic_cast<const quarl_detail::IncludeNode*>(children[1]);
     ASSERT_NE(include, nullptr);
     EXPECT_EQ(include->include_path(), "sub dir/f.i");
     EXPECT_EQ(include->type(), quarl::NodeType::Blank);
@@ -174,9 +174,9 @@ TEST(Parser, IncludePlaceholder) {
 TEST(Parser, NodesShareOneFileName) {
     quarl_detail::ParseDriver driver("in.i", "[a]\nx = 1\n# c\n[]\ny/z = 2\n");
     ASSERT_TRUE(driver.parse());
-    const quarl::Node* a = driver.root->find("a");
-    const quarl::Node* x = driver.root->find("a/x");
-    const quarl::Node* z = driver.root->find("y/z");
+    const quarl::Node* a = driver.root()->find("a");
+    const quarl::Node* x = driver.root()->find("a/x");
+    const quarl::Node* z = driver.root()->find("y/z");
     EXPECT_EQ(a->filename(), "in.i");
     EXPECT_EQ(&a->filename(), &x->filename());
     EXPECT_EQ(&a->filename(), &z->filename());
@@ -186,8 +186,8 @@ TEST(Parser, NodesShareOneFileName) {
 TEST(Parser, TextWithoutFileNameGivesEmptyNames) {
     quarl_detail::ParseDriver driver("", "[a]\nx = 1\n[]\n");
     ASSERT_TRUE(driver.parse());
-    EXPECT_TRUE(driver.root->find("a/x")->filename().empty());
-    EXPECT_EQ(driver.root->line(), 0);
+    EXPECT_TRUE(driver.root()->find("a/x")->filename().empty());
+    EXPECT_EQ(driver.root()->line(), 0);
 }
 
 TEST(Parser, VerbatimFlagBelongsToOneField) {

@@ -189,6 +189,16 @@ def test_explain_keeps_same_name_sections_apart(tmp_path, text, writes):
     assert report["value"] == writes[-1][2]
 
 
+def test_explain_follows_a_file_included_in_two_sections(tmp_path):
+    (tmp_path / "p.i").write_text("x = 1\n")
+    main = tmp_path / "m.i"
+    main.write_text("[a]\n  !include p.i\n[]\n[b]\n  !include p.i\n  x := 3\n[]\n")
+    writes = {path: [(str(w.written_at), w.op, w.value_text) for w in quarl.explain(main, path).writes]
+              for path in ("a/x", "b/x")}
+    assert writes == {"a/x": [(f"{tmp_path / 'p.i'}:1:1", "=", "1")],
+                      "b/x": [(f"{tmp_path / 'p.i'}:1:1", "=", "1"), (f"{main}:6:3", ":=", "3")]}
+
+
 def test_json_origins(base):
     found = run("json", base, "--origins", "--typed", "--pre", "m = 1")
     assert found.returncode == 0, found.stderr
