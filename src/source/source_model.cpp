@@ -45,6 +45,11 @@ fs::path working_directory() {
 
 bool SourceDocument::State::read(std::size_t index) {
     SourceFile& file = files[index];
+    // The earlier reading and what was made from it go first: the new tree then takes their memory,
+    // warm and mapped already, instead of fresh pages beside them.
+    settled = Settled();
+    names.reset();
+    models[index] = FileModel();
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;
     quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps, std::move(file._items));
@@ -60,8 +65,6 @@ bool SourceDocument::State::read(std::size_t index) {
     }
     models[index] = {std::move(reading.tree), std::move(reading.diagnostics), std::move(reading.node_items)};
     file._lines.reset();
-    names.reset();
-    settled = Settled();
     return reading.has_includes;
 }
 

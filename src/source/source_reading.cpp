@@ -33,6 +33,17 @@ std::size_t skip_blanks(std::string_view text, std::size_t p, std::size_t end) {
     return p;
 }
 
+// The bytes that end a field's written name: a blank, or the first of its operator.
+struct NameEnds {
+    bool at[256] = {};
+    constexpr NameEnds() {
+        for (unsigned char c : {' ', '\t', '\r', '=', ':'}) {
+            at[c] = true;
+        }
+    }
+};
+constexpr NameEnds kNameEnds;
+
 // A blank or broken line: an item without tokens.
 bool is_line_kind(ItemKind kind) { return kind == ItemKind::Blank || kind == ItemKind::Broken; }
 
@@ -307,7 +318,7 @@ private:
             case SyntaxEvent::Kind::field: {
                 item.kind = ItemKind::Field;
                 std::size_t p = b;
-                while (p < e && !is_blank(_text[p]) && _text[p] != '=' && _text[p] != ':') {
+                while (p < e && !kNameEnds.at[static_cast<unsigned char>(_text[p])]) {
                     ++p;
                 }
                 // ':' may belong to the name only if no operator follows; names have no ':' here.
