@@ -77,16 +77,6 @@ IncludedFiles parsed_files(const IncludeLimits& limits, const quarl_detail::Incl
     };
 }
 
-// The line of the joined text on which the first of `post` stands, after `pre` and `main_text`.
-int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
-                    const std::vector<std::string>& post) {
-    if (post.empty()) {
-        return std::numeric_limits<int>::max();
-    }
-    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
-    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
 std::string join_lines(const std::vector<std::string>& pre, const std::string& main_text,
@@ -219,7 +209,7 @@ ParsedDocument parse_content_into(const fs::path& fname, const std::string& cont
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one(fname, content, diagnostics, simple_reader)
                             : parse_one(fname, join_lines(pre, content, post), diagnostics, simple_reader,
-                                        first_post_line(pre, content, post));
+                                        quarl_detail::first_post_line(pre, content, post));
     if (parsed.has_includes) {
         expand_includes(parsed, fname.parent_path(), fname, diagnostics, parsed_files(limits), limits);
     }
@@ -253,7 +243,7 @@ ParsedDocument parse_text_into(const std::string& input, const std::vector<std::
     FileTree parsed = pre.empty() && post.empty()
                             ? parse_one({}, input, diagnostics)
                             : parse_one({}, join_lines(pre, input, post), diagnostics, true,
-                                        first_post_line(pre, input, post));
+                                        quarl_detail::first_post_line(pre, input, post));
     if (parsed.has_includes) {
         // A working directory that is gone leaves relative includes unresolvable (they then cannot be
         // opened), not the absolute ones.
@@ -302,6 +292,15 @@ std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std
 }  // namespace quarl
 
 namespace quarl_detail {
+
+int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
+                    const std::vector<std::string>& post) {
+    if (post.empty()) {
+        return std::numeric_limits<int>::max();
+    }
+    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
+}
 
 ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                         const std::vector<std::string>& post) {

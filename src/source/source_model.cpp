@@ -52,6 +52,9 @@ bool SourceDocument::State::read(std::size_t index) {
     models[index] = FileModel();
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;
+    if (index == 0) {
+        keeps.first_post_line = first_post_line;
+    }
     quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps, std::move(file._items));
     file._items = std::move(reading.items);
     file._blocks = std::move(reading.blocks);

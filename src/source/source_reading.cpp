@@ -403,6 +403,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             options.syntax_events = &events;
             options.build = keeps.tree ? ParseOptions::Build::tree : ParseOptions::Build::items_only;
             options.settles_top_list = !keeps.joins_includer;
+            options.first_post_line = keeps.first_post_line;
             if (keeps.tree) {
                 options.node_events = &node_events;
             }

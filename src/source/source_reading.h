@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +155,9 @@ struct ReadingKeeps {
     // Whether the file is read as an included one: its top list is settled as part of the list its
     // include line stands in.
     bool joins_includer = false;
+    // The line on which post lines joined after the text start (see parsed_document.h): the fields
+    // they write are marked as the parse entry points mark them.
+    int first_post_line = std::numeric_limits<int>::max();
 
     // The items, the blocks and the diagnostics: what a reader of the text as written needs.
     static ReadingKeeps without_tree() {
