@@ -6,6 +6,8 @@ Ratios, each against the fastest parse_text of the same text in processor time:
   - open_source + one set on its line + text(): an editor's or a script's whole edit of a file;
   - update_text + findings() on an open document: what one change of a buffer costs a language
     server before it publishes the diagnostics;
+  - check_file, which `quarl check` runs, against one parse_file + check_tree, the check as it was
+    made before it read through the document model;
 and the peak resident memory of a process that opens the --memory document as written and settles
 its effective tree, against one that only parses it (parse_file), each in a fresh interpreter.
 
@@ -83,6 +85,10 @@ for turn in range(count):
     elif {work!r} == "change":
         doc.update_text(path, variants[(turn + 1) % 2])
         doc.findings()
+    elif {work!r} == "check":
+        _quarl.check_file(path)
+    elif {work!r} == "parse_check":
+        _quarl.check_tree(_quarl.parse_file(path))
 """
 
 
@@ -136,20 +142,26 @@ def main():
         doc.findings()
 
     changed = fastest(change, args.repeats)
+    checked = fastest(lambda: _quarl.check_file(path), args.repeats)
+    parsed_and_checked = fastest(lambda: _quarl.check_tree(_quarl.parse_file(path)), args.repeats)
 
     print(f"document {path.name}, {len(text) / 1e6:.2f} MB; parse_text {parse * 1e3:.1f} ms (processor time)")
     print(f"open_source + set + text()   {edited * 1e3:8.1f} ms  {edited / parse:5.2f} x parse_text")
     print(f"update_text + findings()     {changed * 1e3:8.1f} ms  {changed / parse:5.2f} x parse_text")
+    print(f"check_file                   {checked * 1e3:8.1f} ms  {checked / parsed_and_checked:5.2f} x parse_file + check_tree")
 
     if args.instructions:
         if shutil.which("valgrind") is None:
             raise SystemExit("--instructions needs valgrind")
         count = 3
         base = instructions("nothing", path, field, count)
-        per = {work: (instructions(work, path, field, count) - base) / count for work in ("parse", "edit", "change")}
+        per = {work: (instructions(work, path, field, count) - base) / count
+               for work in ("parse", "edit", "change", "check", "parse_check")}
         print(f"instructions (callgrind), one parse_text {per['parse'] / 1e6:.1f} M")
         print(f"open_source + set + text()   {per['edit'] / 1e6:8.1f} M   {per['edit'] / per['parse']:5.2f} x parse_text")
         print(f"update_text + findings()     {per['change'] / 1e6:8.1f} M   {per['change'] / per['parse']:5.2f} x parse_text")
+        print(f"check_file                   {per['check'] / 1e6:8.1f} M   "
+              f"{per['check'] / per['parse_check']:5.2f} x parse_file + check_tree")
 
     big = docs / f"doc_{args.memory}.i"
     model = peak_kib(f"doc = _quarl.open_source({str(big)!r}); doc.findings()")
