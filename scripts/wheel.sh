@@ -66,7 +66,7 @@ echo "installed in $(($(date +%s) - start)) s"
 # One version: the wheel's is the command's and the package's (use_quarl.py holds those two equal).
 version="$(basename "$wheel" | cut -d- -f2)"
 [ "$("$work/venv-test/bin/quarl" --version)" = "quarl $version" ] || { echo "the wheel is $version, its quarl command is not"; exit 1; }
-"$work/venv-test/bin/python" -m pip install -q --disable-pip-version-check pytest hypothesis pytest-lsp 2>&1 \
+"$work/venv-test/bin/python" -m pip install -q --disable-pip-version-check pytest hypothesis pytest-lsp jsonschema 2>&1 \
   | grep -v "^WARNING: Location" || true
 # From outside the checkout, so that only the installed package can be imported; the tool is the
 # wheel's own.
