@@ -8,7 +8,8 @@ a ${...} reference) and reports the median and the worst wait for the publish th
 
 First, in this process (--in-process 750,75000, about 12 KB and 1.25 MB): one change of a buffer to
 its diagnostics as a ratio to one parse_text of it (with a "#:schema" line, to that parse and one
-validation), and hover and definition at each size as a ratio to their time at the first.
+validation) and the split of that change into the document's reading, its findings and the rest, and
+hover and definition at each size as a ratio to their time at the first.
 
 Then, at 1x/10x/100x sizes (--scaling), the wait for the diagnostics of the last of 100 one-character
 edits sent back to back (the server takes the edits that arrive during an analysis together) and the
@@ -175,26 +176,42 @@ def _median_seconds(call, runs: int) -> float:
 
 
 def change_in_process(lines: int, runs: int) -> None:
-    """One change of a buffer to its diagnostics, as the server's worker computes them (the document
-    read with its overlays, its findings, the schema's violations, positions), against one parse_text
-    of the same buffer, and with a "#:schema" line against that parse plus one validation."""
+    """One change of a buffer to its diagnostics, as the server's worker computes them (the kept
+    document given the changed text, its findings, the schema's violations, positions), against one
+    parse_text of the same buffer, and with a "#:schema" line against that parse plus one validation.
+    Then where the time of a change goes, each part as a share of that parse: the document's reading
+    of the changed text, its findings, and the rest (schema, positions and protocol types)."""
     import _quarl
     from quarl.lsp import _server
 
     with tempfile.TemporaryDirectory() as folder:
         path = pathlib.Path(folder) / f"doc_{lines}.i"
         text = document(lines).encode()
+        # A change: one value edited, alternately breaking and mending a reference.
+        texts = [text, text.replace(b"${Block0/f3}", b"${Block0/f33}", 1)]
         uri = uris.from_fs_path(str(path))
+
+        def changes(prefix: bytes = b""):
+            kept, _ = _server._analysed(None, uri, prefix + text, None, 1 << 26, {})
+            count = iter(range(1 << 30))
+            return kept, lambda: prefix + texts[next(count) % 2]
+
         parse = _median_seconds(lambda: _quarl.parse_text(text.decode()), runs)
-        change = _median_seconds(lambda: _server._analysed(uri, text, None, 1 << 26, {}), runs)
+        kept, changed = changes()
+        change = _median_seconds(lambda: _server._analysed(kept, uri, changed(), None, 1 << 26, {}), runs)
+        reading = _median_seconds(lambda: kept.update(changed(), 1 << 26, {}), runs)
+        findings = _median_seconds(lambda: (kept.update(changed(), 1 << 26, {}), kept.document.findings()), runs) - reading
         (pathlib.Path(folder) / "schema.json").write_text(_quarl.infer_schema([_quarl.parse_text(text.decode())]))
         typed = b"#:schema schema.json\n" + text
         schema = _quarl.Schema.load(str(pathlib.Path(folder) / "schema.json"))
         peer = _median_seconds(lambda: schema.validate(_quarl.parse_text(typed.decode())), runs)
-        with_schema = _median_seconds(lambda: _server._analysed(uri, typed, None, 1 << 26, {}), runs)
+        kept, changed = changes(b"#:schema schema.json\n")
+        with_schema = _median_seconds(lambda: _server._analysed(kept, uri, changed(), None, 1 << 26, {}), runs)
     print(f"{len(text) / 1e6:6.2f} MB: change -> diagnostics {change * 1000:7.1f} ms = {change / parse:4.2f}x parse_text "
           f"({parse * 1000:.1f} ms); with #:schema {with_schema * 1000:7.1f} ms = {with_schema / peer:4.2f}x parse + validate "
           f"({peer * 1000:.1f} ms)")
+    print(f"          where a change goes, in parses: reading {reading / parse:4.2f}, findings {findings / parse:4.2f}, "
+          f"the rest {(change - reading - findings) / parse:4.2f}")
 
 
 def requests_in_process(sizes: list, runs: int) -> None:

@@ -1,7 +1,8 @@
 // Peak resident memory, from getrusage:
 //   bench_peak_memory FILE          one parse_file, against the size of the file
-//   bench_peak_memory --source FILE the lossless reading of one file (SourceDocument::open, without
-//                                   the effective tree), against the size of the file
+//   bench_peak_memory --source FILE the document model of one file (SourceDocument::open: its text,
+//                                   items and tree, and which item wrote each node), against the size
+//                                   of the file
 //   bench_peak_memory --small-trees 100,000 short documents kept at once, each with a copy of a
 //                                   section: what a program holding many small trees pays per tree
 #include <sys/resource.h>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--source") == 0) {
         quarl::SourceDocument document = quarl::SourceDocument::open(argv[2]);
+        document.tree();  // a file without includes: its own tree, made by the same reading
         report(argv[2]);
         return document.files().empty() ? 1 : 0;
     }

@@ -1,11 +1,13 @@
 // Every field of any parsed document reads through the string, list and rows accessors (brace
-// expressions expanded against a fixed environment) as a value or a quarl::Error, nothing else.
+// expressions expanded against a fixed environment) as a value or a quarl::Error, nothing else; a
+// field that the checks take as certainly readable without expanding it does read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "brace_detail.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (node->type() != quarl::NodeType::Field) {
             continue;
+        }
+        if (quarl_detail::expands_plainly(static_cast<const quarl::Field&>(*node))) {
+            quarl::Node::_raw_string(node);  // throws, and so fails the run, if that was wrong
         }
         const std::string path = node->fullpath();
         quarl_fuzz::ignore_errors([&] { node->param<std::string>(); });

@@ -2,8 +2,10 @@
 // from the tree; dumps writes such data as QEL text.
 #include <nanobind/stl/string.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -56,13 +58,23 @@ public:
 
 private:
     // Names recur (every section of a list of sections has the same fields): one str per name, as
-    // json.loads keeps one per key. The views point into the tree, which outlives the builder.
+    // json.loads keeps one per key, which also keeps its hash for the dicts. A slot per hash of the
+    // name's bytes holds the str last made there; a name that is not ASCII is made anew each time.
     nb::object key_object(std::string_view name) {
-        auto [it, inserted] = _keys.try_emplace(name);
-        if (inserted) {
-            it->second = text_object(name);
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
         }
-        return it->second;
+        nb::object& held = _keys[hash % _keys.size()];
+        if (!held.is_valid() || !holds_ascii(held.ptr(), name)) {
+            held = text_object(name);
+        }
+        return held;
+    }
+
+    static bool holds_ascii(PyObject* text, std::string_view name) {
+        return PyUnicode_IS_COMPACT_ASCII(text) && static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)) == name.size() &&
+               std::memcmp(PyUnicode_DATA(text), name.data(), name.size()) == 0;
     }
 
     struct OpenList {
@@ -109,7 +121,7 @@ private:
     std::vector<OpenList> _lists;        // the lists being filled, innermost last
     std::unordered_set<PyObject*> _repeated;  // the lists of repeated names (held by their dicts)
     nb::object _key;
-    std::unordered_map<std::string_view, nb::object> _keys;
+    std::array<nb::object, 1024> _keys;
 };
 
 // Collection paused while the objects are made: they hold no cycles, and a collection started by

@@ -142,47 +142,31 @@ DocumentCheck check_document(const std::string& file, const CheckSettings& setti
     }
     Document& document = result.document;
     // The text read is the text checked, read once: the document as written gives the findings and the
-    // tree a schema is checked against. Lines joined before or after it are the parse's to place.
-    std::vector<quarl::Finding> violations;
+    // tree a schema is checked against. Lines joined before or after it join its main file's text as
+    // the parse joins them.
     const auto configured = configuration_for(file).schema_for(file);
     std::optional<quarl::SourceDocument> source;
-    if (settings.pre.empty() && settings.post.empty()) {
-        try {
-            source = file == "-" ? quarl::SourceDocument::from_text(document.main_text)
-                                 : quarl::SourceDocument::open(file_path(file), {{file_path(file), document.main_text}});
-        } catch (const quarl::Error& error) {
-            for (const quarl::ErrorMessage& message : error.messages()) {
-                result.findings.push_back({quarl::Severity::Error, message});
-                result.findings.back().where.rule = "unreadable-input";
-            }
-            return result;
+    try {
+        source = quarl::SourceDocument::with_lines(file == "-" ? std::filesystem::path() : file_path(file), settings.pre,
+                                                   document.main_text, settings.post);
+    } catch (const quarl::Error& error) {
+        for (const quarl::ErrorMessage& message : error.messages()) {
+            result.findings.push_back({quarl::Severity::Error, message});
+            result.findings.back().where.rule = "unreadable-input";
         }
-        result.findings = source->findings();
-        for (std::size_t i = 1; includes && i < source->files().size(); ++i) {
-            result.includes.insert(file_identity(source->files()[i].path()));
-        }
-        violations = schema_findings(document, settings.pre, [&source]() -> const quarl::Node* {
-            try {
-                return &source->tree();
-            } catch (const quarl::Error&) {
-                return nullptr;
-            }
-        }, settings.forced_schema, configured, schemas);
-    } else {
-        result.findings = file == "-" ? quarl::check_text(document.main_text, settings.pre, settings.post)
-                                      : quarl::check_file_content(file_path(file), document.main_text, settings.pre, settings.post);
-        if (includes && file != "-") {
-            result.includes = files_included_by(file);
-        }
-        violations = schema_findings(document, settings.pre, [&]() -> const quarl::Node* {
-            try {
-                parse_document(document, settings.pre, settings.post);
-            } catch (const quarl::Error&) {
-                return nullptr;
-            }
-            return document.root.get();
-        }, settings.forced_schema, configured, schemas);
+        return result;
     }
+    result.findings = source->findings();
+    for (std::size_t i = 1; includes && i < source->files().size(); ++i) {
+        result.includes.insert(file_identity(source->files()[i].path()));
+    }
+    std::vector<quarl::Finding> violations = schema_findings(document, settings.pre, [&source]() -> const quarl::Node* {
+        try {
+            return &source->tree();
+        } catch (const quarl::Error&) {
+            return nullptr;
+        }
+    }, settings.forced_schema, configured, schemas);
     result.findings.insert(result.findings.end(), violations.begin(), violations.end());
     return result;
 }

@@ -87,8 +87,12 @@ std::optional<Document> read_conversion_input(const std::vector<std::string>& ar
     }
 }
 
-int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
-                  const std::vector<std::string>& post) {
+namespace {
+
+// Reads `file` into `document` and hands it to `use`, reporting on standard error what fails: 2 when
+// the file cannot be read, 1 for a quarl::Error.
+int read_and_use(Document& document, const std::string& file, const std::vector<std::string>& pre,
+                 const std::vector<std::string>& post, const std::function<void(Document&)>& use) {
     try {
         document = read_document(file, pre, post);
     } catch (const CannotOpen& error) {
@@ -96,7 +100,7 @@ int load_document(Document& document, const std::string& file, const std::vector
         return 2;
     }
     try {
-        parse_document(document, pre, post);
+        use(document);
     } catch (const quarl::Error& error) {
         print_diagnostics(std::cerr, error.messages(), document, false);
         return 1;
@@ -104,23 +108,20 @@ int load_document(Document& document, const std::string& file, const std::vector
     return 0;
 }
 
+}  // namespace
+
+int load_document(Document& document, const std::string& file, const std::vector<std::string>& pre,
+                  const std::vector<std::string>& post) {
+    return read_and_use(document, file, pre, post, [&](Document& read) { parse_document(read, pre, post); });
+}
+
 int with_loaded_document(const std::string& file, const std::vector<std::string>& pre,
                          const std::vector<std::string>& post,
                          const std::function<void(const quarl::LoadedDocument&)>& use) {
     Document document;
-    try {
-        document = read_document(file, pre, post);
-    } catch (const CannotOpen& error) {
-        std::cerr << "quarl: " << visible(error.what()) << '\n';
-        return 2;
-    }
-    try {
-        use(quarl::LoadedDocument::from_content(file_path(document.display_name), document.main_text, pre, post));
-    } catch (const quarl::Error& error) {
-        print_diagnostics(std::cerr, error.messages(), document, false);
-        return 1;
-    }
-    return 0;
+    return read_and_use(document, file, pre, post, [&](Document& read) {
+        use(quarl::LoadedDocument::from_content(file_path(read.display_name), read.main_text, pre, post));
+    });
 }
 
 std::optional<std::string> read_regular_file(const std::string& path) {

@@ -191,6 +191,14 @@ public:
     // they refuse is left out, as one that cannot be read). Throws as open.
     static SourceDocument from_file_text(const std::filesystem::path& path, std::string text,
                                          const IncludeLimits& limits = {});
+    // A document over `text`, the content of the file `path` (empty: a text with no file behind it),
+    // with `pre` and `post` joined around it as the parse entry points join them (join_lines): its
+    // main file's text is the joined text, positions count its lines, and the fields that post lines
+    // create are marked as the entry points mark them. For reading: write() refuses to write the
+    // joined lines into the file. Throws as open.
+    static SourceDocument with_lines(const std::filesystem::path& path, const std::vector<std::string>& pre,
+                                     std::string text, const std::vector<std::string>& post,
+                                     const IncludeLimits& limits = {});
     // A document over `text` with no file behind it (includes resolve against the working directory).
     static SourceDocument from_text(std::string text, const IncludeLimits& limits = {});
 

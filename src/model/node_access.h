@@ -18,6 +18,9 @@ struct NodeAccess {
     // node.type(), without a virtual call for the kinds of node.h.
     static quarl::NodeType kind(const quarl::Node& node) { return node._kind(); }
 
+    // The children of `node` where they stand, for walks that must not copy the list (empty when
+    // there are none).
+    static const NodeList& child_nodes(const quarl::Node& node) { return node._child_nodes(); }
     // Takes every child out (their parent becomes null), leaving `node` without children.
     static NodeList take_children(quarl::Node& node) { return node._take_children(); }
     // Appends every node of `nodes`, in order, as children of `node`.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "parse_driver.h"
+#include "parsed_document.h"
 #include "quarl/parse.h"
 
 namespace quarl {
@@ -40,14 +41,19 @@ int first_post_line(const std::vector<std::string>& pre, const std::string& main
     if (post.empty()) {
         return std::numeric_limits<int>::max();
     }
-    std::size_t lines = pre.size() + static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    // Each pre line ends with a line feed of its own, and may hold more; the post lines start on the
+    // line after the main text's last.
+    std::size_t lines = static_cast<std::size_t>(std::count(main_text.begin(), main_text.end(), '\n')) + 2;
+    for (const std::string& line : pre) {
+        lines += static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n')) + 1;
+    }
     return static_cast<int>(std::min<std::size_t>(lines, std::numeric_limits<int>::max()));
 }
 
 JoinedFileSource::JoinedFileSource(const std::vector<std::string>& pre, std::istream& in,
                                    const std::vector<std::string>& post, ParseDriver& driver)
     : _before(quarl::join_lines(pre, {}, {})), _in(in), _after(quarl::join_lines({}, {}, post)), _driver(driver),
-      _lines_before_post(pre.size() + 2) {}
+      _lines_before_post(static_cast<std::size_t>(std::count(_before.begin(), _before.end(), '\n')) + 2) {}
 
 std::size_t JoinedFileSource::operator()(std::string& held, std::size_t max) {
     std::size_t given = take(_before, _before_taken, held, max);

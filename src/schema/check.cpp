@@ -130,7 +130,8 @@ std::vector<Finding> check_tree(const Node& root) {
             if (NodeAccess::created_by_override(field)) {
                 warn_created(root, field, findings);
             }
-            if (has_brace_expr(field.raw_val())) {
+            // Most references read a plain value; only the others are expanded to find what fails.
+            if (has_brace_expr(field.raw_val()) && !quarl_detail::expands_plainly(field)) {
                 try {
                     Node::_raw_string(&field);
                 } catch (const Error& error) {

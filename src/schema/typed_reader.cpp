@@ -88,26 +88,28 @@ void read_document(const Node& node, bool typed, TypedReader& reader) {
     quarl_detail::UntrackedReads untracked;
     SharedExpansions shared;
     TypedValue scratch;
+    // The sections open, each with the place of its next child: children are reached in place,
+    // without copying any list of them.
     struct Open {
-        std::vector<const Node*> children;
+        const NodeAccess::NodeList* children;
         std::size_t next;
     };
     std::vector<Open> stack;
-    stack.push_back({node.children(), 0});
+    stack.push_back({&NodeAccess::child_nodes(node), 0});
     while (!stack.empty()) {
         Open& top = stack.back();
-        if (top.next == top.children.size()) {
+        if (top.next == top.children->size()) {
             stack.pop_back();
             if (!stack.empty()) {
                 reader.end_section();
             }
             continue;
         }
-        const Node* child = top.children[top.next++];
+        const Node* child = (*top.children)[top.next++].get();
         NodeType child_kind = NodeAccess::kind(*child);
         if (child_kind == NodeType::Section) {
             as_utf8(static_cast<const Section&>(*child).name(), [&](std::string_view name) { reader.begin_section(name); });
-            stack.push_back({child->children(), 0});
+            stack.push_back({&NodeAccess::child_nodes(*child), 0});
         } else if (child_kind == NodeType::Field) {
             const auto& field = static_cast<const Field&>(*child);
             as_utf8(field.name(), [&](std::string_view name) { reader.field(name); });

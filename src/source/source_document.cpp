@@ -93,6 +93,12 @@ SourceDocument SourceDocument::from_file_text(const fs::path& path, std::string 
     return SourceDocument(State::reading(path, std::move(text), true, limits));
 }
 
+SourceDocument SourceDocument::with_lines(const fs::path& path, const std::vector<std::string>& pre, std::string text,
+                                          const std::vector<std::string>& post, const IncludeLimits& limits) {
+    const State::JoinedLines joined{pre, post};
+    return SourceDocument(State::reading(path, std::move(text), !path.empty(), limits, {}, &joined));
+}
+
 SourceDocument SourceDocument::from_text(std::string text, const IncludeLimits& limits) {
     return SourceDocument(State::reading({}, std::move(text), false, limits));
 }
@@ -166,6 +172,10 @@ void SourceDocument::write() {
         if (file.changed()) {
             if (file._path.empty()) {
                 throw Error("the document was read from a text and has no file to write");
+            }
+            if (i == 0 && _state->joins_lines) {
+                throw Error("the document holds lines joined before or after the text of '" + file._path.u8string() +
+                            "', which writing would put into the file");
             }
             changed.push_back(i);
         }

@@ -45,8 +45,16 @@ fs::path working_directory() {
 
 bool SourceDocument::State::read(std::size_t index) {
     SourceFile& file = files[index];
+    // The earlier reading and what was made from it go first: the new tree then takes their memory,
+    // warm and mapped already, instead of fresh pages beside them.
+    settled = Settled();
+    names.reset();
+    models[index] = FileModel();
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;
+    if (index == 0) {
+        keeps.first_post_line = first_post_line;
+    }
     quarl_detail::FileReading reading = quarl_detail::read_items(file._path, file._text, keeps, std::move(file._items));
     file._items = std::move(reading.items);
     file._blocks = std::move(reading.blocks);
@@ -60,8 +68,6 @@ bool SourceDocument::State::read(std::size_t index) {
     }
     models[index] = {std::move(reading.tree), std::move(reading.diagnostics), std::move(reading.node_items)};
     file._lines.reset();
-    names.reset();
-    settled = Settled();
     return reading.has_includes;
 }
 
@@ -72,11 +78,13 @@ quarl_detail::FileTree SourceDocument::State::copy_tree(std::size_t index, std::
     copy.has_includes = model.tree.has_includes;
     // The copy has the shape of its original: walked side by side, each copied node takes over what
     // is known of the node it copies.
+    // Every node is looked up: the ties are ordered for it.
+    const std::vector<NodeItem>& ties = model.node_items.ordered();
     std::vector<std::pair<const Node*, const Node*>> pending{{model.tree.root.get(), copy.root.get()}};
     while (!pending.empty()) {
         auto [original, copied] = pending.back();
         pending.pop_back();
-        if (const NodeItem* tie = entry_of(model.node_items, original)) {
+        if (const NodeItem* tie = entry_of(ties, original)) {
             origins.push_back({copied, static_cast<std::uint32_t>(index), tie->index});
         }
         if (model.tree.override_fields.count(original) != 0) {
@@ -161,8 +169,9 @@ std::optional<std::pair<std::size_t, std::size_t>> SourceDocument::State::origin
         }
         return std::nullopt;
     }
-    if (const NodeItem* found = entry_of(models.front().node_items, &node)) {
-        return std::make_pair(std::size_t(0), std::size_t(found->index));
+    const std::uint32_t item = models.front().node_items.item_of(&node);
+    if (item != quarl_detail::NodeTies::kNoItem) {
+        return std::make_pair(std::size_t(0), std::size_t(item));
     }
     return std::nullopt;
 }
@@ -170,7 +179,7 @@ std::optional<std::pair<std::size_t, std::size_t>> SourceDocument::State::origin
 std::vector<Node*> SourceDocument::State::nodes_written_by(std::size_t index, std::size_t item) {
     // The trees are the state's to change: only their nodes are listed.
     std::vector<Node*> nodes;
-    for (const NodeItem& tie : models[index].node_items) {
+    for (const NodeItem& tie : models[index].node_items.ordered()) {
         if (tie.index == item) {
             nodes.push_back(const_cast<Node*>(tie.node));
         }

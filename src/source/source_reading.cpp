@@ -33,6 +33,17 @@ std::size_t skip_blanks(std::string_view text, std::size_t p, std::size_t end) {
     return p;
 }
 
+// The bytes that end a field's written name: a blank, or the first of its operator.
+struct NameEnds {
+    bool at[256] = {};
+    constexpr NameEnds() {
+        for (unsigned char c : {' ', '\t', '\r', '=', ':'}) {
+            at[c] = true;
+        }
+    }
+};
+constexpr NameEnds kNameEnds;
+
 // A blank or broken line: an item without tokens.
 bool is_line_kind(ItemKind kind) { return kind == ItemKind::Blank || kind == ItemKind::Broken; }
 
@@ -100,7 +111,8 @@ constexpr std::size_t kLargeText = std::size_t(1) << 20;
 class LineTable {
 public:
     LineTable(const std::string& text, std::size_t first_line_offset) : _first(first_line_offset) {
-        _starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+        // A guess at the lines (counting them first would take a pass of its own over the text).
+        _starts.reserve(text.size() / 32 + 1);
         _starts.push_back(0);
         for (const char* p = text.data(), *end = p + text.size();
              (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
@@ -138,7 +150,6 @@ struct Core {
     std::uint32_t event;  // the index of its record
 };
 
-constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
 
 class ItemCutter {
 public:
@@ -221,19 +232,28 @@ private:
         return cursor;
     }
 
+    // True when [from, to) holds only blanks (a byte-order mark counts as one).
+    bool all_blank(std::size_t from, std::size_t to) const {
+        for (std::size_t q = std::max(from, _mark_end); q < to; ++q) {
+            if (!is_blank(_text[q])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Cuts [from, to) into blank and broken lines; returns where the next item's own line begins
     // (`to` itself when the next item is not the first thing on its line).
     std::size_t gap(std::size_t from, std::size_t to) {
         std::size_t p = from;
         while (p < to) {
-            std::size_t feed = _text.find('\n', p);
-            if (feed == std::string::npos || feed >= to) {
+            // Only [p, to) is searched: most gaps are the indentation before an item, with the rest
+            // of its line after `to`.
+            const char* found = static_cast<const char*>(std::memchr(_text.data() + p, '\n', to - p));
+            if (found == nullptr) {
                 // The last, unfinished line before the next item: its indentation when blank (a
                 // stray carriage return there is a blank to the parse, so it is one here too).
-                bool blank = true;
-                for (std::size_t q = p; q < to; ++q) {
-                    blank = blank && (is_blank(_text[q]) || q < _mark_end);
-                }
+                const bool blank = all_blank(p, to);
                 if (blank && to < _text.size()) {
                     return p;
                 }
@@ -244,10 +264,8 @@ private:
                 }
                 return to;
             }
-            bool blank = true;
-            for (std::size_t q = p; q < feed; ++q) {
-                blank = blank && (is_blank(_text[q]) || q < _mark_end);
-            }
+            const std::size_t feed = static_cast<std::size_t>(found - _text.data());
+            const bool blank = all_blank(p, feed);
             push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed + 1));
             p = feed + 1;
         }
@@ -300,7 +318,7 @@ private:
             case SyntaxEvent::Kind::field: {
                 item.kind = ItemKind::Field;
                 std::size_t p = b;
-                while (p < e && !is_blank(_text[p]) && _text[p] != '=' && _text[p] != ':') {
+                while (p < e && !kNameEnds.at[static_cast<unsigned char>(_text[p])]) {
                     ++p;
                 }
                 // ':' may belong to the name only if no operator follows; names have no ':' here.
@@ -385,6 +403,7 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
             options.syntax_events = &events;
             options.build = keeps.tree ? ParseOptions::Build::tree : ParseOptions::Build::items_only;
             options.settles_top_list = !keeps.joins_includer;
+            options.first_post_line = keeps.first_post_line;
             if (keeps.tree) {
                 options.node_events = &node_events;
             }
@@ -443,26 +462,18 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
         std::stable_sort(cores.begin(), cores.end(), by_begin);
     }
-    // The ties are put in order before the items take their memory: the last tie of each node stands,
-    // since a dropped node's address may have been taken by a later one.
-    order_by_node(node_events);
-    node_events.shrink_to_fit();
     // About one item a line, as most texts have: the items are most of a reading's memory, so they are
     // allocated once at that size rather than grown (a value over several lines leaves some unused).
     ItemCutter cutter(text, lines.starts(), skipped);
-    std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, kNoItem);
+    std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, NodeTies::kNoItem);
     reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event, std::move(recycled));
     reading.blocks = cutter.take_blocks();
     std::vector<Core>().swap(cores);
-    // Each tie now names the item its record became, in place.
-    std::size_t kept = 0;
-    for (const NodeTie& tie : node_events) {
-        if (tie.index < item_of_event.size() && item_of_event[tie.index] != kNoItem) {
-            node_events[kept++] = {tie.node, item_of_event[tie.index]};
-        }
+    // Each tie now names the item its record became, in place (kNoItem for a dropped node's).
+    for (NodeTie& tie : node_events) {
+        tie.index = tie.index < item_of_event.size() ? item_of_event[tie.index] : NodeTies::kNoItem;
     }
-    node_events.resize(kept);
-    reading.node_items = std::move(node_events);
+    reading.node_items = NodeTies(std::move(node_events));
     return reading;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,24 @@ using NodeItem = NodeTie;
 // entry, the later one, is the one that stands.
 template <class Entry>
 void order_by_node(std::vector<Entry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return std::less<const quarl::Node*>()(a.node, b.node); });
+    auto before = [](const Entry& a, const Entry& b) { return std::less<const quarl::Node*>()(a.node, b.node); };
+    // Nodes are cut from blocks in the order they are made, so the entries come in a few ascending
+    // runs: merging run after run costs about one pass each, where sorting would cost many.
+    constexpr std::size_t kMergedRuns = 16;
+    std::size_t runs = 1;
+    for (std::size_t i = 1; i < entries.size() && runs <= kMergedRuns; ++i) {
+        runs += before(entries[i], entries[i - 1]);
+    }
+    if (runs > kMergedRuns) {
+        std::stable_sort(entries.begin(), entries.end(), before);
+    } else {
+        auto sorted_end = std::is_sorted_until(entries.begin(), entries.end(), before);
+        while (sorted_end != entries.end()) {
+            auto run_end = std::is_sorted_until(sorted_end, entries.end(), before);
+            std::inplace_merge(entries.begin(), sorted_end, run_end, before);
+            sorted_end = run_end;
+        }
+    }
     auto kept = entries.begin();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (std::next(it) == entries.end() || std::next(it)->node != it->node) {
@@ -64,6 +81,57 @@ void keep_live_nodes(std::vector<Entry>& entries, const quarl::Node& root) {
     entries.resize(kept);
 }
 
+// Which item wrote each node of a file's own tree. The ties stand in the order the parse made them,
+// the last tie of a node the one that holds (a node that settling dropped may have left its address
+// to one made later; a tie to kNoItem says such a node was written by no item). Most readings are
+// asked about a node or two (an edit's origin), so a lookup first scans the ties; only a reading asked
+// more often pays for ordering them by node, once, and then searches.
+class NodeTies {
+public:
+    // A tie's item when no item wrote the node.
+    static constexpr std::uint32_t kNoItem = static_cast<std::uint32_t>(-1);
+
+    NodeTies() = default;
+    explicit NodeTies(std::vector<NodeItem> ties) : _ties(std::move(ties)) {}
+
+    bool empty() const { return _ties.empty(); }
+    // The item that wrote `node`; kNoItem for none.
+    std::uint32_t item_of(const quarl::Node* node) const {
+        if (!_ordered && _scans < kScans) {
+            ++_scans;
+            for (auto tie = _ties.rbegin(); tie != _ties.rend(); ++tie) {
+                if (tie->node == node) {
+                    return tie->index;
+                }
+            }
+            return kNoItem;
+        }
+        const std::vector<NodeItem>& ties = ordered();
+        auto found = std::lower_bound(ties.begin(), ties.end(), node, [](const NodeItem& tie, const quarl::Node* at) {
+            return std::less<const quarl::Node*>()(tie.node, at);
+        });
+        return found != ties.end() && found->node == node ? found->index : kNoItem;
+    }
+    // The ties ordered by node, one a node, each to an item.
+    const std::vector<NodeItem>& ordered() const {
+        if (!_ordered) {
+            order_by_node(_ties);
+            _ties.erase(std::remove_if(_ties.begin(), _ties.end(), [](const NodeItem& tie) { return tie.index == kNoItem; }),
+                        _ties.end());
+            _ties.shrink_to_fit();
+            _ordered = true;
+        }
+        return _ties;
+    }
+
+private:
+    // Lookups answered by a scan before the ties are ordered.
+    static constexpr std::size_t kScans = 4;
+    mutable std::vector<NodeItem> _ties;
+    mutable bool _ordered = false;
+    mutable std::size_t _scans = 0;
+};
+
 struct FileReading {
     std::vector<quarl::SyntaxItem> items;
     std::vector<quarl::SyntaxBlock> blocks;  // the first is the file's own, at the context path
@@ -74,8 +142,8 @@ struct FileReading {
     // its include lines left as placeholders (IncludeNode): the effective tree too when
     // tree.has_includes is false. With the ":=" fields and duplicates the include walk settles with.
     FileTree tree;
-    // Each node of the tree that an item wrote, with that item, ordered by node (empty without a tree).
-    std::vector<NodeItem> node_items;
+    // Each node of the tree that an item wrote, with that item (empty without a tree).
+    NodeTies node_items;
     bool has_includes = false;
 };
 
@@ -87,6 +155,9 @@ struct ReadingKeeps {
     // Whether the file is read as an included one: its top list is settled as part of the list its
     // include line stands in.
     bool joins_includer = false;
+    // The line on which post lines joined after the text start (see parsed_document.h): the fields
+    // they write are marked as the parse entry points mark them.
+    int first_post_line = std::numeric_limits<int>::max();
 
     // The items, the blocks and the diagnostics: what a reader of the text as written needs.
     static ReadingKeeps without_tree() {

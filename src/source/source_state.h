@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "include_texts.h"
 #include "lexical_rules.h"
 #include "name_index.h"
+#include "parsed_document.h"
 #include "source_reading.h"
 #include "quarl/source.h"
 
@@ -51,6 +53,10 @@ struct SourceDocument::State {
     bool has_file = false;
     // Which files the includes may read.
     IncludeLimits limits;
+    // Where post lines joined after the main file's text start (none: past every line). A document
+    // read with joined lines is for reading: write() refuses to put them into the file.
+    int first_post_line = std::numeric_limits<int>::max();
+    bool joins_lines = false;
     // Texts that stand in for files, by identity.
     Overlays overlays;
     // What one reading of a file gives besides its items, beside files[i]: its own tree (include
@@ -58,7 +64,7 @@ struct SourceDocument::State {
     struct FileModel {
         quarl_detail::FileTree tree;  // root null when the text does not read
         std::vector<ErrorMessage> diagnostics;
-        std::vector<quarl_detail::NodeItem> node_items;  // ordered by node
+        quarl_detail::NodeTies node_items;
     };
     std::vector<FileModel> models;
 
@@ -215,7 +221,24 @@ struct SourceDocument::State {
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
     static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file,
                                           const IncludeLimits& limits, Overlays overlays = {}) {
+        return reading(std::move(path), std::move(text), from_file, limits, std::move(overlays), nullptr);
+    }
+    // As reading, with the lines of `joined` joined before and after the main file's text.
+    struct JoinedLines {
+        const std::vector<std::string>& pre;
+        const std::vector<std::string>& post;
+    };
+    static std::unique_ptr<State> reading(std::filesystem::path path, std::string text, bool from_file,
+                                          const IncludeLimits& limits, Overlays overlays, const JoinedLines* joined) {
         auto state = std::make_unique<State>();
+        if (joined != nullptr && (!joined->pre.empty() || !joined->post.empty())) {
+            state->joins_lines = true;
+            // As the parse entry points join them: a byte-order mark opens the file's text, not the
+            // joined one.
+            text.erase(0, quarl_detail::byte_order_mark_size(text));
+            state->first_post_line = quarl_detail::first_post_line(joined->pre, text, joined->post);
+            text = join_lines(joined->pre, text, joined->post);
+        }
         state->has_file = from_file;
         state->limits = limits;
         state->overlays = std::move(overlays);

@@ -46,15 +46,17 @@ void LineTable::record_wide(std::string_view text, std::size_t begin, std::size_
 }
 
 LineTable::LineTable(std::string_view text) {
-    _starts.push_back(0);
+    // Most texts are ASCII throughout: one test of the whole text spares the test of each line.
     const std::size_t mark = quarl_detail::byte_order_mark_size(text);
+    const bool ascii = is_ascii(text.substr(mark));
+    _starts.push_back(0);
     if (mark != 0) {
         _wide.push_back({0, static_cast<std::uint8_t>(mark), 0});
     }
     for (std::size_t i = mark; i <= text.size();) {
         const char* feed = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
         const std::size_t end = feed != nullptr ? static_cast<std::size_t>(feed - text.data()) : text.size();
-        if (!is_ascii(text.substr(i, end - i))) {
+        if (!ascii && !is_ascii(text.substr(i, end - i))) {
             record_wide(text, i, end);
         }
         if (feed == nullptr) {

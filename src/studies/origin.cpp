@@ -54,8 +54,7 @@ LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, s
     }
     document._first_main_line = pre_lines + 1;
     document._first_post_line = document._first_main_line + line_count(content);
-    std::string text = pre.empty() && post.empty() ? std::move(content) : join_lines(pre, content, post);
-    document._owned = std::make_unique<SourceDocument>(SourceDocument::from_file_text(path, std::move(text)));
+    document._owned = std::make_unique<SourceDocument>(SourceDocument::with_lines(path, pre, std::move(content), post));
     document._source = document._owned.get();
     document._source->tree();
     document._path = path;

@@ -1,4 +1,5 @@
-// A sweep is planned whole in memory (every variant's files, named and checked) and only then written.
+// A sweep is planned whole in memory (every variant's files, named and checked) and only then written:
+// the planning is here, the names in sweep_names, the writing and the manifests in sweep_output.
 #include "quarl/sweep.h"
 
 #include <algorithm>
@@ -6,9 +7,10 @@
 #include <optional>
 #include <set>
 
-#include "file_replacement.h"
 #include "include_texts.h"
 #include "read_tracking.h"
+#include "sweep_names.h"
+#include "sweep_output.h"
 #include "typed_view.h"
 #include "quarl/check.h"
 #include "quarl/schema.h"
@@ -21,6 +23,12 @@ namespace quarl {
 namespace {
 
 namespace fs = std::filesystem;
+using quarl_detail::PlannedFile;
+using Planned = quarl_detail::PlannedVariant;
+using quarl_detail::checked_name;
+using quarl_detail::expand_name;
+using quarl_detail::include_text;
+using quarl_detail::points_of;
 
 fs::path identity_of(const fs::path& path) {
     std::error_code error;
@@ -31,164 +39,6 @@ fs::path identity_of(const fs::path& path) {
     fs::path identity = fs::weakly_canonical(absolute, error);
     return error ? absolute.lexically_normal() : identity;
 }
-
-// The output directory, resolved once: a ".." after a link leads out of the directory the link names,
-// which reading the path as text would not see; a path without ".." means the same as text.
-fs::path resolved_out_dir(const fs::path& out_dir) {
-    std::error_code error;
-    if (out_dir.is_relative()) {
-        static_cast<void>(fs::current_path(error));
-        if (error) {
-            throw Error("cannot write to '" + out_dir.u8string() + "': the working directory cannot be found (" +
-                        error.message() + ")");
-        }
-    }
-    bool climbs = std::any_of(out_dir.begin(), out_dir.end(), [](const fs::path& part) { return part == ".."; });
-    if (!climbs) {
-        return out_dir;
-    }
-    fs::path resolved = fs::weakly_canonical(fs::absolute(out_dir, error), error);
-    if (error) {
-        throw Error("cannot resolve the output directory '" + out_dir.u8string() + "': " + error.message());
-    }
-    return resolved;
-}
-
-// The indices into each axis's values, one list per variant.
-std::vector<std::vector<std::size_t>> points_of(const std::vector<SweepAxis>& axes, bool zip) {
-    if (axes.empty()) {
-        throw Error("a sweep needs at least one swept parameter");
-    }
-    std::set<std::string> paths;
-    for (const SweepAxis& axis : axes) {
-        if (axis.value_texts.empty()) {
-            throw Error("no values given for '" + axis.path + "'");
-        }
-        if (!paths.insert(axis.path).second) {
-            throw Error("'" + axis.path + "' is swept twice");
-        }
-    }
-    std::size_t count = zip ? axes.front().value_texts.size() : 1;
-    for (const SweepAxis& axis : axes) {
-        if (zip && axis.value_texts.size() != count) {
-            throw Error("zipped values differ in number: '" + axes.front().path + "' has " + std::to_string(count) +
-                        ", '" + axis.path + "' has " + std::to_string(axis.value_texts.size()));
-        }
-        if (!zip && count > kMaxSweepVariants / axis.value_texts.size()) {
-            count = kMaxSweepVariants + 1;
-            break;
-        }
-        count = zip ? count : count * axis.value_texts.size();
-    }
-    if (count > kMaxSweepVariants) {
-        throw Error("a sweep makes at most " + std::to_string(kMaxSweepVariants) + " variants");
-    }
-    std::vector<std::vector<std::size_t>> points(count, std::vector<std::size_t>(axes.size()));
-    for (std::size_t n = 0; n < count; ++n) {
-        std::size_t rest = n;
-        for (std::size_t a = axes.size(); a-- > 0;) {
-            std::size_t size = axes[a].value_texts.size();
-            points[n][a] = zip ? n : rest % size;
-            rest /= zip ? 1 : size;
-        }
-    }
-    return points;
-}
-
-// `value` as part of a file name: nothing in it can name another directory.
-std::string safe_component(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '+' || c == '-';
-        out += safe ? c : '_';
-    }
-    if (out.find_first_not_of('.') == std::string::npos) {
-        std::replace(out.begin(), out.end(), '.', '_');
-    }
-    return out;
-}
-
-// The output name of one variant from the template.
-std::string expand_name(const std::string& name_template, const std::string& base, const std::string& index,
-                        const std::vector<SweepAxis>& axes, const std::vector<std::string>& values) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < name_template.size()) {
-        std::size_t open = name_template.find('{', at);
-        if (open == std::string::npos) {
-            out += name_template.substr(at);
-            break;
-        }
-        std::size_t close = name_template.find('}', open);
-        if (close == std::string::npos) {
-            throw Error("unclosed '{' in the name template '" + name_template + "'");
-        }
-        out += name_template.substr(at, open - at);
-        std::string key = name_template.substr(open + 1, close - open - 1);
-        at = close + 1;
-        if (key == "index") {
-            out += index;
-            continue;
-        }
-        if (key == "base") {
-            out += safe_component(base);
-            continue;
-        }
-        std::vector<std::size_t> matches;
-        for (std::size_t a = 0; a < axes.size(); ++a) {
-            const std::string& path = axes[a].path;
-            std::size_t slash = path.rfind('/');
-            if (path == key || (slash != std::string::npos && path.compare(slash + 1, std::string::npos, key) == 0)) {
-                matches.push_back(a);
-            }
-        }
-        if (matches.size() != 1) {
-            throw Error("'{" + key + "}' in the name template " +
-                        (matches.empty() ? "names no swept parameter (nor index or base)"
-                                         : "names more than one swept parameter; give the full path"));
-        }
-        out += safe_component(values[matches.front()]);
-    }
-    return out;
-}
-
-// `name` as a path under the output directory; refused when it could lead anywhere else.
-fs::path checked_name(const std::string& name) {
-    fs::path path = fs::path(name).lexically_normal();
-    bool escapes = path.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory() ||
-                   !path.has_filename();
-    for (const fs::path& part : path) {
-        escapes = escapes || part == "..";
-    }
-    if (escapes) {
-        throw Error("the output name '" + name + "' does not name a file inside the output directory");
-    }
-    if (std::any_of(name.begin(), name.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; })) {
-        throw Error("the output name " + json_string(name) + " holds a control character");
-    }
-    return path;
-}
-
-// An include path as written after "!include": it ends at a line end or '#', and blanks around it go.
-std::string include_text(const fs::path& path) {
-    std::string text = path.generic_string();
-    if (text.empty() || text.find_first_of("#\r\n") != std::string::npos || text.front() == ' ' ||
-        text.front() == '\t' || text.back() == ' ' || text.back() == '\t') {
-        throw Error("the path '" + text + "' cannot be written on an include line");
-    }
-    return text;
-}
-
-struct PlannedFile {
-    fs::path path;
-    std::string text;
-};
-
-struct Planned {
-    SweepVariant variant;
-    std::vector<PlannedFile> files;
-};
 
 // Rethrows `error` with every message placed in the variant it came from.
 [[noreturn]] void fail_in_variant(const Error& error, std::size_t index, const std::string& point) {
@@ -435,120 +285,11 @@ private:
     std::set<fs::path> _claimed;
 };
 
-std::string csv_cell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (char c : text) {
-        out += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return out + '"';
-}
-
-std::string relative_name(const fs::path& path, const fs::path& out_dir) {
-    return path.lexically_relative(out_dir).generic_string();
-}
-
-std::string manifest_csv(const std::vector<SweepVariant>& variants, const std::vector<SweepAxis>& axes,
-                         const fs::path& out_dir) {
-    std::string out = "file";
-    for (const SweepAxis& axis : axes) {
-        out += "," + csv_cell(axis.path);
-    }
-    out += '\n';
-    for (const SweepVariant& variant : variants) {
-        out += csv_cell(relative_name(variant.file, out_dir));
-        for (const auto& [path, value] : variant.values) {
-            out += "," + csv_cell(value);
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-std::string manifest_json(const std::vector<SweepVariant>& variants, const fs::path& base, const fs::path& out_dir) {
-    std::string out = "{\n  \"base\": " + json_string(base.generic_string()) + ",\n  \"variants\": [";
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-        const SweepVariant& variant = variants[i];
-        out += (i ? ",\n    " : "\n    ") + std::string("{\"file\": ") +
-               json_string(relative_name(variant.file, out_dir)) + ", \"values\": {";
-        for (std::size_t v = 0; v < variant.typed_json.size(); ++v) {
-            out += (v ? ", " : "") + json_string(variant.typed_json[v].first) + ": " + variant.typed_json[v].second;
-        }
-        out += "}, \"copies\": [";
-        for (std::size_t c = 0; c < variant.copies.size(); ++c) {
-            out += (c ? ", " : "") + json_string(relative_name(variant.copies[c], out_dir));
-        }
-        out += "]}";
-    }
-    out += variants.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
-}
-
-// Writes the planned files below `out_dir`, creating the directories they need. Nothing is written
-// through a link below `out_dir` (a linked directory would take the file elsewhere); when a write
-// fails, the directories made for it that stayed empty are removed again.
-class Writer {
-public:
-    explicit Writer(const fs::path& out_dir) : _out_dir(out_dir.lexically_normal()) {}
-
-    ~Writer() {
-        if (!_done) {
-            for (auto directory = _created.rbegin(); directory != _created.rend(); ++directory) {
-                std::error_code ignored;
-                fs::remove(*directory, ignored);
-            }
-        }
-    }
-
-    void write(const fs::path& path, const std::string& text) {
-        fs::path at = _out_dir;
-        const fs::path below = path.lexically_relative(_out_dir);
-        make_directory(at);
-        for (auto part = below.begin(); part != below.end(); ++part) {
-            at /= *part;
-            std::error_code error;
-            if (fs::is_symlink(fs::symlink_status(at, error))) {
-                throw Error("cannot write '" + path.u8string() + "': '" + at.u8string() +
-                            "' is a link, and a sweep writes only inside its output directory");
-            }
-            if (std::next(part) != below.end()) {
-                make_directory(at);
-            }
-        }
-        quarl_detail::write_file_atomically(path, text);
-    }
-
-    // The sweep is written: the directories stay.
-    void finish() { _done = true; }
-
-private:
-    void make_directory(const fs::path& directory) {
-        std::error_code error;
-        if (fs::is_directory(directory, error)) {
-            return;
-        }
-        if (directory.has_parent_path() && directory.parent_path() != directory) {
-            make_directory(directory.parent_path());
-        }
-        if (fs::create_directory(directory, error)) {
-            _created.push_back(directory);
-        } else if (error) {
-            throw Error("cannot create the directory '" + directory.u8string() + "': " + error.message());
-        }
-    }
-
-    fs::path _out_dir;
-    std::vector<fs::path> _created;
-    bool _done = false;
-};
-
 }  // namespace
 
 std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxis>& axes, const SweepOptions& given) {
     SweepOptions options = given;
-    options.out_dir = resolved_out_dir(given.out_dir);
+    options.out_dir = quarl_detail::resolved_out_dir(given.out_dir);
     Planner planner(base, axes, options);
     const fs::path csv = options.out_dir / "sweep.csv";
     const fs::path json = options.out_dir / "sweep.json";
@@ -556,15 +297,15 @@ std::vector<SweepVariant> sweep(const fs::path& base, const std::vector<SweepAxi
     planner.reserve(json);
     std::vector<Planned> planned = planner.plan();
     std::vector<SweepVariant> variants;
-    Writer writer(options.out_dir);
+    quarl_detail::SweepWriter writer(options.out_dir);
     for (Planned& variant : planned) {
         for (const PlannedFile& file : variant.files) {
             writer.write(file.path, file.text);
         }
         variants.push_back(std::move(variant.variant));
     }
-    writer.write(csv, manifest_csv(variants, axes, options.out_dir));
-    writer.write(json, manifest_json(variants, base, options.out_dir));
+    writer.write(csv, quarl_detail::manifest_csv(variants, axes, options.out_dir));
+    writer.write(json, quarl_detail::manifest_json(variants, base, options.out_dir));
     writer.finish();
     return variants;
 }

@@ -10,6 +10,7 @@
 
 #include "brace_detail.h"
 #include "path_suggestion.h"
+#include "read_tracking.h"
 #include "quarl/node.h"
 #include "unquote.h"
 
@@ -292,6 +293,38 @@ std::string field_value(const Field& field) {
         return resolution->value_of(field);
     }
     return expand_field_text(field, prepared_text(field));
+}
+
+bool expands_plainly(const Field& field) {
+    const UntrackedReads untracked;
+    const std::string_view text = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
+    const quarl::Node* top = field.root();
+    std::size_t expanded = text.size();
+    for (std::size_t start = text.find("${"); start != std::string_view::npos; start = text.find("${", start)) {
+        const std::size_t close = text.find('}', start + 2);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        // A plain reference is one word of a path: no separator, no nested expression, no command.
+        const std::string_view name = text.substr(start + 2, close - start - 2);
+        const bool word = std::none_of(name.begin(), name.end(), [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '$';
+        });
+        if (name.empty() || !word || name == "env" || name == "raw" || name == "replace") {
+            return false;
+        }
+        const quarl::Node* found = top->find(std::string(name));
+        if (found == nullptr || found->type() != quarl::NodeType::Field) {
+            return false;
+        }
+        const std::string& target = static_cast<const Field*>(found)->raw_val();
+        if (quarl::has_brace_expr(target)) {
+            return false;
+        }
+        expanded += target.size();
+        start = close + 1;
+    }
+    return expanded <= max_expanded_size.load(std::memory_order_relaxed);
 }
 
 bool references_being_read() { return Resolution::active() != nullptr; }

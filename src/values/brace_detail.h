@@ -28,6 +28,12 @@ bool references_being_read();
 // reads take it without a copy.
 bool plain_field_value(const quarl::Field& field, std::string_view& text);
 
+// True when field_value(field) certainly succeeds, found without expanding anything: every
+// expression of the value is a plain reference ("${Mesh/nx}") to a field whose own value has no
+// expression, and the expanded text stays within the size limit. False says nothing: the value may
+// still read. Reads made here are not tracked; the checks ask it before an expansion.
+bool expands_plainly(const quarl::Field& field);
+
 // `text`, a reading of the value of `field`, with its expressions expanded with the field as
 // context. Throws as field_value.
 std::string expand_field_text(const quarl::Field& field, const std::string& text);

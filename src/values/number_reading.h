@@ -6,6 +6,21 @@
 
 namespace quarl_detail {
 
+// A number as the typed view reads it: an integer when the text reads as a 64-bit integer, else a
+// finite double.
+struct TypedNumber {
+    bool is_integer = false;
+    long long integer = 0;
+    double real = 0.0;
+};
+
+// The number in the plain form nearly every value is written in, read from the start of [p, end) in
+// one pass: an optional sign, then up to 18 digits (an integer), or digits '.' digits with an optional
+// exponent of up to four digits whose value read_plain_decimal gives. Returns the end of the number
+// (the caller judges the byte there), or null when the text does not start with such a number: it may
+// still be one that the long way reads.
+const char* scan_plain_number(const char* p, const char* end, TypedNumber& number);
+
 // True, with the value in `out`, when parse_int(s) would return it.
 bool read_int(std::string_view s, long long& out);
 // True, with the value in `out`, when parse_double(s) would return it.

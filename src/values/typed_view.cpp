@@ -20,32 +20,21 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 // The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
 // a finite float written in decimal notation with a point or an exponent. Anything else stays text:
 // digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
-// Most tokens are a sign and a few digits, read here in one pass. Of the rest, a text of digits,
-// signs, points and exponents alone is a float exactly when it holds a point or an exponent (read_int
-// takes neither), so one look at its characters picks the one reading to try.
+// Most tokens are in the plain form scan_plain_number reads. Of the rest, a text of digits, signs,
+// points and exponents alone is a float exactly when it holds a point or an exponent (read_int takes
+// neither), so one look at its characters picks the one reading to try.
 bool read_number(std::string_view token, TypedNumber& number) {
-    constexpr std::size_t kPlainDigits = 18;  // cannot overflow a long long
-    const std::size_t first = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
-    // Unsigned, so that a longer run of digits wraps harmlessly: its value is not used.
-    unsigned long long value = 0;
-    std::size_t i = first;
-    for (; i < token.size(); ++i) {
-        const unsigned digit = static_cast<unsigned char>(token[i]) - unsigned('0');
-        if (digit > 9) {
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    if (i == token.size() && i > first && i - first <= kPlainDigits) {
-        const auto magnitude = static_cast<long long>(value);
-        number.is_integer = true;
-        number.integer = first == 1 && token[0] == '-' ? -magnitude : magnitude;
+    const char* end = token.data() + token.size();
+    const char* stop = scan_plain_number(token.data(), end, number);
+    if (stop != nullptr && stop == end) {
         return true;
+    }
+    if (stop != nullptr && is_blank(*stop)) {
+        return false;  // a number, then more after a blank: no reading takes the whole token
     }
     bool decimal = true;
     bool fraction = false;
-    for (; i < token.size(); ++i) {
-        const char c = token[i];
+    for (char c : token) {
         if (c == '.' || c == 'e' || c == 'E') {
             fraction = true;
         } else if ((c < '0' || c > '9') && c != '+' && c != '-') {
@@ -57,32 +46,32 @@ bool read_number(std::string_view token, TypedNumber& number) {
     if (number.is_integer) {
         return read_int(token, number.integer);
     }
-    // Most floats are plain decimals, which the quick way reads once their sign is taken.
-    if (read_plain_decimal(token.substr(first), number.real)) {
-        number.real = first == 1 && token[0] == '-' ? -number.real : number.real;
-        return true;
-    }
     return read_double(token, number.real) && std::isfinite(number.real);
 }
 
 // The blank-separated numbers of `text` appended to `numbers`; false when a token is not a number.
+// A number in the plain form is read as the blanks are looked for; only another token is cut out
+// first and read the long way.
 bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) {
-            ++i;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        if (is_blank(*p)) {
+            ++p;
+            continue;
         }
-        std::size_t j = i;
-        while (j < text.size() && !is_blank(text[j])) {
-            ++j;
-        }
-        if (j > i) {
-            numbers.emplace_back();
-            if (!read_number(text.substr(i, j - i), numbers.back())) {
+        numbers.emplace_back();
+        const char* stop = scan_plain_number(p, end, numbers.back());
+        if (stop == nullptr || (stop != end && !is_blank(*stop))) {
+            stop = p;
+            while (stop != end && !is_blank(*stop)) {
+                ++stop;
+            }
+            if (!read_number(std::string_view(p, static_cast<std::size_t>(stop - p)), numbers.back())) {
                 return false;
             }
         }
-        i = j;
+        p = stop;
     }
     return true;
 }
@@ -100,18 +89,22 @@ void read_typed(std::string_view text, TypedValue& value) {
     }
     if (text.find(';') != std::string_view::npos) {
         std::size_t begin = 0;
+        // Each row is read into the list's room first, so that it is made once at its size.
+        std::vector<TypedNumber>& row = value.list;
         while (begin < text.size()) {
             std::size_t end = std::min(text.find(';', begin), text.size());
-            std::vector<TypedNumber> row;
+            row.clear();
             if (!read_numbers(text.substr(begin, end - begin), row)) {
+                row.clear();
                 value.rows.clear();
                 return;
             }
             if (!row.empty()) {
-                value.rows.push_back(std::move(row));
+                value.rows.emplace_back(row.begin(), row.end());
             }
             begin = end + 1;
         }
+        row.clear();
         if (!value.rows.empty()) {
             value.kind = TypedValue::Kind::Rows;
         }

@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "number_reading.h"
 #include "quarl/node.h"
 #include "quarl/value_kind.h"
 
 namespace quarl_detail {
-
-// A number of the typed view: an integer when the text reads as a 64-bit integer, else a finite double.
-struct TypedNumber {
-    bool is_integer = false;
-    long long integer = 0;
-    double real = 0.0;
-};
 
 struct TypedValue {
     enum class Kind { String, Boolean, Number, List, Rows };

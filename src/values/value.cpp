@@ -44,23 +44,16 @@ bool take_sign(std::string_view& s) {
 
 bool starts_with_sign(std::string_view s) { return !s.empty() && (s[0] == '-' || s[0] == '+'); }
 
-
 // Up to 18 decimal digits after an optional sign, the form nearly every integer value has: read
 // here directly, since 18 digits cannot overflow.
 bool read_plain_int(std::string_view s, long long& out) {
-    std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (s.size() == i || s.size() - i > 18) {
+    const char* end = s.data() + s.size();
+    TypedNumber number;
+    const char* stop = scan_plain_number(s.data(), end, number);
+    if (stop == nullptr || stop != end || !number.is_integer) {
         return false;
     }
-    long long value = 0;
-    for (std::size_t k = i; k < s.size(); ++k) {
-        const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
-        if (digit > 9) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    out = s[0] == '-' ? -value : value;
+    out = number.integer;
     return true;
 }
 
@@ -88,71 +81,100 @@ bool read_int(std::string_view s, long long& out) {
     return read_plain_int(t, out) || read_any_int(t, out);
 }
 
-// A decimal text whose value lies below the normal range is refused as out of range, like one that
-// underflows to zero: its digits cannot all be kept. A hexadecimal float names its bits and is read
-// as written.
-// The form nearly every float value has is read without from_chars when its digits make an integer of
-// at most 2^53 and the power of ten is at most 22 either way: both are then exact doubles, and one
-// multiplication or division rounds correctly, so the value is the one from_chars gives.
 bool read_plain_decimal(std::string_view t, double& out) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 53;
-    std::uint64_t mantissa = 0;
-    int digits = 0;  // significant digits taken into the mantissa
-    int scale = 0;   // the power of ten the mantissa is multiplied by
-    std::size_t i = 0;
-    auto take_digits = [&](bool fraction) {
-        const std::size_t start = i;
-        for (; i < t.size(); ++i) {
-            const unsigned digit = static_cast<unsigned char>(t[i]) - unsigned('0');
-            if (digit > 9) {
-                break;
-            }
-            if (mantissa != 0 || digit != 0) {
-                ++digits;
-            }
-            mantissa = mantissa * 10 + digit;  // wraps harmlessly past 19 digits: refused below
-            scale -= fraction ? 1 : 0;
-        }
-        return i > start;
-    };
-    if (!take_digits(false) || i == t.size() || t[i] != '.') {
-        return false;  // an integer's text, or none: from_chars decides
-    }
-    ++i;
-    if (!take_digits(true)) {
+    const char* end = t.data() + t.size();
+    TypedNumber number;
+    if (t.empty() || t[0] == '-' || t[0] == '+') {
         return false;
     }
-    if (i < t.size()) {
-        if (t[i] != 'e' && t[i] != 'E') {
-            return false;
-        }
-        ++i;
-        const bool negative = i < t.size() && t[i] == '-';
-        i += i < t.size() && (t[i] == '-' || t[i] == '+') ? 1 : 0;
-        int exponent = 0;
-        const std::size_t start = i;
-        for (; i < t.size() && i - start < 4; ++i) {
-            const unsigned digit = static_cast<unsigned char>(t[i]) - unsigned('0');
-            if (digit > 9) {
-                return false;
-            }
-            exponent = exponent * 10 + static_cast<int>(digit);
-        }
-        if (i == start || i != t.size()) {
-            return false;
-        }
-        scale += negative ? -exponent : exponent;
-    }
-    if (digits > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
+    const char* stop = scan_plain_number(t.data(), end, number);
+    if (stop == nullptr || stop != end || number.is_integer) {
         return false;
     }
-    const double value = static_cast<double>(mantissa);
-    out = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+    out = number.real;
     return true;
 }
 
+// The form nearly every float value has is read without from_chars when its digits make an integer of
+// at most 2^53 and the power of ten is at most 22 either way: both are then exact doubles, and one
+// multiplication or division rounds correctly, so the value is the one from_chars gives.
+const char* scan_plain_number(const char* p, const char* end, TypedNumber& number) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 53;
+    constexpr std::ptrdiff_t kPlainDigits = 18;  // cannot overflow a long long
+    constexpr int kExponentDigits = 4;
+    const bool negative = p != end && *p == '-';
+    p += p != end && (*p == '-' || *p == '+') ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    auto take_digits = [&] {
+        const char* start = p;
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+            if (digit > 9) {
+                break;
+            }
+            mantissa = mantissa * 10 + digit;  // wraps harmlessly past 19 digits: refused below
+        }
+        return p - start;
+    };
+    // Leading zeros add nothing to the mantissa: only the digits after them must fit in it.
+    const char* first = p;
+    while (p != end && *p == '0') {
+        ++p;
+    }
+    const std::ptrdiff_t zeros = p - first;
+    const std::ptrdiff_t whole = zeros + take_digits();
+    if (whole == 0) {
+        return nullptr;
+    }
+    if (p == end || *p != '.') {
+        if (whole > kPlainDigits) {
+            return nullptr;
+        }
+        const auto magnitude = static_cast<long long>(mantissa);
+        number.is_integer = true;
+        number.integer = negative ? -magnitude : magnitude;
+        return p;
+    }
+    ++p;
+    const std::ptrdiff_t fraction = take_digits();
+    if (fraction == 0) {
+        return nullptr;
+    }
+    long long scale = -static_cast<long long>(fraction);  // the power of ten the mantissa is multiplied by
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative_exponent = p != end && *p == '-';
+        p += p != end && (*p == '-' || *p == '+') ? 1 : 0;
+        const char* start = p;
+        int exponent = 0;
+        for (; p != end && p - start < kExponentDigits; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+            if (digit > 9) {
+                break;
+            }
+            exponent = exponent * 10 + static_cast<int>(digit);
+        }
+        if (p == start) {
+            return nullptr;
+        }
+        scale += negative_exponent ? -exponent : exponent;
+    }
+    // Up to 19 digits cannot wrap; a longer text (rare) is left to the long way, which reads it exactly.
+    if (whole - zeros + fraction > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
+        return nullptr;
+    }
+    const double value = static_cast<double>(mantissa);
+    const double magnitude = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+    number.is_integer = false;
+    number.real = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// A decimal text whose value lies below the normal range is refused as out of range, like one that
+// underflows to zero: its digits cannot all be kept. A hexadecimal float names its bits and is read
+// as written.
 bool read_double(std::string_view s, double& out) {
     std::string_view t = without_leading_blanks(unquoted(s));
     const bool negative = take_sign(t);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brace_detail.h"
 #include "quarl/brace.h"
 #include "quarl/node.h"
 #include "quarl/parse.h"
@@ -344,4 +345,42 @@ TEST(BraceExpressions, SharedExpansionsGiveTheSameValues) {
     }
     EXPECT_EQ(error_of([&] { root.param<std::string>("bad"); }), "brace expression: no parameter 'missing' found in tree");
     EXPECT_EQ(root.param<std::string>("p0").size(), kLinks + 3u);
+}
+
+// The checks skip expanding a value that certainly reads: only plain references to plain values
+// qualify, and whatever it vouches for does read.
+TEST(BraceExpressions, PlainExpansionsAreKnownWithoutExpanding) {
+    auto root = quarl::parse_text(
+        "n = 3\n"
+        "[S]\n  x = 'a b'\n  y = '${n}'\n[]\n"
+        "plain = '${n} and ${S/x}'\n"
+        "verbatim = '''${S/x}'''\n"
+        "chained = ${S/y}\n"
+        "missing = ${nope}\n"
+        "section = ${S}\n"
+        "spaced = '${ n}'\n"
+        "command = '${raw n}'\n"
+        "empty = '${}'\n"
+        "nested = '${${n}}'\n"
+        "large = '${S/x}${S/x}${S/x}'\n");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"plain", true},    {"verbatim", true}, {"chained", false}, {"missing", false}, {"section", false},
+        {"spaced", false},  {"command", false}, {"empty", false},   {"nested", false},
+        {"S/y", true},
+    };
+    for (const auto& [path, plain] : cases) {
+        const auto& field = static_cast<const Field&>(*root->find(path));
+        EXPECT_EQ(quarl_detail::expands_plainly(field), plain) << path;
+        if (plain) {
+            EXPECT_NO_THROW(Node::_raw_string(&field)) << path;
+        }
+    }
+    // Within the size limit only: the text with every referenced value in place.
+    const auto& large = static_cast<const Field&>(*root->find("large"));
+    std::size_t saved = max_expanded_size();
+    set_max_expanded_size(20);
+    EXPECT_FALSE(quarl_detail::expands_plainly(large));
+    set_max_expanded_size(40);
+    EXPECT_TRUE(quarl_detail::expands_plainly(large));
+    set_max_expanded_size(saved);
 }

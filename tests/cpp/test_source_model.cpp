@@ -47,6 +47,29 @@ TEST_F(SourceModel, OverlaysStandInForTheMainFileAndIncludedFiles) {
     EXPECT_FALSE(buffer.files().front().read_from_disk());
 }
 
+TEST_F(SourceModel, LinesJoinedAroundTheTextReadAsTheParseReadsThem) {
+    const std::string text = "!include one.i\n[s]\n  x = 1\n[]\n";
+    auto main = write("main.i", text);
+    write("one.i", "a = 1\n");
+    const std::vector<std::string> pre{"p = 0"};
+    const std::vector<std::string> post{"s/x := 2", "fresh = 3"};
+    quarl::SourceDocument doc = quarl::SourceDocument::with_lines(main, pre, text, post);
+    EXPECT_EQ(doc.tree().param<long long>("s/x"), 2);
+    EXPECT_EQ(doc.tree().find("fresh")->line(), 8) << "lines count the joined text";
+    // A post line that creates a field is told apart as the parse tells it: the same findings.
+    EXPECT_EQ(shown(doc.findings()), shown(quarl::check_file(main, pre, post)));
+    EXPECT_EQ(shown(doc.findings()).size(), 1u);
+
+    doc.set_raw("p", "5");
+    try {
+        doc.write();
+        ADD_FAILURE() << "the joined lines were written into the file";
+    } catch (const quarl::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("joined"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(quarl::SourceDocument::open(main).files().front().text(), text);
+}
+
 TEST_F(SourceModel, UpdateTextReadsTheFileAgainAndFollowsItsIncludes) {
     auto main = write("main.i", "!include one.i\nx = ${a}\n");
     auto one = write("one.i", "a = 1\n");

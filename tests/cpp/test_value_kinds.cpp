@@ -42,6 +42,18 @@ TEST(ValueKinds, FloatsReadBackAsFloats) {
     EXPECT_EQ(quarl::float_text(1e20), "1e+20");
 }
 
+// Lists are read token by token in place: a token that is not in the plain form (an exponent without
+// a point, more digits than fit, a leading point) is read the long way between plain ones, and a token
+// that is no number makes the whole value a string.
+TEST(ValueKinds, ListsReadEachTokenAsAWholeValueReadsIt) {
+    std::unique_ptr<quarl::Node> root = quarl::parse_text(
+        "a = '1.5 1e3 -2'\nb = '1.5e3x 2'\nc = '12345678901234567890 1'\nd = '1.0000000000000000000001 +3'\n"
+        "e = '-0.0 0.25e-3; 007 1.5E+2'\nf = '2 .5'\ng = '1.5\t2.5e12345'\n");
+    EXPECT_EQ(quarl::to_json(*root, true, true),
+              "{\"a\":[1.5, 1000.0, -2],\"b\":\"1.5e3x 2\",\"c\":\"12345678901234567890 1\",\"d\":[1.0, 3],"
+              "\"e\":[[-0.0, 0.00025], [7, 150.0]],\"f\":[2, 0.5],\"g\":\"1.5\\t2.5e12345\"}\n");
+}
+
 TEST(ValueKinds, AnAssignmentKeepsTheKindAndTheNotation) {
     struct Case {
         std::string text, value, expected;

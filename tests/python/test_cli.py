@@ -140,6 +140,11 @@ def test_check_reports_duplicates_references_and_warnings_in_one_run(files):
         )
     code, _, stderr = run("check", "-", "--post", "a := 2", cwd=files, stdin=b"a = 1\n")
     assert (code, stderr) == (0, "")
+    # Post lines start after every line of the pre lines, one given with a line feed in it too: the
+    # main text's last line is no post line.
+    code, _, stderr = run("check", "-", "--pre", "x = 1\ny = 2", "--post", "a := 2", "--strict", cwd=files,
+                          stdin=b"a = 1\nb = 2")
+    assert (code, stderr) == (0, "")
 
 
 def test_reads_standard_input(files):

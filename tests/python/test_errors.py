@@ -38,6 +38,12 @@ def test_check_functions_list_findings(tmp_path):
     assert str(unset).startswith(f"{tmp_path / 'in.i'}:1:5: warning: environment variable 'QUARL_NOT_SET'")
     assert [f.severity for f in _quarl.check_tree(_quarl.parse_text("a = 1\nb := 2\n"))] == ["warning"]
     assert {f.severity for f in _quarl.check_text("[a\n")} == {"error"}
+    # A pre line may hold several lines: the post lines start after all of them, as they are read
+    # from a file, from its given content or from a text.
+    (tmp_path / "two.i").write_text("a = 1\nb = 2")
+    for content in (None, b"a = 1\nb = 2"):
+        assert _quarl.check_file(tmp_path / "two.i", pre=["x = 1\ny = 2"], post=["a := 2"], content=content) == []
+    assert _quarl.check_text("a = 1\nb = 2", pre=["x = 1\ny = 2"], post=["a := 2"]) == []
 
 
 def test_located_failures_in_error_messages():

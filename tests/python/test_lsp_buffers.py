@@ -3,6 +3,8 @@ it reaches every open file that includes it, and positions count UTF-16 units pa
 
 import asyncio
 import sys
+import threading
+import time
 from typing import Callable, List
 
 import pytest
@@ -111,3 +113,74 @@ async def test_positions_after_non_ascii_text_count_utf16_units(client: Language
     assert (defined.range.start.line, defined.range.start.character, defined.range.end.character) == (1, 2, 7)
     hover = await client.text_document_hover_async(types.HoverParams(text_document=where, position=types.Position(line=4, character=20)))
     assert "**Materials/kappa**" in hover.contents.value and (hover.range.start.character, hover.range.end.character) == (20, 25)
+
+
+async def test_include_line_written_in_a_buffer_reads_the_open_buffer_it_names(client: LanguageClient):
+    # The includer's document is kept between changes: the file its new include line names is open
+    # with unsaved text, which it reads rather than the file on disk.
+    open_buffer(client, "extra.i", "[Extra]\n  beta = 2\n[]\n")
+    open_buffer(client, "uses_extra.i", "b = ${Extra/beta}\n")
+    await published(client, "uses_extra.i", lambda found: any("Extra/beta" in d.message for d in found))
+    change_buffer(client, "uses_extra.i", "!include extra.i\nb = ${Extra/beta}\n")
+    await published(client, "uses_extra.i", lambda found: not found)
+
+
+def numbered_blocks(prefix: str, count: int) -> str:
+    return "".join(f"[{prefix}{i}]\n  x = {i}\n  y = '${{{prefix}{i}/x}}'\n[]\n" for i in range(count))
+
+
+
+async def test_requests_during_changes_answer_one_whole_text(client: LanguageClient):
+    # Requests arrive while the worker changes the kept document of the buffer: each is answered
+    # from one text, never a mix of two, and the server stays up.
+    texts = [numbered_blocks("A", 1000), numbered_blocks("B", 1000)]
+    open_buffer(client, "busy.i", texts[0])
+    await published(client, "busy.i", lambda found: True)
+    where = types.TextDocumentIdentifier(uri=uri_of(client, "busy.i"))
+    at = types.Position(line=2, character=9)
+    requests = []
+    for change in range(8):
+        change_buffer(client, "busy.i", texts[(change + 1) % 2])
+        await asyncio.sleep(0.005 * (change % 4))
+        requests.append(client.text_document_document_symbol_async(types.DocumentSymbolParams(text_document=where)))
+        requests.append(client.text_document_hover_async(types.HoverParams(text_document=where, position=at)))
+        requests.append(client.text_document_completion_async(types.CompletionParams(text_document=where, position=at)))
+    answers = await asyncio.gather(*requests)
+    for symbols in answers[0::3]:
+        prefixes = {symbol.name[0] for symbol in symbols}
+        assert len(symbols) == 1000 and len(prefixes) == 1, prefixes
+    for hover in answers[1::3]:
+        assert hover.contents.value.split("**")[1] in ("A0", "B0")
+    assert all(answer is not None for answer in answers[2::3])
+    await published(client, "busy.i", lambda found: not found)
+
+
+async def test_an_analysis_is_read_only_while_no_change_of_it_runs(monkeypatch: pytest.MonkeyPatch):
+    # The worker changes a kept analysis in place: a request waits for that change to finish rather
+    # than read the document meanwhile, whether it reads its own buffer or the others.
+    from quarl.lsp import _server
+
+    changing = threading.Event()
+    analysed = _server._analysed
+
+    def slowly_analysed(*arguments: object) -> object:
+        changing.set()
+        time.sleep(0.2)
+        try:
+            return analysed(*arguments)
+        finally:
+            changing.clear()
+
+    ls = _server.QuarlLanguageServer()
+    monkeypatch.setattr(_server, "_analysed", slowly_analysed)
+    monkeypatch.setattr(ls, "_buffer", lambda uri: (None, b"a = 1\n"))
+    monkeypatch.setattr(ls, "_overlays", lambda uri: {})
+    monkeypatch.setattr(ls, "text_document_publish_diagnostics", lambda params: None)
+    uri = "file:///nonexistent/kept.i"
+    await ls.request_analysis(uri)
+    for read in (lambda: ls.analysis(uri), lambda: ls.with_others(None)):
+        ls.request_analysis(uri)
+        await asyncio.sleep(0.05)
+        assert changing.is_set()
+        await read()
+        assert not changing.is_set()

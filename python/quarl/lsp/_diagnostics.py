@@ -30,7 +30,6 @@ def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.
         findings = list(_quarl.check_file(analysis.path, content=analysis.text, include_limit=limit))
     else:
         findings = list(_quarl.check_text(analysis.text.decode("utf-8", "replace"), include_limit=limit))
-    positions = analysis.positions()
     out = _placed(analysis, findings)
     try:
         out += _placed(analysis, _violations(analysis, schema))
@@ -38,7 +37,7 @@ def diagnostics(analysis: Analysis, schema: Optional[str] = None) -> List[types.
         start = types.Position(line=0, character=0)
         out.append(
             types.Diagnostic(
-                range=types.Range(start=start, end=positions.line_end(0)),
+                range=types.Range(start=start, end=analysis.positions().line_end(0)),
                 message=f"schema: {error}",
                 severity=types.DiagnosticSeverity.Error,
                 source="quarl",
@@ -72,7 +71,8 @@ def schema_for(analysis: Analysis, schema: Optional[str]) -> Optional[_quarl.Sch
 def _schema_line(analysis: Analysis) -> "Optional[os.PathLike[str]]":
     """The schema the buffer's first line names ("#:schema PATH"), read from that line alone: a buffer
     that does not parse (a value being typed) keeps its schema for completion and hover."""
-    first = analysis.text.split(b"\n", 1)[0].decode("utf-8", "replace")
+    end = analysis.text.find(b"\n")
+    first = analysis.text[: end if end >= 0 else len(analysis.text)].decode("utf-8", "replace")
     if not first.lstrip("\ufeff \t").startswith("#"):
         return None  # only a comment names a schema; any other line is not read on its own
     try:
@@ -89,6 +89,8 @@ def _violations(analysis: Analysis, schema: Optional[str]) -> List[_quarl.Findin
 
 
 def _placed(analysis: Analysis, findings: List[_quarl.Finding]) -> List[types.Diagnostic]:
+    if not findings:
+        return []  # the line table of a clean buffer waits for the first request that needs it
     positions = analysis.positions()
     out = []
     for finding in findings:

@@ -34,7 +34,12 @@ class QuarlLanguageServer(LanguageServer):
     thread; the changes that arrive meanwhile are taken together by one analysis after it, so that
     fast typing in a large buffer is not answered keystroke by keystroke. The open buffers are one
     workspace: a file that a buffer includes is read from its own buffer when that is open, and a
-    change of a buffer analyses again every open buffer that includes it."""
+    change of a buffer analyses again every open buffer that includes it.
+
+    Each analysis is kept and changed in place, only the changed files read again. The worker
+    changes it while the event loop does other work, so the loop reads an analysis only while no
+    analysis of its buffer runs (``analysis``, ``with_others``) and within one step of the loop,
+    in which none can start."""
 
     def __init__(self) -> None:
         super().__init__("quarl-lsp", quarl.__version__, text_document_sync_kind=types.TextDocumentSyncKind.Incremental)
@@ -45,15 +50,19 @@ class QuarlLanguageServer(LanguageServer):
         self.schema: Optional[str] = None
         self.include_limit = DEFAULT_INCLUDE_LIMIT
         self._stale: Set[str] = set()
+        # Buffers whose next analysis reads every file again (files on disk may have changed).
+        self._afresh: Set[str] = set()
         self._running: Dict[str, "asyncio.Future[None]"] = {}
         # The text of each open buffer as the library reads it, beside the text it was encoded from.
         self._encoded: Dict[str, Tuple[str, bytes]] = {}
         self._worker = concurrent.futures.ThreadPoolExecutor(max_workers=1, thread_name_prefix="analysis")
 
-    def request_analysis(self, uri: str) -> "asyncio.Future[None]":
+    def request_analysis(self, uri: str, afresh: bool = False) -> "asyncio.Future[None]":
         """Analyses the buffer of ``uri`` again and publishes its diagnostics; done when an analysis
-        of its current text is in place."""
+        of its current text is in place. With ``afresh``, every file of it is read again."""
         self._stale.add(uri)
+        if afresh:
+            self._afresh.add(uri)
         running = self._running.get(uri)
         if running is None:
             running = self._running[uri] = asyncio.ensure_future(self._analyse_while_stale(uri))
@@ -64,10 +73,12 @@ class QuarlLanguageServer(LanguageServer):
         try:
             while uri in self._stale:
                 self._stale.discard(uri)
+                afresh = uri in self._afresh
+                self._afresh.discard(uri)
                 version, text = self._buffer(uri)
                 schema, limit, overlays = self.schema, self.include_limit, self._overlays(uri)
                 analysis, found = await loop.run_in_executor(
-                    self._worker, _analysed, uri, text, schema, limit, overlays
+                    self._worker, _analysed, self.analyses.get(uri), uri, text, schema, limit, overlays, afresh
                 )
                 if version is not None and not self._is_open(uri):
                     return  # closed meanwhile
@@ -111,35 +122,58 @@ class QuarlLanguageServer(LanguageServer):
                 out[path] = self._buffer(other)[1]
         return out
 
-    def request_includers(self, uri: str) -> None:
+    def request_includers(self, uri: str, afresh: bool = False) -> None:
         """Analyses again every open buffer whose document includes the file of ``uri``, whose text
-        has changed, been opened or closed."""
+        has changed, been opened or closed (``afresh``: the file is read from disk again)."""
         path = uris.to_fs_path(uri)
         if not path:
             return
         for other, analysis in list(self.analyses.items()):
             if other != uri and self._is_open(other) and analysis.includes(path):
-                self.request_analysis(other)
+                self.request_analysis(other, afresh)
 
     def forget(self, uri: str) -> None:
         self._stale.discard(uri)
+        self._afresh.discard(uri)
         self._encoded.pop(uri, None)
         self.analyses.pop(uri, None)
 
     async def analysis(self, uri: str) -> Analysis:
-        """The analysis of the current text of ``uri`` (of the file on disk when it is not open)."""
-        if uri in self._stale or uri not in self.analyses:
-            await self.request_analysis(uri)
-        found = self.analyses.get(uri)
-        if found is None:  # closed while it was analysed
-            raise JsonRpcInvalidParams(f"'{uri}' was closed")
-        return found
+        """The analysis of the current text of ``uri`` (of the file on disk when it is not open), with
+        no analysis of it running: the caller reads it before it next awaits anything."""
+        while uri in self._stale or uri in self._running or uri not in self.analyses:
+            await (self._running.get(uri) or self.request_analysis(uri))
+            if uri not in self.analyses:  # closed while it was analysed
+                raise JsonRpcInvalidParams(f"'{uri}' was closed")
+        return self.analyses[uri]
+
+    async def with_others(self, uri: Optional[str]) -> Tuple[Optional[Analysis], List[Analysis]]:
+        """The analysis of ``uri`` (as ``analysis``; None for no uri) and those of the other buffers,
+        with no analysis running: the caller reads them before it next awaits anything."""
+        while True:
+            analysis = await self.analysis(uri) if uri is not None else None
+            running = [task for other, task in self._running.items() if other != uri]
+            if not running:
+                return analysis, [found for other, found in self.analyses.items() if other != uri]
+            await asyncio.wait(running)
 
 
 def _analysed(
-    uri: str, text: bytes, schema: Optional[str], include_limit: int, overlays: Dict[str, bytes]
+    kept: Optional[Analysis],
+    uri: str,
+    text: bytes,
+    schema: Optional[str],
+    include_limit: int,
+    overlays: Dict[str, bytes],
+    afresh: bool = False,
 ) -> Tuple[Analysis, List[types.Diagnostic]]:
-    analysis = Analysis(uri, text, include_limit, overlays)
+    """The analysis of ``uri`` holding ``text`` (``kept`` changed in place, else a new one), and its
+    diagnostics."""
+    if kept is None:
+        analysis = Analysis(uri, text, include_limit, overlays)
+    else:
+        analysis = kept
+        analysis.update(text, include_limit, overlays, afresh)
     return analysis, _diagnostics.diagnostics(analysis, schema)
 
 
@@ -197,7 +231,7 @@ def initialize(ls: QuarlLanguageServer, params: types.InitializeParams) -> None:
 def did_change_configuration(ls: QuarlLanguageServer, params: types.DidChangeConfigurationParams) -> None:
     _take_settings(ls, params.settings)
     for uri in list(ls.analyses):
-        ls.request_analysis(uri)
+        ls.request_analysis(uri, afresh=True)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_OPEN)
@@ -216,14 +250,14 @@ def did_change(ls: QuarlLanguageServer, params: types.DidChangeTextDocumentParam
 def did_save(ls: QuarlLanguageServer, params: types.DidSaveTextDocumentParams) -> None:
     # Included files may have been saved meanwhile: every open buffer is read again.
     for uri in list(ls.analyses):
-        ls.request_analysis(uri)
+        ls.request_analysis(uri, afresh=True)
 
 
 @server.feature(types.TEXT_DOCUMENT_DID_CLOSE)
 def did_close(ls: QuarlLanguageServer, params: types.DidCloseTextDocumentParams) -> None:
     ls.forget(params.text_document.uri)
     ls.text_document_publish_diagnostics(types.PublishDiagnosticsParams(uri=params.text_document.uri, diagnostics=[]))
-    ls.request_includers(params.text_document.uri)  # they read the file from disk again
+    ls.request_includers(params.text_document.uri, afresh=True)  # they read the file from disk again
 
 
 def _schema_or_none(analysis: Analysis, setting: Optional[str]) -> Optional[_quarl.Schema]:
@@ -284,8 +318,8 @@ async def folding_range(ls: QuarlLanguageServer, params: types.FoldingRangeParam
 @_answering
 async def completion(ls: QuarlLanguageServer, params: types.CompletionParams) -> types.CompletionList:
     uri = params.text_document.uri
-    others = [analysis for other, analysis in ls.analyses.items() if other != uri]
-    analysis = await ls.analysis(uri)
+    analysis, others = await ls.with_others(uri)
+    assert analysis is not None
     schema = _schema_or_none(analysis, ls.schema)
     found = _completion_values.completion(analysis, params.position, schema)
     if found is not None:
@@ -333,6 +367,7 @@ async def document_link(ls: QuarlLanguageServer, params: types.DocumentLinkParam
 @server.feature(types.WORKSPACE_SYMBOL)
 @_answering
 async def workspace_symbol(ls: QuarlLanguageServer, params: types.WorkspaceSymbolParams) -> List[types.WorkspaceSymbol]:
+    await ls.with_others(None)
     return _symbols.workspace_files.symbols(params.query, ls.analyses)
 
 
@@ -347,8 +382,9 @@ async def inlay_hint(ls: QuarlLanguageServer, params: types.InlayHintParams) -> 
     uri = params.text_document.uri
     if not _editor_settings.settings.inlay_hints:
         return []
-    others = [analysis for other, analysis in ls.analyses.items() if other != uri]
-    return _hints.inlay_hints(await ls.analysis(uri), params.range, others)
+    analysis, others = await ls.with_others(uri)
+    assert analysis is not None
+    return _hints.inlay_hints(analysis, params.range, others)
 
 
 @server.feature(types.INITIALIZED)
