@@ -4,7 +4,7 @@
 # files with it), valijson, nlohmann-json and RE2 (schema validation), toml++ (the tool's configuration
 # files), Neovim and Emacs with eglot (the editors the language server is tested in), locales (the tests make a comma-decimal
 # locale with it), Python's headers, and any further ones named as arguments.
-# PyPI: nanobind, scikit-build-core, build, pytest, hypothesis, the type checkers mypy and pyright, and pygls,
+# PyPI: nanobind, scikit-build-core, build, pytest, pytest-xdist (the Windows run's tests, two at a time), hypothesis, the type checkers mypy and pyright, and pygls,
 # lsprotocol and pytest-lsp for the language server, Pygments for the lexer's tests, jsonschema to check
 # the tool's SARIF reports against their schema; installed into .venv/ of the checkout when python3 is
 # managed by the system (see python_env.sh).
@@ -23,9 +23,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-python3 - 2>/dev/null <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' build pytest hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments jsonschema
+python3 - 2>/dev/null <<'PY' || python3 -m pip install -q --disable-pip-version-check 'nanobind>=3' 'scikit-build-core>=0.10' build pytest pytest-xdist hypothesis mypy pyright 'pygls>=3' lsprotocol pytest-lsp pygments jsonschema
 import importlib.metadata as md
-for name in ("nanobind", "scikit-build-core", "build", "pytest", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
+for name in ("nanobind", "scikit-build-core", "build", "pytest", "pytest-xdist", "hypothesis", "mypy", "pyright", "pygls", "lsprotocol",
              "pytest-lsp", "pygments", "jsonschema"):
     md.version(name)
 assert int(md.version("nanobind").split(".")[0]) >= 3
