@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "include_texts.h"
 #include "lexical_rules.h"
+#include "parse_request.h"
 #include "source_reading.h"
 #include "fuzz_support.h"
 
@@ -114,7 +114,12 @@ std::unique_ptr<quarl::Node> parse_with_include(const std::string& main, const s
         return true;
     };
     try {
-        return quarl_detail::parse_text_of_file("main.i", main, texts);
+        const std::vector<std::string> none;
+        quarl_detail::IncludeTexts held = texts;
+        quarl_detail::ParseRequest request = quarl_detail::request_for(
+            quarl_detail::ParseRequest::Source::content_of_file, "main.i", &main, none, none);
+        request.include_texts = &held;
+        return quarl_detail::read_document(request).root;
     } catch (const quarl::Error&) {
         return nullptr;
     }

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "quarl/detail/text_limit.h"
 #include "quarl/error.h"
 #include "quarl/node.h"
 
 namespace quarl {
 
-// The longest text the entry points parse, pre and post lines included (just under 2 GiB). A longer
-// text, or a file or stream that holds more, is an Error, found while reading rather than after.
-constexpr std::size_t kMaxTextSize = 2147483645;
+// The longest text the entry points parse is kMaxTextSize (quarl/detail/text_limit.h): just under 2 GiB,
+// pre and post lines included.
 
 // Which files an "!include" line may read. By default any file that opens is read, a pipe or a device
 // to its end, as the entry points here read them. A reader of live input (an editor's buffers) takes

@@ -1,7 +1,7 @@
 #include "read_descriptor.h"
 
 #include "file_descriptor.h"
-#include "quarl/parse.h"
+#include "quarl/detail/text_limit.h"
 
 namespace quarl_detail {
 

@@ -1,10 +1,11 @@
-// Reading a whole file as the parse entry points read it.
+// Reading a whole file as the parse entry points read it, and finding the file an include line names.
 #include <algorithm>
 #include <cstdint>
 
 #include "file_descriptor.h"
 #include "include_texts.h"
 #include "parse_driver.h"
+#include "paths.h"
 #include "read_descriptor.h"
 
 namespace quarl_detail {
@@ -72,6 +73,27 @@ IncludeRead read_include_text(const std::filesystem::path& path, std::string& te
         text.clear();
     }
     return result;
+}
+
+namespace {
+
+std::filesystem::path working_directory(const std::string& needed_for) {
+    std::error_code error;
+    std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) {
+        throw quarl::Error("cannot resolve include path '" + needed_for + "': the working directory is not available");
+    }
+    return directory;
+}
+
+}  // namespace
+
+std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written) {
+    std::filesystem::path path = include_file_path(written);
+    if (path.has_root_directory()) {
+        return path;
+    }
+    return (including_file.empty() ? working_directory(written) : including_file.parent_path()) / path;
 }
 
 }  // namespace quarl_detail

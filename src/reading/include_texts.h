@@ -1,13 +1,11 @@
-// Parsing a text as the content of a file whose includes may be held in memory rather than on disk:
-// the source-preserving view computes its effective tree from the texts it holds, edits included.
+// Reading the files a parse reads: a whole file, the file an include line names within the limits on
+// included files (or its text held in memory), and where that file is.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "quarl/node.h"
 #include "quarl/parse.h"
 
 namespace quarl_detail {
@@ -34,11 +32,5 @@ IncludeRead read_include_text(const std::filesystem::path& path, std::string& te
 // with no file: then relative paths resolve against the working directory). Throws Error when a
 // relative path needs a working directory that no longer exists.
 std::filesystem::path resolve_include(const std::filesystem::path& including_file, const std::string& written);
-
-// The Root of `text` read as the content of `filename`, as parse_file would give it, with the texts
-// of included files taken from `texts` where it holds them, the others read within `limits`. Throws as
-// parse_file.
-std::unique_ptr<quarl::Node> parse_text_of_file(const std::filesystem::path& filename, const std::string& text,
-                                                const IncludeTexts& texts, const quarl::IncludeLimits& limits = {});
 
 }  // namespace quarl_detail

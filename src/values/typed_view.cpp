@@ -178,6 +178,23 @@ std::string typed_json(const TypedValue& value) {
     return out;
 }
 
+quarl::ValueKind kind_of_value(const TypedValue& value) {
+    using quarl::ValueKind;
+    switch (value.kind) {
+        case TypedValue::Kind::Boolean:
+            return ValueKind::Boolean;
+        case TypedValue::Kind::Number:
+            return value.number.is_integer ? ValueKind::Integer : ValueKind::Float;
+        case TypedValue::Kind::List:
+            return ValueKind::List;
+        case TypedValue::Kind::Rows:
+            return ValueKind::Rows;
+        case TypedValue::Kind::String:
+            break;
+    }
+    return ValueKind::String;
+}
+
 bool same_value(const TypedValue& a, const TypedValue& b) {
     if (a.kind != b.kind) {
         return false;

@@ -94,6 +94,21 @@ TEST_F(Includes, LargeFileReadInPiecesGivesTheWholeTextsTree) {
     EXPECT_EQ(from_file, from_text);
 }
 
+// A file large enough to be read in pieces still has its include lines read, as the same text
+// parsed whole has them.
+TEST_F(Includes, LargeFileReadInPiecesReadsItsIncludes) {
+    write("part.i", "y = 2\nx := 5\n");
+    std::string text = "x = 1\n!include part.i\n";
+    for (int s = 0; text.size() < 1200000; ++s) {
+        text += "[s" + std::to_string(s) + "]\n  a = '1 2 3'\n  w = " + std::string(s % 300 + 1, 'w') + "\n[]\n";
+    }
+    fs::path big = write("big.i", text);
+    auto root = quarl::parse_file(big);
+    ASSERT_NE(root->find("y"), nullptr);
+    EXPECT_EQ(static_cast<const quarl::Field&>(*root->find("x")).raw_val(), "5");
+    EXPECT_TRUE(quarl_test::dump(*root) == quarl_test::dump(*quarl::parse_file_content(big, text)));
+}
+
 // Text already read from a file (a pipe can be read only once) parses as that file would, and the
 // file itself is not opened.
 TEST_F(Includes, FileContentParsesAsTheFileWithoutReadingIt) {

@@ -8,31 +8,9 @@
 #include "lexical_rules.h"
 #include "number_text.h"
 #include "quarl/node.h"
-#include "quarl/parse.h"
 #include "quarl/type_registry.h"
 #include "quarl/value.h"
-
-namespace quarl_detail {
-
-char* shortest_number(char* out, double value, bool as_float) {
-    char* end = std::to_chars(out, out + kNumberRoom, value).ptr;
-    char* exponent = std::find(out, end, 'e');
-    if (exponent != end) {
-        char* digits = exponent + 1 + (exponent[1] == '-' || exponent[1] == '+');
-        char* first = digits;
-        while (first + 1 < end && *first == '0') {
-            ++first;
-        }
-        return std::copy(first, end, digits);
-    }
-    if (as_float && std::find_if(out, end, [](char c) { return c == '.' || c == 'n'; }) == end) {
-        *end++ = '.';  // n: inf and nan
-        *end++ = '0';
-    }
-    return end;
-}
-
-}  // namespace quarl_detail
+#include "value_read_back.h"
 
 namespace quarl {
 
@@ -227,8 +205,11 @@ bool row_reads_as(const Value::List& expected, const std::vector<std::string>& t
 // True when the field `x = <text>` reads back as `value` through the typed accessors: param<T> for
 // a scalar, param_list and param_rows with each element converted as its own type.
 bool reads_back(const Value& value, const std::string& text) {
+    std::unique_ptr<Node> root = quarl_detail::read_back_as_field(text);
+    if (root == nullptr) {
+        return false;
+    }
     try {
-        std::unique_ptr<Node> root = parse_text("x = " + text);
         const Node& field = *root->find("x");
         return std::visit(
             [&](const auto& held) {

@@ -8,30 +8,9 @@
 
 #include "number_reading.h"
 #include "typed_view.h"
+#include "value_read_back.h"
 #include "quarl/node.h"
-#include "quarl/parse.h"
 #include "quarl/value_text.h"
-
-namespace quarl_detail {
-
-quarl::ValueKind kind_of_value(const TypedValue& value) {
-    using quarl::ValueKind;
-    switch (value.kind) {
-        case TypedValue::Kind::Boolean:
-            return ValueKind::Boolean;
-        case TypedValue::Kind::Number:
-            return value.number.is_integer ? ValueKind::Integer : ValueKind::Float;
-        case TypedValue::Kind::List:
-            return ValueKind::List;
-        case TypedValue::Kind::Rows:
-            return ValueKind::Rows;
-        case TypedValue::Kind::String:
-            break;
-    }
-    return ValueKind::String;
-}
-
-}  // namespace quarl_detail
 
 namespace quarl {
 
@@ -113,19 +92,6 @@ std::string styled_float(double value, const NumberStyle& style) {
         return shortest;
     }
     return text;
-}
-
-// The field `x = text` reads as, or null when the text is not one value.
-std::unique_ptr<Node> field_of(const std::string& text) {
-    try {
-        std::unique_ptr<Node> root = parse_text("x = " + text);
-        const Node* field = root->find("x");
-        if (field != nullptr && field->type() == NodeType::Field && root->children().size() == 1) {
-            return root;
-        }
-    } catch (const Error&) {
-    }
-    return nullptr;
 }
 
 // Numbers of `rows` that stand where the old value had a float are written in that float's style.
@@ -322,7 +288,7 @@ ValueKind kind_of(const Field& field) { return quarl_detail::kind_of_value(quarl
 
 std::string kind_kept_text(const Field& field, const std::string& path, std::string_view written, std::size_t column,
                            const std::string& new_text, bool retype) {
-    std::unique_ptr<Node> new_root = field_of(new_text);
+    std::unique_ptr<Node> new_root = quarl_detail::read_back_as_field(new_text);
     if (retype || !new_root || new_text.find("${") != std::string::npos) {
         return new_text;
     }
@@ -354,7 +320,7 @@ std::string kind_kept_text(const Field& field, const std::string& path, std::str
         text = new_kind == ValueKind::Integer || new_kind == ValueKind::Float ? rows[0][0] : joined_rows(rows);
     }
     // What is written must read as what was asked, and the integer of a float field as that float.
-    std::unique_ptr<Node> written_root = field_of(text);
+    std::unique_ptr<Node> written_root = quarl_detail::read_back_as_field(text);
     if (!written_root) {
         return new_text;
     }
