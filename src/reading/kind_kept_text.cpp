@@ -1,3 +1,4 @@
+// The value text an edit writes, keeping the old value's kind and look.
 #include "quarl/value_kind.h"
 
 #include <algorithm>
@@ -265,26 +266,6 @@ std::string joined_rows(const std::vector<std::vector<std::string>>& rows) {
 }
 
 }  // namespace
-
-const char* kind_name(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::Integer:
-            return "an integer";
-        case ValueKind::Float:
-            return "a float";
-        case ValueKind::Boolean:
-            return "a boolean";
-        case ValueKind::List:
-            return "a list";
-        case ValueKind::Rows:
-            return "rows";
-        case ValueKind::String:
-            break;
-    }
-    return "a string";
-}
-
-ValueKind kind_of(const Field& field) { return quarl_detail::kind_of_value(quarl_detail::typed_value(field)); }
 
 std::string kind_kept_text(const Field& field, const std::string& path, std::string_view written, std::size_t column,
                            const std::string& new_text, bool retype) {
