@@ -1,5 +1,5 @@
 // The text a parse reads when pre and post lines are joined around a file's or a caller's text: a
-// file's joined text handed out in pieces (the post lines' first line: parsed_document.h).
+// file's joined text handed out in pieces, and the line on which the post lines start.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,12 @@
 namespace quarl_detail {
 
 class ParseDriver;
+
+// The line of the joined text (join_lines) on which the first of `post` stands, after `pre` and
+// `main_text`; past every line when there is no post line. Fields from there on are marked as
+// created, as ":=" fields are, when they replace nothing.
+int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
+                    const std::vector<std::string>& post);
 
 // The text of `pre`, the file `in` and `post` joined as quarl::join_lines joins them, handed out in
 // pieces (a TextSource).

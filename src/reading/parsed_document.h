@@ -13,12 +13,6 @@
 
 namespace quarl_detail {
 
-// The line of the joined text (join_lines) on which the first of `post` stands, after `pre` and
-// `main_text`; past every line when there is no post line. Fields from there on are marked as
-// created, as ":=" fields are, when they replace nothing.
-int first_post_line(const std::vector<std::string>& pre, const std::string& main_text,
-                    const std::vector<std::string>& post);
-
 struct ParsedDocument {
     // Null after a syntax error, a file that cannot be read or an include that fails: what follows
     // such a failure cannot be trusted. A tree with duplicate fields is still given.

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "include_texts.h"
+#include "joined_text.h"
 #include "lexical_rules.h"
 #include "name_index.h"
-#include "parsed_document.h"
 #include "source_reading.h"
 #include "quarl/source.h"
 
