@@ -221,6 +221,8 @@ std::vector<Section*> ParseDriver::settle_siblings(NodeList& nodes, bool nested_
                 drop[*kept] = true;
                 *kept = i;
             } else {
+                // A plain post line that repeats a field writes a duplicate; it creates nothing.
+                NodeAccess::set_created_by_override(field, false);
                 record_duplicate(field, static_cast<const Field&>(*nodes[*kept]));
             }
         }

@@ -33,6 +33,8 @@ TEST(Check, FindingsOfTexts) {
     const std::vector<Case> cases = {
         {"a = 1\n", {}, {}},
         {"a = 1\n", {"a := 2"}, {}},
+        // A plain post line that repeats a field is a duplicate, not a field it creates.
+        {"a = 1\n", {"a = 2"}, {"3:1: duplicate field 'a': use ':=' to override"}},
         {"x = 1\nx = 2\ny = '${x} ${z}'\nw = ${yy}\n",
          {},
          {"2:1: duplicate field 'x': use ':=' to override", "3:11: brace expression: no parameter 'z' found in tree",
