@@ -401,6 +401,12 @@ Schema Schema::from_text(const std::string& text, const std::filesystem::path& n
         std::size_t detail = what.find("syntax error");
         throw Error(std::vector<ErrorMessage>{
             {name, line, column, "schema is not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail))}});
+    } catch (const json::exception& error) {
+        // A number too large for a double, which the JSON reader reports without a place.
+        std::string what = error.what();
+        std::size_t detail = what.find("] ");
+        throw Error(std::vector<ErrorMessage>{
+            {name, 0, 0, "schema is not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2))}});
     }
     if (json_depth(document) > kDeepestSchemaJson) {
         throw Error(std::vector<ErrorMessage>{
