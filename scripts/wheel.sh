@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python_env.sh
-bash scripts/setup.sh
+bash scripts/setup.sh ccache
 repo="$PWD"
 work="$repo/build-wheel"
 target=x86_64-linux-gnu.2.17
@@ -18,7 +18,8 @@ platform=manylinux_2_17_x86_64
 # The wheel, the build's log and the test environment go into build-wheel/. The build itself (build
 # environment, unpacked sdist, CMake's tree) and zig's cache live in a cache folder of the user's,
 # outside any checkout: zig keeps the C++ runtime (libc++) and glibc's stubs it builds for the target,
-# a good part of a first run, and every object it compiles, keyed by the source's path, so that a
+# a good part of a first run. The compiles go through ccache (whose cache is the user's too): zig's
+# own cache of objects passes over every compile that writes a dependency file, as CMake's do. So a
 # later run from any clone (as CI makes afresh) compiles nothing that has not changed.
 cache="${QUARL_WHEEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarl/wheel}"
 mkdir -p "$work" dist "$cache"
@@ -35,14 +36,16 @@ zig="$("$cache/venv-build/bin/python" -c 'import os, ziglang; print(os.path.join
 
 # CMake takes a compiler as one program: small wrappers that call zig for the target, without the
 # debug information zig adds by default (a wheel ships none; leaving it out also saves compile time).
+# ccache tells one zig from another by the wrapper's text, which names zig's version.
 # zig builds its C++ runtime with the optimisation and the stripping of the command that links: -O3
 # and -s on every command make CMake's compiler checks and the tool's link ask for the same runtime as
 # the module's (stripped) link, so that it is built once; -g0 last outdoes the checks' -g.
 toolchain="$cache/toolchain"
+zig_version="$("$zig" version)"
 mkdir -p "$toolchain"
 for tool in cc c++ ar ranlib; do
   case "$tool" in
-    cc | c++) printf '#!/bin/sh\nexec "%s" %s -target %s -O3 -s "$@" -g0\n' "$zig" "$tool" "$target" ;;
+    cc | c++) printf '#!/bin/sh\n# zig %s\nexec "%s" %s -target %s -O3 -s "$@" -g0\n' "$zig_version" "$zig" "$tool" "$target" ;;
     *) printf '#!/bin/sh\nexec "%s" %s "$@"\n' "$zig" "$tool" ;;
   esac >"$toolchain/zig-$tool"
   chmod +x "$toolchain/zig-$tool"
@@ -55,7 +58,9 @@ tar -xzf "$work"/sdist/quarl-*.tar.gz -C "$cache/src" --strip-components=1
 
 echo "== building the wheel with zig for $target"
 start=$(date +%s)
+CCACHE_COMPILERTYPE=clang CCACHE_COMPILERCHECK=content \
 CMAKE_ARGS="-DCMAKE_C_COMPILER=$toolchain/zig-cc -DCMAKE_CXX_COMPILER=$toolchain/zig-c++ \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_AR=$toolchain/zig-ar -DCMAKE_RANLIB=$toolchain/zig-ranlib \
   -DQUARL_WITH_EDITORCONFIG=OFF -DQUARL_WITH_RE2=OFF" \
   "$cache/venv-build/bin/python" -m pip wheel --no-deps --no-build-isolation -w "$work/raw" "$cache/src" \
