@@ -17,6 +17,9 @@ struct SyntaxEvent {
     // A field's: where its written name ends, and where its value begins (at its opening quotes).
     std::uint32_t name_end = 0;
     std::uint32_t value_begin = 0;
+    // True when the parse vouches that only blanks and line endings lie between this item and the one
+    // before it (it read the text without a syntax error), so that nobody need look.
+    bool blank_before = false;
 };
 
 // Takes the items of one text in the order of the text, and names each: the nodes built for an

@@ -274,8 +274,10 @@ std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const locatio
     return comment;
 }
 
-void ParseDriver::note_recorded_item(const SyntaxEvent& event) {
+void ParseDriver::note_recorded_item(SyntaxEvent event) {
     if (_records_at_once) {
+        // The direct reader gives up at the first byte between items that is not a blank or a line end.
+        event.blank_before = true;
         _last_item = _options.items->record(event);
     } else {
         _last_item = static_cast<std::uint32_t>(_held_items.size());
@@ -304,6 +306,7 @@ void ParseDriver::record_held_items() {
     });
     std::vector<std::uint32_t> item_of(_held_items.size(), ItemRecorder::kNoItem);
     for (std::uint32_t held : order) {
+        _held_items[held].blank_before = !_syntax_error;
         item_of[held] = _options.items->record(_held_items[held]);
     }
     if (_options.node_events != nullptr) {
@@ -392,9 +395,7 @@ std::unique_ptr<Node> ParseDriver::build_scanned_field(std::string path, bool is
 
 std::unique_ptr<Node> ParseDriver::build_field(std::string&& path, bool is_override, std::string&& value,
                                                const location& loc, const position& value_at, ValueQuoting quoting) {
-    SyntaxEvent written{SyntaxEvent::Kind::field, loc.begin, loc.end};
-    written.name_end = loc.begin.offset + static_cast<std::uint32_t>(path.size());
-    written.value_begin = value_at.offset;
+    const std::size_t name_size = path.size();
     // A plain name (the usual case) becomes the field's name without splitting.
     std::vector<std::string> pieces;
     bool nested = path.find('/') != std::string::npos;
@@ -409,6 +410,9 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string&& path, bool is_overr
         NodeAccess::set_value_column(*field, value_at.column + (quoting.verbatim ? 3 : 0));
     }
     if (_options.items != nullptr) {
+        SyntaxEvent written{SyntaxEvent::Kind::field, loc.begin, loc.end};
+        written.name_end = loc.begin.offset + static_cast<std::uint32_t>(name_size);
+        written.value_begin = value_at.offset;
         note_recorded_item(written);
     }
     tie_to_item(*field, SyntaxEvent::Kind::field);

@@ -169,7 +169,7 @@ public:
     void settle_spliced(quarl::Node& holder);
 
 private:
-    void note_recorded_item(const SyntaxEvent& event);
+    void note_recorded_item(SyntaxEvent event);
     // Hands the items that the long way held back to the recorder in the order of the text, those
     // past a syntax error left out (the parse read nothing there as items), and ties the nodes to
     // the names the recorder gives.

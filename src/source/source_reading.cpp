@@ -135,7 +135,10 @@ public:
         if (begin < _cursor) {
             return kNoItem;  // an item the reader met twice cannot happen; be safe with any input
         }
-        const std::size_t lead = gap(_cursor, begin);
+        // Most items start on the line of the one before, or on the next: then the blanks before one
+        // that the parse vouches for are its indentation.
+        const std::size_t lead =
+            event.blank_before && event.begin.line == _line ? _cursor : gap(_cursor, begin, event.blank_before);
         push(make_item(event, begin, end, lead));
         _items.back().span.end = end;
         _cursor = end;
@@ -204,9 +207,10 @@ private:
         return past_blanks(_text, std::max(from, _mark_end), to) >= to;
     }
 
-    // Cuts [from, to) into blank and broken lines; returns where the next item's own line begins
-    // (`to` itself when the next item is not the first thing on its line).
-    std::size_t gap(std::size_t from, std::size_t to) {
+    // Cuts [from, to) into blank and broken lines (blank ones alone when `blank_only` says so); returns
+    // where the next item's own line begins (`to` itself when the next item is not the first thing on
+    // its line).
+    std::size_t gap(std::size_t from, std::size_t to, bool blank_only = false) {
         std::size_t p = from;
         while (p < to) {
             // Only [p, to) is searched: most gaps are the indentation before an item, with the rest
@@ -215,7 +219,7 @@ private:
             if (found == nullptr) {
                 // The last, unfinished line before the next item: its indentation when blank (a
                 // stray carriage return there is a blank to the parse, so it is one here too).
-                const bool blank = all_blank(p, to);
+                const bool blank = blank_only || all_blank(p, to);
                 if (blank && to < _text.size()) {
                     return p;
                 }
@@ -227,7 +231,7 @@ private:
                 return to;
             }
             const std::size_t feed = static_cast<std::size_t>(found - _text.data());
-            const bool blank = all_blank(p, feed);
+            const bool blank = blank_only || all_blank(p, feed);
             push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed + 1));
             p = feed + 1;
             ++_line;
