@@ -77,11 +77,7 @@ SourceDocument SourceDocument::open(const fs::path& path, const Overlays& overla
     if (overlay != by_identity.end()) {
         text = overlay->second;
     } else {
-        switch (quarl_detail::read_file_text(path, text)) {
-            case quarl_detail::FileRead::cannot_open: throw Error("cannot open file '" + path.u8string() + "'");
-            case quarl_detail::FileRead::cannot_read: throw Error("cannot read file '" + path.u8string() + "'");
-            case quarl_detail::FileRead::ok: break;
-        }
+        text = quarl_detail::file_text(path);
     }
     const bool from_disk = overlay == by_identity.end();
     SourceDocument document(State::reading(path, std::move(text), true, limits, std::move(by_identity)));
