@@ -38,6 +38,8 @@ TEST(LocatedBraceExpressions, PathsAsTheEvaluatorLooksThemUp) {
         {"${${x}}", {"${${x}} -", "${x} x"}},
         {"${replace ${x} y}", {"${replace ${x} y} y", "${x} x"}},
         {"${ok} ${open", {"${ok} ok"}},
+        {"${ok} ${open ${closed}", {"${ok} ok"}},  // the outermost expression left open ends the list
+        {"x} ${a${b}}}", {"${a${b}} a", "${b} b"}},  // a brace that closes nothing is text
         {"}{$ no expression", {}},
     };
     for (const Case& c : cases) {
