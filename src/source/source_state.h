@@ -89,10 +89,12 @@ struct SourceDocument::State {
 
     const quarl_detail::NameIndex& name_index() const {
         if (!names) {
-            names = std::make_unique<quarl_detail::NameIndex>(files);
+            names = std::make_unique<quarl_detail::NameIndex>(files, splice_places());
         }
         return *names;
     }
+    // For each file, the paths of the sections its include lines splice it into, one per place.
+    quarl_detail::SplicePlaces splice_places() const;
 
     // Reads file `index` (its items, its own tree, which item wrote each node); true when it has
     // include lines. The effective tree is settled again when next asked for.

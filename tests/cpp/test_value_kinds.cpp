@@ -6,7 +6,9 @@
 #include "quarl/json.h"
 #include "quarl/parse.h"
 #include "quarl/source.h"
+#include "quarl/typed_reader.h"
 #include "quarl/value_kind.h"
+#include "quarl/value_text.h"
 
 namespace {
 
@@ -52,6 +54,27 @@ TEST(ValueKinds, ListsReadEachTokenAsAWholeValueReadsIt) {
     EXPECT_EQ(quarl::to_json(*root, true, true),
               "{\"a\":[1.5, 1000.0, -2],\"b\":\"1.5e3x 2\",\"c\":\"12345678901234567890 1\",\"d\":[1.0, 3],"
               "\"e\":[[-0.0, 0.00025], [7, 150.0]],\"f\":[2, 0.5],\"g\":\"1.5\\t2.5e12345\"}\n");
+}
+
+// A reader that does not take a list of numbers in one piece is given it number by number.
+TEST(ValueKinds, AReaderIsGivenListsNumberByNumber) {
+    struct Recorder : quarl::TypedReader {
+        std::string events;
+        void begin_section(std::string_view name) override { events += "[" + std::string(name); }
+        void end_section() override { events += "]"; }
+        void field(std::string_view name) override { events += " " + std::string(name) + "="; }
+        void string(std::string_view text) override { events += "'" + std::string(text) + "'"; }
+        void boolean(bool value) override { events += value ? "true" : "false"; }
+        void integer(long long value) override { events += std::to_string(value) + "i"; }
+        void real(double value) override { events += quarl::float_text(value) + "f"; }
+        void begin_list(std::size_t size) override { events += "(" + std::to_string(size) + ":"; }
+        void end_list() override { events += ")"; }
+    };
+    std::unique_ptr<quarl::Node> root =
+        quarl::parse_text("[s]\n  l = '1 2.5'\n  r = '1; 2 -3e2'\n  n = 4\n  w = '1 x'\n[]\n");
+    Recorder recorder;
+    quarl::read_document(*root, true, recorder);
+    EXPECT_EQ(recorder.events, "[s l=(2:1i2.5f) r=(2:(1:1i)(2:2i-300.0f)) n=4i w='1 x']");
 }
 
 TEST(ValueKinds, AnAssignmentKeepsTheKindAndTheNotation) {
