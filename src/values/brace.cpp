@@ -365,15 +365,7 @@ bool plain_field_value(const Field& field, std::string_view& text) {
         return false;
     }
     const std::string_view value = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
-    // Most values are a few bytes long, for which a plain scan is quicker than a call to memchr.
-    constexpr std::size_t kShortValue = 64;
-    if (value.size() < kShortValue) {
-        for (std::size_t i = 1; i < value.size(); ++i) {
-            if (value[i] == '{' && value[i - 1] == '$') {
-                return false;
-            }
-        }
-    } else if (value.find("${") != std::string_view::npos) {
+    if (contains_brace_expr(value)) {
         return false;
     }
     text = value;
@@ -453,7 +445,7 @@ std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* contex
     return quarl_detail::lookup_parameter(name, context);
 }
 
-bool has_brace_expr(const std::string& s) { return s.find("${") != std::string::npos; }
+bool has_brace_expr(const std::string& s) { return quarl_detail::contains_brace_expr(s); }
 
 std::string eval_brace_expr(const BraceNode& node, const Node* context, Evaluator* evaluator) {
     if (evaluator != nullptr) {

@@ -10,6 +10,21 @@
 
 namespace quarl_detail {
 
+// True when `text` contains "${". Most values are a few bytes long, for which a plain scan is quicker
+// than a call to a search.
+inline bool contains_brace_expr(std::string_view text) {
+    constexpr std::size_t kShortText = 64;
+    if (text.size() >= kShortText) {
+        return text.find("${") != std::string_view::npos;
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '{' && text[i - 1] == '$') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses the expression that starts at `pos` of `s` into `out` and returns the position just after
 // its closing brace. Throws Error when there is no "${" at `pos`, when the expression is not closed,
 // or when it nests deeper than 1000 levels.
