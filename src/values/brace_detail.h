@@ -43,6 +43,12 @@ bool references_being_read();
 // reads take it without a copy.
 bool plain_field_value(const quarl::Field& field, std::string_view& text);
 
+// True, with the value in `value`, when `text`, the value of `field` without its quotes, is one plain
+// reference ("${Mesh/nx}") to a field whose own value has no expression: field_value(field) is then
+// that field's text, which `value` views where it stands. The lookup marks the field referenced as
+// read, as the expansion does. False says nothing: field_value reads the value the long way.
+bool plain_reference_value(const quarl::Field& field, std::string_view text, std::string_view& value);
+
 // True when field_value(field) certainly succeeds, found without expanding anything: every
 // expression of the value is a plain reference ("${Mesh/nx}") to a field whose own value has no
 // expression, and the expanded text stays within the size limit. False says nothing: the value may
