@@ -36,6 +36,11 @@ struct Document {
 Document read_document(const std::string& file, const std::vector<std::string>& pre,
                        const std::vector<std::string>& post);
 
+// The document of `text`, read from `file` already, with `pre` and `post` joined to it as read_document
+// joins them.
+Document document_of_text(const std::string& file, std::string text, const std::vector<std::string>& pre,
+                          const std::vector<std::string>& post);
+
 // Parses the text read_document read, includes expanded; throws quarl::Error with every diagnostic.
 void parse_document(Document& document, const std::vector<std::string>& pre, const std::vector<std::string>& post);
 

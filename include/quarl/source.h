@@ -23,6 +23,13 @@
 // included file that holds it); added lines take the indentation, spacing, quotes and line endings of
 // their neighbours. Each edit changes only the lines it touches, and an edit that would not read back
 // as asked changes nothing.
+//
+// Threads: a SourceDocument is used by one thread at a time. Even its const members change it inside
+// (they settle the effective tree, order which item wrote each node, and build the name index and the
+// line tables when first asked for; reading a value of tree() marks it read), so threads that share
+// one document hold one lock of their own around every call and around every use of what a call
+// hands out (files, items and nodes of tree()). Distinct documents share nothing and need no lock
+// between them. The Python module holds such a lock for each document it hands out.
 #pragma once
 
 #include <cstddef>

@@ -105,7 +105,15 @@ void read_document(const Node& node, bool typed, TypedReader& reader) {
             }
             continue;
         }
-        const Node* child = (*top.children)[top.next++].get();
+        const NodeAccess::NodeList& children = *top.children;
+        const Node* child = children[top.next++].get();
+#if defined(__GNUC__)
+        // The next sibling is fetched while this one is read: the reader's work between two nodes
+        // (making its objects) leaves the nodes out of the cache by the time the walk reaches them.
+        if (top.next < children.size()) {
+            __builtin_prefetch(children[top.next].get());
+        }
+#endif
         NodeType child_kind = NodeAccess::kind(*child);
         if (child_kind == NodeType::Section) {
             as_utf8(static_cast<const Section&>(*child).name(), [&](std::string_view name) { reader.begin_section(name); });

@@ -1,5 +1,7 @@
 #include "name_index.h"
 
+#include <algorithm>
+
 #include "paths.h"
 
 namespace quarl_detail {
@@ -90,27 +92,36 @@ std::string own_block_path(const SourceFile& file, const SyntaxItem& item) {
     return path.size() == spliced.size() ? std::string() : path.substr(spliced.size() + 1);
 }
 
-NameIndex::NameIndex(const std::vector<SourceFile>& files, SplicePlaces places) : _places(std::move(places)) {
-    _places.resize(files.size());
-    std::size_t items = 0;
-    for (const SourceFile& file : files) {
-        items += file.items().size();
-    }
-    _names.reserve(items + items / 4);
-    for (std::uint32_t f = 0; f < files.size(); ++f) {
-        if (_places[f].empty()) {
-            _places[f].push_back(files[f].block_path(SyntaxItem{}));  // a file no include walk reaches
-        }
-        index_file(files[f], f);
-    }
-    link_names();
+bool NameIndex::made_for(const std::vector<SourceFile>& files) const {
+    return _parts.size() == files.size() &&
+           std::all_of(_parts.begin(), _parts.end(), [](const Part& part) { return part.made; });
 }
 
-void NameIndex::index_file(const SourceFile& file, std::uint32_t f) {
+void NameIndex::refresh_from(const std::vector<SourceFile>& files, SplicePlaces places) {
+    places.resize(files.size());
+    _parts.resize(files.size());
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        if (places[f].empty()) {
+            places[f].push_back(files[f].block_path(SyntaxItem{}));  // a file no include walk reaches
+        }
+        Part& part = _parts[f];
+        if (part.made && part.places == places[f]) {
+            continue;
+        }
+        part = Part{};
+        part.places = std::move(places[f]);
+        index_file(files[f], part);
+        link_names(part);
+        part.made = true;
+    }
+}
+
+void NameIndex::index_file(const SourceFile& file, Part& part) {
     const std::vector<SyntaxItem>& items = file.items();
-    for (std::uint32_t p = 0; p < _places[f].size(); ++p) {
+    part.names.reserve(items.size() + items.size() / 4);
+    for (std::uint32_t p = 0; p < part.places.size(); ++p) {
         PathHash context;
-        context.join_all(_places[f][p]);
+        context.join_all(part.places[p]);
         // The hash of each block's path at this place, made when the block is first met.
         std::vector<PathHash> blocks;
         std::vector<bool> known;
@@ -129,11 +140,11 @@ void NameIndex::index_file(const SourceFile& file, std::uint32_t f) {
                 known[item.block] = true;
             }
             PathHash path = blocks[item.block];
-            Name name{0, kNone, f, i, p, item.name.begin, {}, name_kind(file, item)};
+            Name name{0, kNone, i, p, item.name.begin, {}, name_kind(file, item)};
             path.join_all(file.slice(item.name), [&](std::size_t begin, std::size_t end) {
                 name.hash = path.value;
                 name.span = Span(item.name.begin + begin, item.name.begin + end);
-                _names.push_back(name);
+                part.names.push_back(name);
             });
             // A ${...} names the same path from every place: its names are indexed once.
             if (item.kind != ItemKind::Field || p != 0) {
@@ -143,16 +154,16 @@ void NameIndex::index_file(const SourceFile& file, std::uint32_t f) {
             for (const quarl::BraceLocation& expr : expressions_of(file, item)) {
                 computed = computed || expr.path_begin == expr.path_end;
                 PathHash looked_up;
-                Name reference{0, kNone, f, i, p, static_cast<std::uint32_t>(expr.path_begin), {},
+                Name reference{0, kNone, i, p, static_cast<std::uint32_t>(expr.path_begin), {},
                                NameOccurrence::Kind::Reference};
                 looked_up.join_all(file.slice(Span(expr.path_begin, expr.path_end)), [&](std::size_t begin, std::size_t end) {
                     reference.hash = looked_up.value;
                     reference.span = Span(expr.path_begin + begin, expr.path_begin + end);
-                    _names.push_back(reference);
+                    part.names.push_back(reference);
                 });
             }
             if (computed) {
-                _computed.emplace_back(f, i);
+                part.computed.push_back(i);
             }
         }
     }
@@ -167,22 +178,22 @@ std::size_t first_slot(std::uint64_t hash, std::size_t count) {
 
 }  // namespace
 
-void NameIndex::link_names() {
+void NameIndex::link_names(Part& part) {
     std::size_t count = 16;
-    while (count < 2 * _names.size()) {
+    while (count < 2 * part.names.size()) {
         count <<= 1;
     }
-    _slots.assign(count, Slot{});
-    for (std::uint32_t at = 0; at < _names.size(); ++at) {
-        const std::uint64_t hash = _names[at].hash;
+    part.slots.assign(count, Slot{});
+    for (std::uint32_t at = 0; at < part.names.size(); ++at) {
+        const std::uint64_t hash = part.names[at].hash;
         for (std::size_t s = first_slot(hash, count);; s = (s + 1) & (count - 1)) {
-            Slot& slot = _slots[s];
+            Slot& slot = part.slots[s];
             if (slot.first == kNone) {
                 slot = {hash, at, at};
                 break;
             }
             if (slot.hash == hash) {
-                _names[slot.last].next = at;
+                part.names[slot.last].next = at;
                 slot.last = at;
                 break;
             }
@@ -190,13 +201,12 @@ void NameIndex::link_names() {
     }
 }
 
-std::string NameIndex::path_of(const std::vector<SourceFile>& files, const Name& name) const {
-    const SourceFile& file = files[name.file];
+std::string NameIndex::path_of(const SourceFile& file, const Part& part, const Name& name) {
     std::string written = normal_path(std::string(file.slice(Span(name.from, name.span.end))));
     if (name.kind == NameOccurrence::Kind::Reference) {
         return written;
     }
-    const std::string block = join_path(_places[name.file][name.place], own_block_path(file, file.items()[name.item]));
+    const std::string block = join_path(part.places[name.place], own_block_path(file, file.items()[name.item]));
     return join_path(block, written);
 }
 
@@ -204,18 +214,22 @@ std::vector<NameOccurrence> NameIndex::occurrences(const std::vector<SourceFile>
     std::vector<NameOccurrence> out;
     PathHash wanted;
     wanted.join_all(path);
-    const std::size_t count = _slots.size();
-    for (std::size_t s = first_slot(wanted.value, count); _slots[s].first != kNone; s = (s + 1) & (count - 1)) {
-        if (_slots[s].hash != wanted.value) {
-            continue;
-        }
-        for (std::uint32_t at = _slots[s].first; at != kNone; at = _names[at].next) {
-            const Name& name = _names[at];
-            if (path_of(files, name) == path) {
-                out.push_back({name.kind, &files[name.file], name.item, name.span, path});
+    for (std::size_t f = 0; f < _parts.size() && f < files.size(); ++f) {
+        const Part& part = _parts[f];
+        const std::size_t count = part.slots.size();
+        for (std::size_t s = first_slot(wanted.value, count); count != 0 && part.slots[s].first != kNone;
+             s = (s + 1) & (count - 1)) {
+            if (part.slots[s].hash != wanted.value) {
+                continue;
             }
+            for (std::uint32_t at = part.slots[s].first; at != kNone; at = part.names[at].next) {
+                const Name& name = part.names[at];
+                if (path_of(files[f], part, name) == path) {
+                    out.push_back({name.kind, &files[f], name.item, name.span, path});
+                }
+            }
+            break;
         }
-        break;
     }
     return out;
 }
@@ -227,10 +241,20 @@ std::vector<std::string> NameIndex::paths_at_each_place(const std::vector<Source
     const std::string written = normal_path(std::string(file.slice(Span(item.name.begin, name.span.end))));
     const std::string own = own_block_path(file, item);
     std::vector<std::string> paths;
-    for (const std::string& context : _places[static_cast<std::size_t>(&file - files.data())]) {
+    for (const std::string& context : _parts[static_cast<std::size_t>(&file - files.data())].places) {
         paths.push_back(join_path(join_path(context, own), written));
     }
     return paths;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> NameIndex::computed_lookups() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    for (std::uint32_t f = 0; f < _parts.size(); ++f) {
+        for (std::uint32_t item : _parts[f].computed) {
+            found.emplace_back(f, item);
+        }
+    }
+    return found;
 }
 
 }  // namespace quarl_detail

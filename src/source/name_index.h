@@ -1,6 +1,6 @@
 // Every name the files of a document write, by the path it names: made in one pass over the items
-// of each place a file is spliced into, once per reading, so that hover, definition, references and
-// rename look a path up instead of walking every item of every file. Names are found in the items and
+// of each place a file is spliced into, once per reading of that file, so that hover, definition,
+// references and rename look a path up instead of walking every item of every file. Names are found in the items and
 // in the ${...} expressions of their values, so the part of a file before a syntax error is indexed too.
 #pragma once
 
@@ -33,7 +33,22 @@ using SplicePlaces = std::vector<std::vector<std::string>>;
 
 class NameIndex {
 public:
-    NameIndex(const std::vector<quarl::SourceFile>& files, SplicePlaces places);
+    // Makes the names of each file not made since its text changed, and of each file whose places
+    // `places()` (called only then) now gives otherwise.
+    template <class Places>
+    void refresh(const std::vector<quarl::SourceFile>& files, Places places) {
+        if (!made_for(files)) {
+            refresh_from(files, places());
+        }
+    }
+    // The text of file `file` changed: its names are made again at the next refresh.
+    void forget(std::size_t file) {
+        if (file < _parts.size()) {
+            _parts[file].made = false;
+        }
+    }
+    // The files themselves changed: every file's names are made again.
+    void forget_all() { _parts.clear(); }
 
     // The names of the normal path `path`, in file order, then place order, then text order (empty
     // when none). A name in a file spliced into two places names a path at each.
@@ -44,16 +59,15 @@ public:
     std::vector<std::string> paths_at_each_place(const std::vector<quarl::SourceFile>& files,
                                                  const quarl::NameOccurrence& name) const;
     // The (file, item) of each field whose value has an expression that computes what it looks up.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& computed_lookups() const { return _computed; }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> computed_lookups() const;
 
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t(0);
     struct Name {
         std::uint64_t hash;   // of the path it names
         std::uint32_t next;   // the next name of the same hash, in order; kNone for the last
-        std::uint32_t file;
         std::uint32_t item;
-        std::uint32_t place;  // an index into _places[file]; references are indexed at the first only
+        std::uint32_t place;  // an index into its file's places; references are indexed at the first only
         std::uint32_t from;   // where the written path this name is a component of begins
         quarl::Span span;
         quarl::NameOccurrence::Kind kind;
@@ -64,15 +78,22 @@ private:
         std::uint32_t first = kNone;
         std::uint32_t last = kNone;
     };
-    void index_file(const quarl::SourceFile& file, std::uint32_t f);
-    void link_names();
-    // The path `name` names, made from the text (the hash only finds the candidates).
-    std::string path_of(const std::vector<quarl::SourceFile>& files, const Name& name) const;
+    // The names one file writes, at each of its places.
+    struct Part {
+        bool made = false;
+        std::vector<std::string> places;
+        std::vector<Name> names;
+        std::vector<Slot> slots;  // a power of two of them
+        std::vector<std::uint32_t> computed;  // items
+    };
+    bool made_for(const std::vector<quarl::SourceFile>& files) const;
+    void refresh_from(const std::vector<quarl::SourceFile>& files, SplicePlaces places);
+    static void index_file(const quarl::SourceFile& file, Part& part);
+    static void link_names(Part& part);
+    // The path `name` of file `file` names, made from the text (the hash only finds the candidates).
+    static std::string path_of(const quarl::SourceFile& file, const Part& part, const Name& name);
 
-    SplicePlaces _places;
-    std::vector<Name> _names;
-    std::vector<Slot> _slots;  // a power of two of them
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> _computed;
+    std::vector<Part> _parts;  // by file
 };
 
 }  // namespace quarl_detail

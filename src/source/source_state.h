@@ -84,14 +84,12 @@ struct SourceDocument::State {
         std::vector<NodeOrigin> origins;  // for a spliced tree, ordered by node
     };
     mutable Settled settled;
-    // The names the files write, made when first asked for; null when a text has changed since.
-    mutable std::unique_ptr<quarl_detail::NameIndex> names;
+    // The names the files write, each file's made when first asked for after its text changed.
+    mutable quarl_detail::NameIndex names;
 
     const quarl_detail::NameIndex& name_index() const {
-        if (!names) {
-            names = std::make_unique<quarl_detail::NameIndex>(files, splice_places());
-        }
-        return *names;
+        names.refresh(files, [this] { return splice_places(); });
+        return names;
     }
     // For each file, the paths of the sections its include lines splice it into, one per place.
     quarl_detail::SplicePlaces splice_places() const;
@@ -217,7 +215,7 @@ struct SourceDocument::State {
         }
         load_includes(0, &earlier);
         settled = Settled();
-        names.reset();
+        names.forget_all();
     }
 
     // The state of a main file `path` (empty for a text) holding `text`, and of the files it includes.
@@ -257,7 +255,7 @@ struct SourceDocument::State {
         SourceFile& file = files[index];
         file.replace_text(span, with);
         file._lines.reset();
-        names.reset();
+        names.forget(index);
     }
 
     // The text of a file and what its edits replaced: what an edit that fails goes back to.
@@ -271,7 +269,7 @@ struct SourceDocument::State {
         file._text = std::move(state.text);
         file._replaced = std::move(state.replaced);
         file._lines.reset();
-        names.reset();
+        names.forget(index);
     }
 
     // The effective tree of the current texts; throws Error listing the diagnostics when they do not read.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "brace_detail.h"
 #include "lexical_rules.h"
 #include "number_reading.h"
 #include "number_text.h"
@@ -261,9 +262,10 @@ void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_te
         value.text = quarl::Node::_raw_string(&field);
         return;
     }
-    // A value without "${" is its own expansion: it is read where it stands.
+    // A value without "${" is its own expansion, and a plain reference that of the field it names:
+    // either is read where it stands.
     std::string_view text = unquoted(field.raw_val());
-    if (text.find("${") != std::string_view::npos) {
+    if (text.find("${") != std::string_view::npos && !plain_reference_value(field, text, text)) {
         value.text = quarl::Node::_raw_string(&field);
         text = value.text;
         read_typed(text, value);

@@ -38,6 +38,8 @@ TEST(LocatedBraceExpressions, PathsAsTheEvaluatorLooksThemUp) {
         {"${${x}}", {"${${x}} -", "${x} x"}},
         {"${replace ${x} y}", {"${replace ${x} y} y", "${x} x"}},
         {"${ok} ${open", {"${ok} ok"}},
+        {"${ok} ${open ${closed}", {"${ok} ok"}},  // the outermost expression left open ends the list
+        {"x} ${a${b}}}", {"${a${b}} a", "${b} b"}},  // a brace that closes nothing is text
         {"}{$ no expression", {}},
     };
     for (const Case& c : cases) {
@@ -139,6 +141,22 @@ TEST_F(SourceNames, AFileIncludedUnderTwoSectionsIsNamedAtBoth) {
     auto taken = quarl::SourceDocument::from_file_text(dir / "two.i", "[a]\n  z = 0\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\n");
     EXPECT_THROW(taken.rename("b/x", "z"), quarl::Error);
     EXPECT_FALSE(taken.file(dir / "p.i").changed());
+}
+
+TEST_F(SourceNames, NamesFollowEachFileThatChangesAndThePlacesItMoves) {
+    std::ofstream(dir / "p.i") << "x = 1\n";
+    auto doc = quarl::SourceDocument::from_file_text(dir / "two.i", "[a]\n  !include p.i\n[]\nuse = ${a/x}\n");
+    auto count = [&](const std::string& path) { return doc.occurrences(path).size(); };
+    EXPECT_EQ(count("a/x"), 2u);
+    // The included file alone is read again: its names are new, the main file's stay.
+    doc.update_text(dir / "p.i", "x = 1\ny = 2\n");
+    EXPECT_EQ(count("a/y"), 1u);
+    EXPECT_EQ(count("a/x"), 2u);
+    // A rename of the section around the include line moves every name of the included file.
+    doc.rename("a", "c");
+    EXPECT_EQ(count("c/y"), 1u);
+    EXPECT_EQ(count("c/x"), 2u);
+    EXPECT_EQ(count("a/x"), 0u);
 }
 
 TEST(SourceNamesBroken, TheItemsBeforeASyntaxErrorAnswer) {

@@ -56,6 +56,20 @@ TEST(ValueKinds, ListsReadEachTokenAsAWholeValueReadsIt) {
               "\"e\":[[-0.0, 0.00025], [7, 150.0]],\"f\":[2, 0.5],\"g\":\"1.5\\t2.5e12345\"}\n");
 }
 
+// A reference reads as the value it names, whether the field named holds its text plainly (read where
+// it stands) or has expressions of its own; a reference that fails fails the read.
+TEST(ValueKinds, ReferencesReadAsTheValuesTheyName) {
+    std::unique_ptr<quarl::Node> root = quarl::parse_text(
+        "n = 4\nl = '1 2.5'\nv = '''7'''\nc = ${n}\n[s]\n  x = 1.0\n[]\n"
+        "a = ${n}\nb = ${l}\nw = ${v}\nd = ${c}\nt = a${n}b\ny = ${s/x}\n");
+    EXPECT_EQ(quarl::to_json(*root, true, true),
+              "{\"n\":4,\"l\":[1, 2.5],\"v\":\"7\",\"c\":4,\"s\":{\"x\":1.0},\"a\":4,\"b\":[1, 2.5],\"w\":7,\"d\":4,"
+              "\"t\":\"a4b\",\"y\":1.0}\n");
+    for (const char* text : {"s = ${S}\n[S]\n[]\n", "a = ${b}\nb = ${a}\n", "a = ${missing}\n"}) {
+        EXPECT_THROW(quarl::to_json(*quarl::parse_text(text), true, true), quarl::Error) << text;
+    }
+}
+
 // A reader that does not take a list of numbers in one piece is given it number by number.
 TEST(ValueKinds, AReaderIsGivenListsNumberByNumber) {
     struct Recorder : quarl::TypedReader {

@@ -351,7 +351,9 @@ def test_from_json_prints_a_document_that_reads_back(tmp_path):
     (tmp_path / "out.i").write_text(stdout)
     assert json.loads(run("json", "--typed", "out.i", cwd=tmp_path)[1]) == data
     for text, message in [('{"a": {"b": null}}', "<stdin>: cannot write 'a/b': null"), ("[1]", "not an object"),
-                          ("{", "not JSON")]:
+                          ("{", "<stdin>:1:2: the text is not JSON: syntax error while parsing object key"),
+                          ('{"s": "3E3333",\n "a": 3E3333}',
+                           "<stdin>:2:7: the text is not JSON: number overflow parsing '3E3333'\n")]:
         code, stdout, stderr = run("from-json", "-", cwd=tmp_path, stdin=text.encode())
         assert (code, stdout) == (1, "") and message in stderr
 
