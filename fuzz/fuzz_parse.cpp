@@ -119,7 +119,7 @@ std::unique_ptr<quarl::Node> parse_with_include(const std::string& main, const s
         quarl_detail::ParseRequest request = quarl_detail::request_for(
             quarl_detail::ParseRequest::Source::content_of_file, "main.i", &main, none, none);
         request.include_texts = &held;
-        return quarl_detail::read_document(request).root;
+        return quarl_detail::read_document(request);
     } catch (const quarl::Error&) {
         return nullptr;
     }

@@ -14,6 +14,7 @@
 #include "quarl/source.h"
 #include "quarl/symbols.h"
 #include "quarl/value_text.h"
+#include "shared_document.h"
 
 namespace quarl_python {
 
@@ -38,9 +39,10 @@ void bind_editor_functions(nb::module_& m) {
         "a value no text reads back as.");
     m.def(
         "semantic_tokens",
-        [](const quarl::SourceDocument& document, std::size_t begin, std::size_t end, std::size_t line,
+        [](SharedDocument& shared, std::size_t begin, std::size_t end, std::size_t line,
            std::size_t line_start, const std::optional<std::filesystem::path>& file) {
-            const quarl::SourceFile& source = file_in(document, file);
+            SharedDocument::Held document = shared.hold();
+            const quarl::SourceFile& source = file_in(*document, file);
             return quarl::relative_token_form(source, quarl::semantic_tokens(source, begin, end), line, line_start);
         },
         "document"_a, "begin"_a, "end"_a, "line"_a = 0, "line_start"_a = 0, "file"_a = nb::none(),
@@ -54,10 +56,11 @@ void bind_editor_functions(nb::module_& m) {
         "include path.");
     m.def(
         "find_symbols",
-        [](const quarl::SourceDocument& document, const std::string& query, std::size_t limit,
+        [](SharedDocument& shared, const std::string& query, std::size_t limit,
            const std::optional<std::filesystem::path>& file) {
+            SharedDocument::Held document = shared.hold();
             std::vector<std::tuple<std::string, bool, Bounds, Bounds>> out;
-            for (quarl::Symbol& symbol : quarl::find_symbols(file_in(document, file), query, limit)) {
+            for (quarl::Symbol& symbol : quarl::find_symbols(file_in(*document, file), query, limit)) {
                 out.emplace_back(std::move(symbol.path), symbol.section, Bounds{symbol.name.begin, symbol.name.end},
                                  Bounds{symbol.span.begin, symbol.span.end});
             }
@@ -71,8 +74,10 @@ void bind_editor_functions(nb::module_& m) {
         "`limit`, in text order.");
     m.def(
         "effective_field",
-        [](const quarl::SourceDocument& document, const std::string& path)
+        [](SharedDocument& shared, const std::string& path)
             -> std::optional<std::tuple<std::optional<std::string>, std::filesystem::path, std::size_t, int, std::string>> {
+            SharedDocument::Held held = shared.hold();
+            const quarl::SourceDocument& document = *held;
             const quarl::Node* node = quarl::node_at(document.tree(), path);
             if (node == nullptr || node->type() != quarl::NodeType::Field) {
                 return std::nullopt;
@@ -100,9 +105,10 @@ void bind_editor_functions(nb::module_& m) {
         "the files do not parse.");
     m.def(
         "paths_below",
-        [](const quarl::SourceDocument& document, const std::string& path, const std::string& start, std::size_t limit) {
+        [](SharedDocument& shared, const std::string& path, const std::string& start, std::size_t limit) {
+            SharedDocument::Held document = shared.hold();
             std::vector<std::pair<std::string, bool>> found;
-            const quarl::Node& tree = document.tree();
+            const quarl::Node& tree = document->tree();
             const quarl::Node* top = path.empty() ? &tree : tree.find(path);
             if (top == nullptr || top->type() == quarl::NodeType::Field) {
                 return found;

@@ -9,6 +9,7 @@
 
 #include "bindings.h"
 #include "quarl/source.h"
+#include "shared_document.h"
 
 namespace quarl_python {
 
@@ -193,53 +194,62 @@ void bind_syntax(nb::module_& m) {
 void bind_source_document(nb::module_& m) {
     using quarl::SourceDocument;
     bind_syntax(m);
-    nb::class_<SourceDocument>(
+    nb::class_<SharedDocument>(
         m, "SourceDocument",
         "A QEL file and the files it includes, as written. Writing back an unedited document gives every\n"
         "byte as read; edits are given in effective paths and change only the lines they concern, in the\n"
         "file that holds them.")
         .def("text",
-             [](const SourceDocument& self, const std::optional<std::filesystem::path>& file) {
-                 return as_bytes(file ? self.file(*file).text() : self.files().front().text());
+             [](SharedDocument& self, const std::optional<std::filesystem::path>& file) {
+                 SharedDocument::Held document = self.hold();
+                 return as_bytes(file_of(*document, file).text());
              },
              "file"_a = nb::none(), nb::sig("def text(self, file: str | os.PathLike[str] | None = None) -> bytes"),
              "The current text of the main file, or of the included file `file`, as bytes.")
         .def("files",
-             [](const SourceDocument& self) {
+             [](SharedDocument& self) {
+                 SharedDocument::Held document = self.hold();
                  std::vector<std::filesystem::path> paths;
-                 for (const quarl::SourceFile& file : self.files()) {
+                 for (const quarl::SourceFile& file : document->files()) {
                      paths.push_back(file.path());
                  }
                  return paths;
              },
              "The files of the document: the main file first, then the included files in the order met.")
         .def("update_text",
-             [](SourceDocument& self, const std::filesystem::path& path, nb::handle text) {
+             [](SharedDocument& self, const std::filesystem::path& path, nb::handle text) {
                  std::string content = text_of(text, "update_text");
+                 SharedDocument::Held document = self.hold();
                  nb::gil_scoped_release release;
-                 return self.update_text(path, std::move(content));
+                 return document->update_text(path, std::move(content));
              },
              "path"_a, "text"_a,
              nb::sig("def update_text(self, path: str | os.PathLike[str], text: bytes | str) -> bool"),
              "The file `path` of the document now holds `text` (its editor buffer changed, or the file\n"
              "changed on disk): only that file is read again, and files its include lines add or drop\n"
              "come or go. False, with nothing done, when `path` is not a file of the document.")
-        .def("findings", &SourceDocument::findings, nb::call_guard<nb::gil_scoped_release>(),
+        .def("findings",
+             [](SharedDocument& self) {
+                 SharedDocument::Held document = self.hold();
+                 nb::gil_scoped_release release;
+                 return document->findings();
+             },
              "Every error, warning and note of the document, each once, in the order found (as check_file\n"
              "reports them for its main file, with the texts the document holds).")
-        .def("tree", [](const SourceDocument& self) { return self.tree().clone(); },
+        .def("tree", [](SharedDocument& self) { return self.hold()->tree().clone(); },
              "A copy of the effective tree of the current texts (what parse_file gives). Raises Error when\n"
              "the texts do not parse.")
         .def("items",
-             [](const SourceDocument& self, const std::optional<std::filesystem::path>& file) {
-                 return items_of(file_of(self, file));
+             [](SharedDocument& self, const std::optional<std::filesystem::path>& file) {
+                 return items_of(file_of(*self.hold(), file));
              },
              "file"_a = nb::none(),
              nb::sig("def items(self, file: str | os.PathLike[str] | None = None) -> list[SyntaxItem]"),
              "The syntax items of the main file, or of the included file `file`, in order.")
         .def("items_between",
-             [](const SourceDocument& self, std::size_t begin, std::size_t end, const std::optional<std::filesystem::path>& file) {
-                 const quarl::SourceFile& source = file_of(self, file);
+             [](SharedDocument& self, std::size_t begin, std::size_t end, const std::optional<std::filesystem::path>& file) {
+                 SharedDocument::Held document = self.hold();
+                 const quarl::SourceFile& source = file_of(*document, file);
                  std::vector<std::pair<std::size_t, Item>> found;
                  for (std::size_t index = source.item_at(begin); index < source.items().size(); ++index) {
                      const quarl::SyntaxItem& item = source.items()[index];
@@ -256,8 +266,9 @@ void bind_source_document(nb::module_& m) {
              "The items of the main file (or of `file`) that hold a byte of [begin, end), or byte `begin`\n"
              "when the range is empty, each with its index; found without going through the others.")
         .def("block_path",
-             [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
-                 const quarl::SourceFile& source = file_of(self, file);
+             [](SharedDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
+                 SharedDocument::Held document = self.hold();
+                 const quarl::SourceFile& source = file_of(*document, file);
                  if (item >= source.items().size()) {
                      throw nb::index_error("no such item");
                  }
@@ -267,17 +278,19 @@ void bind_source_document(nb::module_& m) {
              nb::sig("def block_path(self, item: int, file: str | os.PathLike[str] | None = None) -> str"),
              "The path of the sections that enclose item `item` of the main file (or of `file`).")
         .def("name_at",
-             [](const SourceDocument& self, std::size_t offset, const std::optional<std::filesystem::path>& file) {
-                 return as_name(self.name_at(file_of(self, file), offset));
+             [](SharedDocument& self, std::size_t offset, const std::optional<std::filesystem::path>& file) {
+                 SharedDocument::Held document = self.hold();
+                 return as_name(document->name_at(file_of(*document, file), offset));
              },
              "offset"_a, "file"_a = nb::none(),
              nb::sig("def name_at(self, offset: int, file: str | os.PathLike[str] | None = None) -> NameOccurrence | None"),
              "The name written at byte `offset` of the main file (or of `file`): a component of a field's\n"
              "name, of a header's path or of a ${...} path, or an include's path; None elsewhere.")
         .def("occurrences",
-             [](const SourceDocument& self, const std::string& path) {
+             [](SharedDocument& self, const std::string& path) {
+                 SharedDocument::Held document = self.hold();
                  std::vector<Name> names;
-                 for (const quarl::NameOccurrence& name : self.occurrences(path)) {
+                 for (const quarl::NameOccurrence& name : document->occurrences(path)) {
                      names.push_back(*as_name(name));
                  }
                  return names;
@@ -285,21 +298,23 @@ void bind_source_document(nb::module_& m) {
              "path"_a,
              "Every name in the files that names the field or section at `path`: its fields, overrides,\n"
              "headers and the ${...} expressions that look it up, in file order then text order.")
-        .def("definition", [](const SourceDocument& self, const std::string& path) { return as_name(self.definition(path)); },
+        .def("definition", [](SharedDocument& self, const std::string& path) { return as_name(self.hold()->definition(path)); },
              "path"_a,
              "The name on the line that writes the effective value of `path` (the ':=' line that wins),\n"
              "or None when no line writes it.")
         .def("include_target",
-             [](const SourceDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
-                 return self.include_target(file_of(self, file), item);
+             [](SharedDocument& self, std::size_t item, const std::optional<std::filesystem::path>& file) {
+                 SharedDocument::Held document = self.hold();
+                 return document->include_target(file_of(*document, file), item);
              },
              "item"_a, "file"_a = nb::none(),
              nb::sig("def include_target(self, item: int, file: str | os.PathLike[str] | None = None) -> pathlib.Path"),
              "The file that the include line `item` of the main file (or of `file`) names.")
         .def("renaming",
-             [](const SourceDocument& self, const std::string& path, const std::string& new_name) {
+             [](SharedDocument& self, const std::string& path, const std::string& new_name) {
+                 SharedDocument::Held document = self.hold();
                  std::vector<Edit> edits;
-                 for (const quarl::TextEdit& edit : self.renaming(path, new_name)) {
+                 for (const quarl::TextEdit& edit : document->renaming(path, new_name)) {
                      edits.push_back({edit.file->path(), bounds(edit.span), edit.text});
                  }
                  return edits;
@@ -307,56 +322,67 @@ void bind_source_document(nb::module_& m) {
              "path"_a, "new_name"_a,
              "The edits that rename the parameter or section at `path` to `new_name`: every line that\n"
              "writes it and every ${...} that looks it up. Raises Error as rename does; changes nothing.")
-        .def("set", [](SourceDocument& self, const std::string& path, nb::handle value) {
-                 self.set(path, to_value(value));
+        .def("set", [](SharedDocument& self, const std::string& path, nb::handle value) {
+                 quarl::Value converted = to_value(value);
+                 self.hold()->set(path, converted);
              },
              "path"_a, "value"_a,
              "Sets the parameter at `path` to `value` (bool, int, float, str, a list, or a list of lists) on\n"
              "the line that defines its effective value. Raises Error, changing nothing, when there is no\n"
              "such parameter or the value cannot be written so that it reads back.")
-        .def("set_raw", &SourceDocument::set_raw, "path"_a, "value_text"_a,
+        .def("set_raw",
+             [](SharedDocument& self, const std::string& path, const std::string& value_text) {
+                 self.hold()->set_raw(path, value_text);
+             },
+             "path"_a, "value_text"_a,
              "As set, with the value given as QEL text; it must read back as itself.")
         .def("assign",
-             [](SourceDocument& self, const std::string& path, nb::handle value, bool retype) {
-                 self.assign(path, to_value(value), retype);
+             [](SharedDocument& self, const std::string& path, nb::handle value, bool retype) {
+                 quarl::Value converted = to_value(value);
+                 self.hold()->assign(path, converted, retype);
              },
              "path"_a, "value"_a, "retype"_a = false,
              "As set, keeping the value's kind (integer, float, boolean, string, list, rows): an int may\n"
              "replace a float and is written as one, any other change of kind raises Error unless `retype`.\n"
              "A float keeps the old value's notation where it can; rows over several lines keep their lines.")
         .def("add",
-             [](SourceDocument& self, const std::string& path, nb::handle value, const std::optional<std::string>& before,
+             [](SharedDocument& self, const std::string& path, nb::handle value, const std::optional<std::string>& before,
                 const std::optional<std::string>& after) {
-                 self.add(path, to_value(value), before.value_or(""), after.value_or(""));
+                 quarl::Value converted = to_value(value);
+                 self.hold()->add(path, converted, before.value_or(""), after.value_or(""));
              },
              "path"_a, "value"_a, "before"_a = nb::none(), "after"_a = nb::none(),
              "Adds the parameter `path` with `value` before or after the named sibling (else at the end of\n"
              "its section), creating missing sections. New lines copy their neighbours' layout.")
         .def("add_section",
-             [](SourceDocument& self, const std::string& path, const std::optional<std::string>& before,
+             [](SharedDocument& self, const std::string& path, const std::optional<std::string>& before,
                 const std::optional<std::string>& after) {
-                 self.add_section(path, before.value_or(""), after.value_or(""));
+                 self.hold()->add_section(path, before.value_or(""), after.value_or(""));
              },
              "path"_a, "before"_a = nb::none(), "after"_a = nb::none(),
              "Adds an empty section at `path`, placed as add places a parameter.")
         .def("add_comment",
-             [](SourceDocument& self, const std::string& section, const std::string& text,
+             [](SharedDocument& self, const std::string& section, const std::string& text,
                 const std::optional<std::string>& before, const std::optional<std::string>& after) {
-                 self.add_comment(section, text, before.value_or(""), after.value_or(""));
+                 self.hold()->add_comment(section, text, before.value_or(""), after.value_or(""));
              },
              "section"_a, "text"_a, "before"_a = nb::none(), "after"_a = nb::none(),
              "Adds a comment line to the section at `section` ('' for the top level).")
-        .def("remove", &SourceDocument::remove, "path"_a,
+        .def("remove", [](SharedDocument& self, const std::string& path) { self.hold()->remove(path); }, "path"_a,
              "Removes the parameter or section at `path`: every line that writes it, overrides included,\n"
              "each with the comment on its line.")
-        .def("rename", &SourceDocument::rename, "path"_a, "new_name"_a,
+        .def("rename",
+             [](SharedDocument& self, const std::string& path, const std::string& new_name) {
+                 self.hold()->rename(path, new_name);
+             },
+             "path"_a, "new_name"_a,
              "Renames the parameter or section at `path` wherever a line writes it and in every ${...}\n"
              "that looks it up, in every file; refuses, changing nothing, a name a ${replace ${...}} computes.")
-        .def("changed_files", &SourceDocument::changed_files,
+        .def("changed_files", [](SharedDocument& self) { return self.hold()->changed_files(); },
              "The files whose text differs from what was read or last written.")
-        .def("diff", [](const SourceDocument& self) { return decode_message(self.diff()); },
+        .def("diff", [](SharedDocument& self) { return decode_message(self.hold()->diff()); },
              "A unified diff of every changed file.")
-        .def("write", &SourceDocument::write,
+        .def("write", [](SharedDocument& self) { self.hold()->write(); },
              "Writes every changed file atomically: through links, keeping owner, group and mode, taking turns\n"
              "with other writers and carrying the edits over to a file they changed; raises Error, writing\n"
              "nothing, when a line edited here was edited there too.");
@@ -375,7 +401,7 @@ void bind_source_document(nb::module_& m) {
                 held[path] = std::string(text->c_str(), text->size());
             }
             nb::gil_scoped_release release;
-            return SourceDocument::open(path, held, include_limits(include_limit));
+            return SharedDocument(SourceDocument::open(path, held, include_limits(include_limit)));
         },
         "path"_a, "text"_a = nb::none(), "include_limit"_a = nb::none(), "overlays"_a = nb::none(),
         nb::sig("def open_source(path: str | os.PathLike[str], text: bytes | None = None, "
@@ -390,7 +416,7 @@ void bind_source_document(nb::module_& m) {
     m.def(
         "source_from_text",
         [](nb::handle text, const std::optional<std::uintmax_t>& include_limit) {
-            return SourceDocument::from_text(text_of(text, "source_from_text"), include_limits(include_limit));
+            return SharedDocument(SourceDocument::from_text(text_of(text, "source_from_text"), include_limits(include_limit)));
         },
         "text"_a, "include_limit"_a = nb::none(),
         nb::sig("def source_from_text(text: str | bytes, include_limit: int | None = None) -> SourceDocument"),

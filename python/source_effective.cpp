@@ -10,6 +10,7 @@
 #include "quarl/schema.h"
 #include "quarl/source.h"
 #include "quarl/value_kind.h"
+#include "shared_document.h"
 
 namespace quarl_python {
 
@@ -83,11 +84,17 @@ void bind_source_effective(nb::module_& m) {
         .def_ro("kind", &EffectiveValue::kind,
                 "The kind a field's value reads as: \"integer\", \"number\", \"boolean\", \"string\", \"list\" or \"rows\".")
         .def_ro("error", &EffectiveValue::error, "Why a field's value does not read, else None.");
-    nb::cpp_function_def(effective_value, nb::scope(nb::type<quarl::SourceDocument>()), nb::name("effective_value"),
+    nb::cpp_function_def([](SharedDocument& self, const std::string& path) { return effective_value(*self.hold(), path); },
+                         nb::scope(nb::type<SharedDocument>()), nb::name("effective_value"),
                          nb::is_method(), "path"_a,
                          "What the effective tree holds at `path` (a field's value and kind, or a section), read\n"
                          "where it stands; None when nothing is there or the files do not parse.");
-    nb::cpp_function_def(violations, nb::scope(nb::type<quarl::SourceDocument>()), nb::name("violations"),
+    nb::cpp_function_def(
+        [](SharedDocument& self, const quarl::Schema& schema) {
+            SharedDocument::Held document = self.hold();
+            return violations(*document, schema);
+        },
+        nb::scope(nb::type<SharedDocument>()), nb::name("violations"),
                          nb::is_method(), "schema"_a,
                          "Every violation of `schema` by the effective tree (no copy of it); none when the files do\n"
                          "not parse, which findings() reports.");

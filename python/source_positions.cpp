@@ -7,6 +7,7 @@
 #include "bindings.h"
 #include "quarl/source.h"
 #include "quarl/text_positions.h"
+#include "shared_document.h"
 
 namespace quarl_python {
 
@@ -59,10 +60,11 @@ void bind_source_positions(nb::module_& m) {
              "line"_a, "The (line, character) of the end of `line`'s text, before its line ending.");
 
     nb::cpp_function_def(
-        [](const quarl::SourceDocument& self, const std::optional<std::filesystem::path>& file) {
-            return file ? self.file(*file).lines() : self.files().front().lines();
+        [](SharedDocument& self, const std::optional<std::filesystem::path>& file) {
+            SharedDocument::Held document = self.hold();
+            return file ? document->file(*file).lines() : document->files().front().lines();
         },
-        nb::scope(nb::type<quarl::SourceDocument>()), nb::name("line_table"), nb::is_method(), "file"_a = nb::none(),
+        nb::scope(nb::type<SharedDocument>()), nb::name("line_table"), nb::is_method(), "file"_a = nb::none(),
         nb::sig("def line_table(self, file: str | os.PathLike[str] | None = None) -> LineTable"),
         "The LineTable of the main file's text, or of the included file `file`: made once per reading of\n"
         "the file and shared by every caller.");

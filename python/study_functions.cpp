@@ -10,6 +10,7 @@
 #include "quarl/explain.h"
 #include "quarl/source.h"
 #include "quarl/sweep.h"
+#include "shared_document.h"
 
 namespace quarl_python {
 
@@ -41,14 +42,14 @@ const char* place_name(quarl::WrittenAt::Place place) {
 }
 
 // One side of a comparison or an explanation: a file, read with `pre` and `post` lines joined to it,
-// or a SourceDocument as its texts stand, whose tree is used as it is.
-quarl::LoadedDocument loaded(nb::handle document, const Lines& pre, const Lines& post) {
-    if (nb::isinstance<quarl::SourceDocument>(document)) {
+// or a SourceDocument (among `held`) as its texts stand, whose tree is used as it is.
+quarl::LoadedDocument loaded(nb::handle document, const Lines& pre, const Lines& post, const HeldDocuments& held) {
+    if (const quarl::SourceDocument* source = held.of(document)) {
         if (!pre.empty() || !post.empty()) {
             throw quarl::Error("pre and post lines join a file's text as it is read; a document object is read "
                                "already (write the lines into it as edits)");
         }
-        return quarl::LoadedDocument::of(nb::cast<const quarl::SourceDocument&>(document));
+        return quarl::LoadedDocument::of(*source);
     }
     return quarl::LoadedDocument::load(nb::cast<std::filesystem::path>(document), pre, post);
 }
@@ -87,8 +88,9 @@ void bind_study_functions(nb::module_& m) {
         "diff",
         [](nb::handle old_file, nb::handle new_file, const Lines& pre, const Lines& post, const Lines& old_pre,
            const Lines& old_post, const Lines& new_pre, const Lines& new_post) {
-            quarl::LoadedDocument old_document = loaded(old_file, joined(pre, old_pre), joined(post, old_post));
-            quarl::LoadedDocument new_document = loaded(new_file, joined(pre, new_pre), joined(post, new_post));
+            HeldDocuments held{old_file, new_file};
+            quarl::LoadedDocument old_document = loaded(old_file, joined(pre, old_pre), joined(post, old_post), held);
+            quarl::LoadedDocument new_document = loaded(new_file, joined(pre, new_pre), joined(post, new_post), held);
             return quarl::compare(old_document, new_document);
         },
         "old"_a, "new"_a, nb::kw_only(), "pre"_a = Lines{}, "post"_a = Lines{}, "old_pre"_a = Lines{},
@@ -137,7 +139,8 @@ void bind_study_functions(nb::module_& m) {
     m.def(
         "explain",
         [](nb::handle file, const std::string& path, const Lines& pre, const Lines& post) {
-            return quarl::explain(loaded(file, pre, post), path);
+            HeldDocuments held{file};
+            return quarl::explain(loaded(file, pre, post, held), path);
         },
         "file"_a, "path"_a, nb::kw_only(), "pre"_a = Lines{}, "post"_a = Lines{},
         nb::sig("def explain(file: str | os.PathLike[str] | SourceDocument, path: str, *, pre: collections.abc.Sequence[str] = [], "
@@ -180,10 +183,10 @@ void bind_study_functions(nb::module_& m) {
             options.out_dir = out;
             options.name_template = name.value_or("");
             options.schema = schema.value_or(std::filesystem::path());
-            if (nb::isinstance<quarl::SourceDocument>(base)) {
-                const auto& document = nb::cast<const quarl::SourceDocument&>(base);
+            HeldDocuments held{base};
+            if (const quarl::SourceDocument* document = held.of(base)) {
                 nb::gil_scoped_release released;
-                return quarl::sweep(document, axes, options);
+                return quarl::sweep(*document, axes, options);
             }
             const auto base_file = nb::cast<std::filesystem::path>(base);
             nb::gil_scoped_release released;

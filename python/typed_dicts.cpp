@@ -55,6 +55,17 @@ public:
         _lists.pop_back();
         value(std::move(list));
     }
+    void numbers(const quarl::TypedNumber* first, std::size_t count) override {
+        nb::object list = checked(PyList_New(static_cast<Py_ssize_t>(count)));
+        for (std::size_t i = 0; i < count; ++i) {
+            PyObject* number = first[i].is_integer ? PyLong_FromLongLong(first[i].integer) : PyFloat_FromDouble(first[i].real);
+            if (number == nullptr) {
+                throw nb::python_error();
+            }
+            PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), number);
+        }
+        value(std::move(list));
+    }
 
 private:
     // Names recur (every section of a list of sections has the same fields): one str per name, as

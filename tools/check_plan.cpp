@@ -2,43 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <tuple>
 
 #include "configuration.h"
-#include "document.h"
-#include "quarl/source.h"
 
 namespace quarl_tool {
 
 namespace fs = std::filesystem;
-
-fs::path file_identity(const fs::path& file) {
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(file, error);
-    if (error) {
-        canonical = fs::absolute(file, error);
-    }
-    return error ? file.lexically_normal() : canonical.lexically_normal();
-}
-
-std::set<fs::path> files_included_by(const fs::path& file) {
-    std::set<fs::path> out;
-    // Only a text that holds the include keyword can include anything: most are not read further.
-    std::optional<std::string> text = read_regular_file(file.u8string());
-    if (!text || text->find("!include") == std::string::npos) {
-        return out;
-    }
-    try {
-        const quarl::SourceDocument document = quarl::SourceDocument::from_file_text(file, std::move(*text));
-        for (std::size_t i = 1; i < document.files().size(); ++i) {
-            out.insert(file_identity(document.files()[i].path()));
-        }
-    } catch (const quarl::Error&) {
-        out.clear();
-    }
-    return out;
-}
 
 std::set<fs::path> entry_points_of(const std::vector<std::string>& files) {
     std::set<fs::path> entry_points;

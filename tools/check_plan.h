@@ -13,16 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
 #include "quarl/check.h"
 
 namespace quarl_tool {
-
-// One name for a file however it is written (relative, through links): what includes are compared by.
-std::filesystem::path file_identity(const std::filesystem::path& file);
-
-// The files `file` includes, directly or through other files (by file_identity); none when it cannot
-// be read or its includes go round in a circle (its own check reports that).
-std::set<std::filesystem::path> files_included_by(const std::filesystem::path& file);
 
 // The files the configurations of `files` name as entry points (by file_identity). Throws
 // ConfigurationError (see configuration.h).

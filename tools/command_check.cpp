@@ -69,8 +69,8 @@ private:
     std::map<std::filesystem::path, quarl::Schema> _loaded;
 };
 
-// Whether the document's first line (a --pre line, or the text's own) names a schema: only then is a
-// document without --schema parsed once more for its tree.
+// Whether the document's first line (a --pre line, or the text's own) names a schema: only then is the
+// effective tree of a document without --schema (or a configured schema) asked for.
 bool names_schema(const Document& document, const std::vector<std::string>& pre) {
     std::string_view first = pre.empty() ? std::string_view(document.main_text) : std::string_view(pre.front());
     first.remove_prefix(quarl_detail::byte_order_mark_size(first));
@@ -123,32 +123,25 @@ struct CheckSettings {
 // What checking one document gave: the text read and its findings, or why it could not be checked.
 struct DocumentCheck {
     Document document;
+    // The reading of the text checked, held from when it is read until its findings are had.
+    std::optional<quarl::SourceDocument> source;
     std::vector<quarl::Finding> findings;
     std::set<std::filesystem::path> includes;  // what it includes (see check_plan.h), when asked for
     std::string failure;                       // printed as it is
     int failure_status = 0;
 };
 
-// Checks `file`; with `includes`, also learns what it includes, from the same reading where it can.
-DocumentCheck check_document(const std::string& file, const CheckSettings& settings, SchemaCache& schemas,
+// Reads `document`, the text of `file`, as it is checked: the text read is the text checked, read
+// once, by the document model, which gives the findings and the tree a schema is checked against.
+// Lines joined before or after it join its main file's text as the parse joins them. With
+// `includes`, also learns what it includes from that reading.
+DocumentCheck read_for_check(Document document, const std::string& file, const CheckSettings& settings,
                              bool includes) {
     DocumentCheck result;
+    result.document = std::move(document);
     try {
-        result.document = read_document(file, settings.pre, settings.post);
-    } catch (const CannotOpen& error) {
-        result.failure = "quarl: " + visible(error.what()) + '\n';
-        result.failure_status = 2;
-        return result;
-    }
-    Document& document = result.document;
-    // The text read is the text checked, read once: the document as written gives the findings and the
-    // tree a schema is checked against. Lines joined before or after it join its main file's text as
-    // the parse joins them.
-    const auto configured = configuration_for(file).schema_for(file);
-    std::optional<quarl::SourceDocument> source;
-    try {
-        source = quarl::SourceDocument::with_lines(file == "-" ? std::filesystem::path() : file_path(file), settings.pre,
-                                                   document.main_text, settings.post);
+        result.source = quarl::SourceDocument::with_lines(file == "-" ? std::filesystem::path() : file_path(file),
+                                                          settings.pre, result.document.main_text, settings.post);
     } catch (const quarl::Error& error) {
         for (const quarl::ErrorMessage& message : error.messages()) {
             result.findings.push_back({quarl::Severity::Error, message});
@@ -156,18 +149,79 @@ DocumentCheck check_document(const std::string& file, const CheckSettings& setti
         }
         return result;
     }
-    result.findings = source->findings();
-    for (std::size_t i = 1; includes && i < source->files().size(); ++i) {
-        result.includes.insert(file_identity(source->files()[i].path()));
+    for (std::size_t i = 1; includes && i < result.source->files().size(); ++i) {
+        result.includes.insert(file_identity(result.source->files()[i].path()));
     }
-    std::vector<quarl::Finding> violations = schema_findings(document, settings.pre, [&source]() -> const quarl::Node* {
-        try {
-            return &source->tree();
-        } catch (const quarl::Error&) {
-            return nullptr;
-        }
-    }, settings.forced_schema, configured, schemas);
+    return result;
+}
+
+// Has the findings of the document `result` read for `file`, schema violations included, and lets
+// its reading go, keeping the texts of the included files they point into to show them.
+void judge(DocumentCheck& result, const std::string& file, const CheckSettings& settings, SchemaCache& schemas) {
+    if (!result.source) {
+        return;
+    }
+    const quarl::SourceDocument& source = *result.source;
+    result.findings = source.findings();
+    const auto configured = configuration_for(file).schema_for(file);
+    std::vector<quarl::Finding> violations =
+        schema_findings(result.document, settings.pre, [&source]() -> const quarl::Node* {
+            try {
+                return &source.tree();
+            } catch (const quarl::Error&) {
+                return nullptr;
+            }
+        }, settings.forced_schema, configured, schemas);
     result.findings.insert(result.findings.end(), violations.begin(), violations.end());
+    std::set<std::filesystem::path> shown;
+    for (const quarl::Finding& finding : result.findings) {
+        shown.insert(finding.where.filename);
+    }
+    for (std::size_t i = 1; i < source.files().size(); ++i) {
+        if (shown.count(source.files()[i].path()) != 0) {
+            result.document.included_texts.emplace(file_identity(source.files()[i].path()), source.files()[i].text());
+        }
+    }
+    result.source.reset();
+}
+
+// Checks `file`; with `includes`, also learns what it includes, from the same reading.
+DocumentCheck check_document(const std::string& file, const CheckSettings& settings, SchemaCache& schemas,
+                             bool includes) {
+    DocumentCheck result;
+    try {
+        result = read_for_check(read_document(file, settings.pre, settings.post), file, settings, includes);
+    } catch (const CannotOpen& error) {
+        result.failure = "quarl: " + visible(error.what()) + '\n';
+        result.failure_status = 2;
+        return result;
+    }
+    judge(result, file, settings, schemas);
+    return result;
+}
+
+// An entry point that no file given is, read for what it includes: only a regular file, and only
+// when its text or the lines joined to it hold an include line (else it includes nothing, and is
+// not read further). The reading is kept when it includes one of `given`, which it is then checked
+// for; otherwise only its includes are.
+DocumentCheck read_entry_point(const std::filesystem::path& entry, const CheckSettings& settings,
+                               const std::set<std::filesystem::path>& given) {
+    DocumentCheck result;
+    const std::string file = entry.u8string();
+    std::optional<std::string> text = read_regular_file(file);
+    auto holds_include = [](const std::string& line) { return line.find("!include") != std::string::npos; };
+    if (!text || (!holds_include(*text) && std::none_of(settings.pre.begin(), settings.pre.end(), holds_include) &&
+                  std::none_of(settings.post.begin(), settings.post.end(), holds_include))) {
+        return result;
+    }
+    result = read_for_check(document_of_text(file, std::move(*text), settings.pre, settings.post), file, settings, true);
+    if (!result.source) {
+        result.includes.clear();  // its includes cannot be known; checked alone, it reports why
+    }
+    if (std::none_of(result.includes.begin(), result.includes.end(),
+                     [&given](const std::filesystem::path& included) { return given.count(included) != 0; })) {
+        result.source.reset();
+    }
     return result;
 }
 
@@ -212,7 +266,8 @@ FileReport report_file(std::size_t index, const CheckPlan& plan, const std::vect
     return result;
 }
 
-// Checks documents[i] for every i in [first, documents.size()) into `results`, on a few threads.
+// Checks documents[i] for every i in [first, documents.size()) into `results`, on a few threads; a
+// document whose reading `results` holds already is judged from that reading.
 void check_documents(const std::vector<std::string>& documents, std::size_t first, std::vector<DocumentCheck>& results,
                      const CheckSettings& settings, SchemaCache& schemas, bool includes) {
     results.resize(documents.size());
@@ -220,7 +275,11 @@ void check_documents(const std::vector<std::string>& documents, std::size_t firs
     run_in_parallel(documents.size() - first, reads_stdin, [&](std::size_t k) {
         DocumentCheck& result = results[first + k];
         try {
-            result = check_document(documents[first + k], settings, schemas, includes);
+            if (result.source) {
+                judge(result, documents[first + k], settings, schemas);
+            } else {
+                result = check_document(documents[first + k], settings, schemas, includes);
+            }
         } catch (const std::bad_alloc&) {
             result.failure = "quarl: out of memory\n";
             result.failure_status = 1;
@@ -269,12 +328,33 @@ int run_check(const std::vector<std::string>& words) {
             unread.push_back(entry);
         }
     }
-    std::vector<std::set<std::filesystem::path>> unread_includes(unread.size());
-    run_in_parallel(unread.size(), false, [&](std::size_t k) { unread_includes[k] = files_included_by(unread[k]); });
+    // An entry point read for its includes is checked from that reading when it includes a file given.
+    std::set<std::filesystem::path> given;
+    for (const std::string& file : files) {
+        if (file != "-") {
+            given.insert(file_identity(file));
+        }
+    }
+    std::vector<DocumentCheck> entry_reads(unread.size());
+    run_in_parallel(unread.size(), false, [&](std::size_t k) {
+        try {
+            entry_reads[k] = read_entry_point(unread[k], settings, given);
+        } catch (const std::exception&) {
+            entry_reads[k] = DocumentCheck();  // nothing known of its includes; if it is checked, it reports why
+        }
+    });
     for (std::size_t k = 0; k < unread.size(); ++k) {
-        includes.emplace(unread[k], std::move(unread_includes[k]));
+        includes.emplace(unread[k], entry_reads[k].includes);
     }
     const CheckPlan plan = plan_checks(files, entry_points, includes);
+    results.resize(plan.documents.size());
+    for (std::size_t k = 0; k < unread.size(); ++k) {
+        auto planned = std::find(plan.documents.begin() + static_cast<std::ptrdiff_t>(files.size()), plan.documents.end(),
+                                 unread[k].u8string());
+        if (planned != plan.documents.end() && entry_reads[k].source) {
+            results[static_cast<std::size_t>(planned - plan.documents.begin())] = std::move(entry_reads[k]);
+        }
+    }
     check_documents(plan.documents, files.size(), results, settings, schemas, false);
     int status = 0;
     std::vector<ReportedFinding> records;

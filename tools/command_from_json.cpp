@@ -16,7 +16,10 @@ int run_from_json(const std::vector<std::string>& args) {
     try {
         std::cout << quarl::qel_from_json(input.main_text);
     } catch (const quarl::Error& error) {
-        std::cerr << input.display_name << ": " << error.what() << '\n';
+        for (quarl::ErrorMessage message : error.messages()) {
+            message.filename = input.display_name;
+            std::cerr << message.str() << '\n';
+        }
         return 1;
     }
     return 0;

@@ -31,10 +31,10 @@ std::string too_large(const std::string& what) {
 
 Document read_document(const std::string& file, const std::vector<std::string>& pre,
                        const std::vector<std::string>& post) {
-    Document document;
+    std::string display_name;
     std::string text;
     if (file == "-") {
-        document.display_name = kStdinName;
+        display_name = kStdinName;
         switch (quarl_detail::read_descriptor(quarl_detail::kStandardInput, text).outcome) {
             case Outcome::failed:
                 throw CannotOpen("cannot read standard input");
@@ -44,7 +44,7 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
                 break;
         }
     } else {
-        document.display_name = file;
+        display_name = file;
         OpenFile in(file);
         quarl_detail::FileStatus status;
         if (in.fd < 0 || !quarl_detail::descriptor_status(in.fd, status) ||
@@ -60,6 +60,13 @@ Document read_document(const std::string& file, const std::vector<std::string>& 
                 break;
         }
     }
+    return document_of_text(display_name, std::move(text), pre, post);
+}
+
+Document document_of_text(const std::string& file, std::string text, const std::vector<std::string>& pre,
+                          const std::vector<std::string>& post) {
+    Document document;
+    document.display_name = file;
     document.joined_text = quarl::join_lines(pre, text, post);
     document.main_text = std::move(text);
     return document;
@@ -141,5 +148,14 @@ std::optional<std::string> read_regular_file(const std::string& path) {
 std::filesystem::path file_path(const std::string& name) { return std::filesystem::u8path(name); }
 
 std::string display_file(const std::string& filename) { return filename.empty() ? kStdinName : filename; }
+
+std::filesystem::path file_identity(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
+    if (error) {
+        canonical = std::filesystem::absolute(file, error);
+    }
+    return error ? file.lexically_normal() : canonical.lexically_normal();
+}
 
 }  // namespace quarl_tool

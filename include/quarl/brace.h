@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -70,7 +71,7 @@ struct BraceLocation {
 
 // Every expression of `text`, nested ones too, in the order they open, each with the path it looks up
 // as written. An expression that is not closed ends the list. Never throws.
-std::vector<BraceLocation> locate_brace_exprs(const std::string& text);
+std::vector<BraceLocation> locate_brace_exprs(std::string_view text);
 
 // Sets the longest text, in bytes, that the expansion of one value may reach (64 MiB unless set);
 // a read that would go past it throws Error naming the parameter. Applies to every thread.

@@ -47,8 +47,9 @@ private:
 };
 
 // The QEL text of `json_text`, a JSON object, as DocumentWriter writes it: objects become sections,
-// arrays of objects repeated sections. Throws Error for text that is not JSON, for a top level that is
-// not an object, and as DocumentWriter does, naming the path (null, for one).
+// arrays of objects repeated sections. Throws Error for text that is not JSON (with the line and column
+// where it stops, and no file name), for a top level that is not an object, and as DocumentWriter
+// does, naming the path (null, for one).
 std::string qel_from_json(const std::string& json_text);
 
 }  // namespace quarl

@@ -22,6 +22,7 @@
 #include "quarl/symbols.h"
 #include "quarl/text_positions.h"
 #include "quarl/type_registry.h"
+#include "quarl/typed_number.h"
 #include "quarl/typed_reader.h"
 #include "quarl/usage.h"
 #include "quarl/value.h"

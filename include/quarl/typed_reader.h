@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "quarl/error.h"
+#include "quarl/typed_number.h"
 
 namespace quarl {
 
@@ -32,6 +33,10 @@ public:
     // A list of `size` values follows (numbers, or for rows, lists of numbers), then end_list.
     virtual void begin_list(std::size_t size) = 0;
     virtual void end_list() = 0;
+    // A list of the `count` numbers from `first` (a list value, or one row of rows), in one call. By
+    // default begin_list, integer or real for each number, and end_list; a reader that makes a list
+    // in one piece overrides it.
+    virtual void numbers(const TypedNumber* first, std::size_t count);
 };
 
 // Hands the sections and fields below `node` (a Root or a Section; nothing for any other node) to

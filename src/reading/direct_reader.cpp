@@ -28,12 +28,13 @@ class SimpleReader {
 public:
     // Reads the whole of `text`.
     SimpleReader(ParseDriver& driver, std::string_view text)
-        : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p), _safe_end(_end) {}
+        : _driver(driver), _p(text.data()), _end(text.data() + text.size()), _line_start(_p), _safe_end(_end),
+          _text_start(_p) {}
 
     // Reads the text that `source` hands out, holding only the part from the current line on.
     SimpleReader(ParseDriver& driver, const TextSource& source, std::size_t piece_size)
         : _driver(driver), _source(&source), _piece_size(piece_size), _at_end(false) {
-        _p = _end = _line_start = _safe_end = _held.data();
+        _p = _end = _line_start = _safe_end = _text_start = _held.data();
         take_more();
     }
 
@@ -141,11 +142,12 @@ private:
     // the items that fit in the text held end.
     void take_more() {
         std::size_t line_offset = static_cast<std::size_t>(_p - _line_start);
+        _dropped += static_cast<std::size_t>(_line_start - _held.data());
         _held.erase(0, static_cast<std::size_t>(_line_start - _held.data()));
         if ((*_source)(_held, std::max(_piece_size, _held.size())) == 0) {
             _at_end = true;
         }
-        _line_start = _held.data();
+        _line_start = _text_start = _held.data();
         _p = _line_start + line_offset;
         _end = _held.data() + _held.size();
         _safe_end = _at_end ? _end : safe_end();
@@ -177,7 +179,8 @@ private:
     };
 
     location here() const {
-        position at{_line, static_cast<int>(_p - _line_start) + 1};
+        position at{_line, static_cast<int>(_p - _line_start) + 1,
+                    static_cast<std::uint32_t>(_dropped + static_cast<std::size_t>(_p - _text_start))};
         return {at, at};
     }
 
@@ -205,29 +208,7 @@ private:
 
     // Moves past blanks and tabs, and carriage returns too when `with_return`.
     void skip(bool with_return) {
-        _p = skip_blanks(_p, with_return);
-    }
-
-    // The first byte from `p` on that is not a blank or tab (nor a carriage return, when `with_return`).
-    // The scans of this reader work on local pointers: a byte read through a member pointer could, as
-    // far as the compiler knows, alias that very pointer, which would cost a store and a load per byte.
-    const char* skip_blanks(const char* p, bool with_return) const {
-        const char* end = _end;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        // Indentation is mostly runs of spaces: eight bytes are tested at once.
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (std::uint64_t other = word ^ 0x2020202020202020u) {
-                p += __builtin_ctzll(other) / 8;
-                break;
-            }
-        }
-#endif
-        while (p < end && (*p == ' ' || *p == '\t' || (with_return && *p == '\r'))) {
-            ++p;
-        }
-        return p;
+        _p = skip_blanks(_p, _end, with_return);
     }
 
     // Moves over [_p, to), counting the line feeds in it.
@@ -246,7 +227,7 @@ private:
         const char* last = nullptr;
         const char* q = _p + 1;
         while (true) {
-            q = skip_blanks(q, false);
+            q = skip_blanks(q, _end, false);
             if (q < _end && *q == '\n') {
                 last = ++q;
             } else {
@@ -535,6 +516,9 @@ private:
     const char* _end;
     const char* _line_start;
     const char* _safe_end;  // items start before it
+    // Where the text held starts, and how many bytes of the text were dropped before it.
+    const char* _text_start;
+    std::size_t _dropped = 0;
     int _line = 1;
     std::vector<OpenSection> _open;
     // The items of every open section, innermost last: one list for all, so that each section's

@@ -32,6 +32,19 @@ FileRead read_file_text(const std::filesystem::path& path, std::string& text) {
                        " bytes, just under 2 GiB)");
 }
 
+std::string file_text(const std::filesystem::path& path) {
+    std::string text;
+    switch (read_file_text(path, text)) {
+        case FileRead::cannot_open:
+            throw quarl::Error("cannot open file '" + path.u8string() + "'");
+        case FileRead::cannot_read:
+            throw quarl::Error("cannot read file '" + path.u8string() + "'");
+        case FileRead::ok:
+            break;
+    }
+    return text;
+}
+
 IncludeRead read_include_text(const std::filesystem::path& path, std::string& text, const quarl::IncludeLimits& limits) {
     if (!limits.regular_files_only) {
         switch (read_file_text(path, text)) {

@@ -20,6 +20,9 @@ enum class FileRead { ok, cannot_open, cannot_read };
 // rather than an empty text. Throws Error for a file longer than the parser takes, a regular one
 // before any of it is read.
 FileRead read_file_text(const std::filesystem::path& path, std::string& text);
+// The whole text of the file at `path`, read as read_file_text reads it. Throws Error naming the file
+// when it cannot be opened or read.
+std::string file_text(const std::filesystem::path& path);
 
 enum class IncludeRead { ok, cannot_open, cannot_read, not_regular, too_large };
 // Reads the file at `path` that an include names, as read_file_text does when `limits` take any file.

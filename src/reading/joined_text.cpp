@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "parse_driver.h"
-#include "parsed_document.h"
 #include "quarl/parse.h"
 
 namespace quarl {

@@ -111,20 +111,6 @@ FileTree parse_file_in_pieces(const fs::path& fname, const std::vector<std::stri
     return tree_of(driver);
 }
 
-// The text of the file `fname`, read whole.
-std::string file_text(const fs::path& fname) {
-    std::string content;
-    switch (read_file_text(fname, content)) {
-        case FileRead::cannot_open:
-            throw Error("cannot open file '" + fname.u8string() + "'");
-        case FileRead::cannot_read:
-            throw Error("cannot read file '" + fname.u8string() + "'");
-        case FileRead::ok:
-            break;
-    }
-    return content;
-}
-
 // The tree of the request's text (read from its file where it names one), its includes not read yet.
 FileTree parse_main_text(const ParseRequest& request, const std::vector<std::string>& pre,
                          const std::vector<std::string>& post, Diagnostics& diagnostics) {
@@ -154,8 +140,11 @@ FileTree parse_main_text(const ParseRequest& request, const std::vector<std::str
     return std::move(parsed.tree);
 }
 
-ParsedDocument read_document_into(const ParseRequest& request, Diagnostics& diagnostics) {
+}  // namespace
+
+std::unique_ptr<quarl::Node> read_document(const ParseRequest& request) {
     static const std::vector<std::string> kNoLines;
+    Diagnostics diagnostics;
     FileTree parsed = parse_main_text(request, request.pre != nullptr ? *request.pre : kNoLines,
                                       request.post != nullptr ? *request.post : kNoLines, diagnostics);
     if (parsed.has_includes) {
@@ -171,41 +160,7 @@ ParsedDocument read_document_into(const ParseRequest& request, Diagnostics& diag
         expand_includes(parsed, base, request.filename, diagnostics,
                         parsed_files(request.limits, request.include_texts), request.limits);
     }
-    return {std::move(parsed.root), std::move(diagnostics.found)};
-}
-
-}  // namespace
-
-ParsedDocument read_document(const ParseRequest& request) {
-    Diagnostics diagnostics;
-    diagnostics.keep_going = request.keep_going;
-    try {
-        return read_document_into(request, diagnostics);
-    } catch (const Error& error) {
-        if (!request.keep_going) {
-            throw;
-        }
-        ParsedDocument failed{nullptr, std::move(diagnostics.found)};
-        failed.errors.insert(failed.errors.end(), error.messages().begin(), error.messages().end());
-        return failed;
-    }
-}
-
-ParsedDocument parse_file_keeping_going(const std::filesystem::path& fname, const std::vector<std::string>& pre,
-                                        const std::vector<std::string>& post) {
-    return read_document(request_for(ParseRequest::Source::file, fname, nullptr, pre, post, {}, true));
-}
-
-ParsedDocument parse_file_content_keeping_going(const std::filesystem::path& fname, const std::string& content,
-                                                const std::vector<std::string>& pre,
-                                                const std::vector<std::string>& post,
-                                                const quarl::IncludeLimits& limits) {
-    return read_document(request_for(ParseRequest::Source::content_of_file, fname, &content, pre, post, limits, true));
-}
-
-ParsedDocument parse_text_keeping_going(const std::string& input, const std::vector<std::string>& pre,
-                                        const std::vector<std::string>& post, const quarl::IncludeLimits& limits) {
-    return read_document(request_for(ParseRequest::Source::text, {}, &input, pre, post, limits, true));
+    return std::move(parsed.root);
 }
 
 }  // namespace quarl_detail
@@ -218,17 +173,17 @@ using quarl_detail::request_for;
 
 std::unique_ptr<Node> parse_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {
-    return read_document(request_for(ParseRequest::Source::file, fname, nullptr, pre, post)).root;
+    return read_document(request_for(ParseRequest::Source::file, fname, nullptr, pre, post));
 }
 
 std::unique_ptr<Node> parse_file_content(const std::filesystem::path& fname, const std::string& content,
                                          const std::vector<std::string>& pre, const std::vector<std::string>& post) {
-    return read_document(request_for(ParseRequest::Source::content_of_file, fname, &content, pre, post)).root;
+    return read_document(request_for(ParseRequest::Source::content_of_file, fname, &content, pre, post));
 }
 
 std::unique_ptr<Node> parse_text(const std::string& input, const std::vector<std::string>& pre,
                                  const std::vector<std::string>& post) {
-    return read_document(request_for(ParseRequest::Source::text, {}, &input, pre, post)).root;
+    return read_document(request_for(ParseRequest::Source::text, {}, &input, pre, post));
 }
 
 }  // namespace quarl

@@ -1,7 +1,9 @@
 #include "parse_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -57,20 +59,31 @@ bool ParseDriver::parse() {
     check_input_size(_input.size());
     NodeArena::Scope arena_scope(_arena);
     if (_options.direct_reader) {
+        _records_at_once = true;
         if (read_simple_document(*this)) {
             return !_had_error;
         }
         reset_build_state();
     }
+    _records_at_once = false;
     begin_scan();
     Parser parser(*this);
-    int status = parser.parse();
+    int status = 0;
+    try {
+        status = parser.parse();
+    } catch (...) {
+        // What was read up to a failure still makes items.
+        record_held_items();
+        throw;
+    }
     end_scan();
+    record_held_items();
     return status == 0 && !_had_error;
 }
 
 bool ParseDriver::parse_in_pieces(const TextSource& source, std::size_t piece_size) {
     NodeArena::Scope arena_scope(_arena);
+    _records_at_once = true;
     return read_simple_document(*this, source, piece_size);
 }
 
@@ -213,13 +226,15 @@ bool ParseDriver::count_if_unlisted() {
 }
 
 void ParseDriver::reset_build_state() {
-    if (_options.syntax_events != nullptr) {
-        _options.syntax_events->clear();
+    if (_options.items != nullptr) {
+        _options.items->restart();
     }
     if (_options.node_events != nullptr) {
         _options.node_events->clear();
     }
-    _open_header_events.clear();
+    _held_items.clear();
+    _last_item = ItemRecorder::kNoItem;
+    _open_header_items.clear();
     _syntax_error_at = {0, 0};
     _errors.clear();
     _unlisted_errors = 0;
@@ -259,18 +274,61 @@ std::unique_ptr<Node> ParseDriver::build_comment(std::string text, const locatio
     return comment;
 }
 
-void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
-    if (_options.node_events == nullptr || _options.syntax_events == nullptr || _options.syntax_events->empty()) {
+void ParseDriver::note_recorded_item(SyntaxEvent event) {
+    if (_records_at_once) {
+        // The direct reader gives up at the first byte between items that is not a blank or a line end.
+        event.blank_before = true;
+        _last_item = _options.items->record(event);
+    } else {
+        _last_item = static_cast<std::uint32_t>(_held_items.size());
+        _held_items.push_back(event);
+    }
+    if (event.kind == SyntaxEvent::Kind::section_header && _options.node_events != nullptr) {
+        _open_header_items.push_back(_last_item);
+    }
+}
+
+void ParseDriver::record_held_items() {
+    if (_options.items == nullptr || _held_items.empty()) {
         return;
     }
-    std::uint32_t event = static_cast<std::uint32_t>(_options.syntax_events->size() - 1);
+    const std::uint32_t stop =
+        _syntax_error_at.line > 0 ? _syntax_error_at.offset : std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> order;
+    order.reserve(_held_items.size());
+    for (std::uint32_t i = 0; i < _held_items.size(); ++i) {
+        if (_held_items[i].end.offset <= stop) {
+            order.push_back(i);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return _held_items[a].begin.offset < _held_items[b].begin.offset;
+    });
+    std::vector<std::uint32_t> item_of(_held_items.size(), ItemRecorder::kNoItem);
+    for (std::uint32_t held : order) {
+        _held_items[held].blank_before = !_syntax_error;
+        item_of[held] = _options.items->record(_held_items[held]);
+    }
+    if (_options.node_events != nullptr) {
+        for (NodeTie& tie : *_options.node_events) {
+            tie.index = tie.index < item_of.size() ? item_of[tie.index] : ItemRecorder::kNoItem;
+        }
+    }
+    _held_items.clear();
+}
+
+void ParseDriver::tie_to_item(const Node& node, SyntaxEvent::Kind kind) {
+    if (_options.node_events == nullptr || _last_item == ItemRecorder::kNoItem) {
+        return;
+    }
+    std::uint32_t item = _last_item;
     if (kind == SyntaxEvent::Kind::section_header) {
-        if (_open_header_events.empty()) {
+        if (_open_header_items.empty()) {
             return;
         }
-        event = _open_header_events.back();
+        item = _open_header_items.back();
     }
-    _options.node_events->push_back({&node, event});
+    _options.node_events->push_back({&node, item});
 }
 
 void ParseDriver::stamp(Node& node, const location& loc) const {
@@ -320,8 +378,8 @@ std::unique_ptr<Node> ParseDriver::build_section(const std::string& path, NodeLi
         tie_to_item(*section, header);
         built = wrap_in_sections(pieces, std::move(section), loc, header);
     }
-    if (!_open_header_events.empty()) {
-        _open_header_events.pop_back();
+    if (!_open_header_items.empty()) {
+        _open_header_items.pop_back();
     }
     return built;
 }
@@ -337,6 +395,7 @@ std::unique_ptr<Node> ParseDriver::build_scanned_field(std::string path, bool is
 
 std::unique_ptr<Node> ParseDriver::build_field(std::string&& path, bool is_override, std::string&& value,
                                                const location& loc, const position& value_at, ValueQuoting quoting) {
+    const std::size_t name_size = path.size();
     // A plain name (the usual case) becomes the field's name without splitting.
     std::vector<std::string> pieces;
     bool nested = path.find('/') != std::string::npos;
@@ -350,7 +409,12 @@ std::unique_ptr<Node> ParseDriver::build_field(std::string&& path, bool is_overr
     if (value_at.line == loc.begin.line) {
         NodeAccess::set_value_column(*field, value_at.column + (quoting.verbatim ? 3 : 0));
     }
-    note_item(SyntaxEvent::Kind::field, loc.begin, loc.end);
+    if (_options.items != nullptr) {
+        SyntaxEvent written{SyntaxEvent::Kind::field, loc.begin, loc.end};
+        written.name_end = loc.begin.offset + static_cast<std::uint32_t>(name_size);
+        written.value_begin = value_at.offset;
+        note_recorded_item(written);
+    }
     tie_to_item(*field, SyntaxEvent::Kind::field);
     if (is_override) {
         _override_fields.insert(field.get());

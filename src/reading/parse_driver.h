@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "item_recorder.h"
 #include "location.h"
 #include "parse_options.h"
 #include "scanner_state.h"
@@ -35,21 +36,17 @@ void check_input_size(std::size_t size);
 // Appends up to `max` further bytes of a text to `held` and returns how many; 0 at the end of the text.
 using TextSource = std::function<std::size_t(std::string& held, std::size_t max)>;
 
-// One item as the reading met it, for the source-preserving view of a text: the kind, where its first
-// token begins and where its last one ends. Both readers record the same items at the same positions.
-struct SyntaxEvent {
-    enum class Kind : unsigned char { field, comment, section_header, section_end, include };
-    Kind kind;
-    position begin;
-    position end;
-};
-
-// A node of the tree and the item that wrote it: here an index into the syntax events, or
+// A node of the tree and the item that wrote it: the name the item recorder gave the item, or
 // kDroppedNode for a node that settling dropped (its address may be taken by a node made later).
+// A document keeps one for each node of its files' trees, so they are packed: twelve bytes, not
+// sixteen (the members are read by value; nothing takes their address).
+#pragma pack(push, 4)
 struct NodeTie {
     const quarl::Node* node;
     std::uint32_t index;
 };
+#pragma pack(pop)
+static_assert(sizeof(NodeTie) == sizeof(const quarl::Node*) + sizeof(std::uint32_t), "a tie is packed");
 constexpr std::uint32_t kDroppedNode = static_cast<std::uint32_t>(-1);
 
 // One entry of the table that settling uses to find the same name among siblings.
@@ -128,11 +125,8 @@ public:
     // Records an item for the source-preserving view, when one is being built; a header's record
     // waits for the section that build_section makes.
     void note_item(SyntaxEvent::Kind kind, const position& begin, const position& end) {
-        if (_options.syntax_events != nullptr) {
-            if (kind == SyntaxEvent::Kind::section_header && _options.node_events != nullptr) {
-                _open_header_events.push_back(static_cast<std::uint32_t>(_options.syntax_events->size()));
-            }
-            _options.syntax_events->push_back({kind, begin, end});
+        if (_options.items != nullptr) {
+            note_recorded_item({kind, begin, end});
         }
     }
     // Records an item that a build for the items alone makes no node of (the record that building it
@@ -180,6 +174,11 @@ public:
     void settle_spliced(quarl::Node& holder);
 
 private:
+    void note_recorded_item(SyntaxEvent event);
+    // Hands the items that the long way held back to the recorder in the order of the text, those
+    // past a syntax error left out (the parse read nothing there as items), and ties the nodes to
+    // the names the recorder gives.
+    void record_held_items();
     // Ties `node` to the item recorded last (a header's: the innermost open one).
     void tie_to_item(const quarl::Node& node, SyntaxEvent::Kind kind);
     // Notes that settling drops `node` (an overridden field, a section merged into another).
@@ -232,8 +231,16 @@ private:
         position at;
     };
     std::vector<OpenSection> _open_sections;
-    // The records of the headers whose sections are not built yet, innermost last.
-    std::vector<std::uint32_t> _open_header_events;
+    // The items the parse met. The direct reader meets them in the order of the text and hands each
+    // to the recorder at once; the parser meets a header and a section's end when it scans them and
+    // the rest when it reduces them, a token later, so its items are held back (nodes tied to their
+    // place here) and recorded in order once it is done.
+    bool _records_at_once = false;
+    std::vector<SyntaxEvent> _held_items;
+    // The name of the item recorded last, and of the headers whose sections are not built yet,
+    // innermost last.
+    std::uint32_t _last_item = ItemRecorder::kNoItem;
+    std::vector<std::uint32_t> _open_header_items;
     OpenSection _header;  // the header being read
     // Where each line of the input starts, made on the first need; the line that has had its quoting note.
     std::vector<std::size_t> _line_starts;

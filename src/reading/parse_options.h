@@ -7,14 +7,14 @@
 
 namespace quarl_detail {
 
-struct SyntaxEvent;
+class ItemRecorder;
 struct NodeTie;
 
 struct ParseOptions {
     // False makes the parse take the scanner and parser for every text (tests compare the two ways).
     bool direct_reader = true;
     // What the parse builds: the tree, or only what the source-preserving items of the text need (the
-    // item records in syntax_events, the include count and the syntax diagnostics). For the items alone
+    // items handed to `items`, the include count and the syntax diagnostics). For the items alone
     // the direct reader builds no nodes, and the long way builds them without values or comment texts
     // and settles no list, so that neither reports duplicate fields (a matter of the effective tree).
     enum class Build { tree, items_only };
@@ -26,11 +26,11 @@ struct ParseOptions {
     // The first line of the post lines joined after the main text (none: past every line). Fields from
     // there on, like ":=" fields, are marked as created when they replace nothing.
     int first_post_line = std::numeric_limits<int>::max();
-    // Where the items of the text are recorded (null when nobody asks).
-    std::vector<SyntaxEvent>* syntax_events = nullptr;
-    // Where each node built is tied to the item that wrote it (null when nobody asks; asked for
-    // together with syntax_events): fields, comments, sections and include placeholders, and the
-    // implicit sections around a nested path, which the same item wrote.
+    // Who takes the items of the text, in the order of the text (null when nobody asks).
+    ItemRecorder* items = nullptr;
+    // Where each node built is tied to the name `items` gave the item that wrote it (null when nobody
+    // asks; asked for together with items): fields, comments, sections and include placeholders, and
+    // the implicit sections around a nested path, which the same item wrote.
     std::vector<NodeTie>* node_events = nullptr;
 };
 

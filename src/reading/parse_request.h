@@ -1,13 +1,14 @@
 // One parse call as every entry point asks for it: where the text comes from, the lines joined around
-// it, the limits on included files, and whether the call goes on past the problems of the document.
+// it and the limits on included files.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "include_texts.h"
-#include "parsed_document.h"
+#include "quarl/node.h"
 #include "quarl/parse.h"
 
 namespace quarl_detail {
@@ -27,21 +28,17 @@ struct ParseRequest {
     quarl::IncludeLimits limits;
     // The texts of included files where it holds them (null: every included file is read from disk).
     const IncludeTexts* include_texts = nullptr;
-    // Going on past duplicate fields and failures, and handing back every diagnostic instead of
-    // throwing the first.
-    bool keep_going = false;
 };
 
 // The request of one entry point, with the lines `pre` and `post` (kept by the caller) around its text.
 inline ParseRequest request_for(ParseRequest::Source source, const std::filesystem::path& filename,
                                 const std::string* text, const std::vector<std::string>& pre,
-                                const std::vector<std::string>& post, const quarl::IncludeLimits& limits = {},
-                                bool keep_going = false) {
-    return {source, filename, text, &pre, &post, limits, nullptr, keep_going};
+                                const std::vector<std::string>& post, const quarl::IncludeLimits& limits = {}) {
+    return {source, filename, text, &pre, &post, limits, nullptr};
 }
 
-// The document the request asks for, with its includes read. Unless the request keeps going, throws
-// Error for the first problem of the document; always throws std::bad_alloc when memory runs out.
-ParsedDocument read_document(const ParseRequest& request);
+// The tree of the document the request asks for, with its includes read. Throws Error for the first
+// problem of the document, and std::bad_alloc when memory runs out.
+std::unique_ptr<quarl::Node> read_document(const ParseRequest& request);
 
 }  // namespace quarl_detail

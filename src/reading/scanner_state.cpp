@@ -13,8 +13,10 @@ void ScannerState::on_token_action(const char* text, int len) {
     } else {
         _tok_line = _cur_line;
         _tok_column = _cur_column;
+        _tok_offset = _cur_offset;
     }
     _tok_continues = false;
+    _cur_offset += static_cast<std::uint32_t>(len - start);
     for (const char* p = text + start, *end = text + len; p < end; ++p) {
         if (*p == '\n') {
             ++_cur_line;
@@ -49,11 +51,13 @@ int ScannerState::finish_unquoted(bool at_end_of_input) {
     if (!at_end_of_input) {
         _cur_line = _tok_line;
         _cur_column = _tok_column;
+        _cur_offset = _tok_offset;
     }
     _tok_text = std::move(_unquoted_buf);
     _unquoted_buf.clear();
     _tok_line = _unquoted_start.line;
     _tok_column = _unquoted_start.column;
+    _tok_offset = _unquoted_start.offset;
     _tok_has_value = true;
     return Parser::token::UNQUOTED_STRING;
 }

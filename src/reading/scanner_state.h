@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "location.h"
@@ -29,8 +30,8 @@ public:
     void continue_lexeme() { _tok_continues = true; }
 
     // Where the current token begins, and where the input stands after it.
-    position token_begin() const { return {_tok_line, _tok_column}; }
-    position current() const { return {_cur_line, _cur_column}; }
+    position token_begin() const { return {_tok_line, _tok_column, _tok_offset}; }
+    position current() const { return {_cur_line, _cur_column, _cur_offset}; }
 
     // The text of the current token, when it carries one.
     bool token_has_value() const { return _tok_has_value; }
@@ -70,8 +71,10 @@ public:
 private:
     int _cur_line = 1;
     int _cur_column = 1;
+    std::uint32_t _cur_offset = 0;
     int _tok_line = 1;
     int _tok_column = 1;
+    std::uint32_t _tok_offset = 0;
     bool _tok_continues = false;
     int _tok_counted = 0;
     std::string _tok_text;

@@ -131,7 +131,7 @@ std::vector<Finding> check_tree(const Node& root) {
                 warn_created(root, field, findings);
             }
             // Most references read a plain value; only the others are expanded to find what fails.
-            if (has_brace_expr(field.raw_val()) && !quarl_detail::expands_plainly(field)) {
+            if (quarl_detail::contains_brace_expr(field.raw_val()) && !quarl_detail::expands_plainly(field)) {
                 try {
                     Node::_raw_string(&field);
                 } catch (const Error& error) {
@@ -141,9 +141,9 @@ std::vector<Finding> check_tree(const Node& root) {
             }
             continue;
         }
-        auto children = node->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            pending.push_back(*it);
+        const auto& children = NodeAccess::child_nodes(*node);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.push_back(child->get());
         }
     }
     return findings;

@@ -1,10 +1,11 @@
-// The findings of a document read by one of the parses that go on past errors.
+// Findings made of a document's diagnostics and of what check_tree finds in its tree.
 #pragma once
 
 #include <vector>
 
-#include "parsed_document.h"
 #include "quarl/check.h"
+#include "quarl/error.h"
+#include "quarl/node.h"
 
 namespace quarl_detail {
 

@@ -1,7 +1,9 @@
 #include <climits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "json_reading.h"
 #include "quarl/document_writer.h"
 
 namespace quarl {
@@ -75,10 +77,9 @@ bool is_sections(const ordered_json& item) {
 
 std::string qel_from_json(const std::string& json_text) {
     ordered_json document;
-    try {
-        document = ordered_json::parse(json_text);
-    } catch (const ordered_json::exception& error) {
-        throw Error(std::string("the text is not JSON: ") + error.what());
+    if (std::optional<quarl_detail::JsonRefusal> refused = quarl_detail::read_json(json_text, document)) {
+        throw Error(std::vector<ErrorMessage>{
+            {{}, refused->line, refused->column, "the text is not JSON: " + refused->reason}});
     }
     if (!document.is_object()) {
         throw Error("the JSON text is not an object: only an object of names becomes a document");

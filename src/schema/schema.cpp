@@ -1,6 +1,7 @@
 #include "quarl/schema.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include <valijson/validator.hpp>
 
 #include "include_texts.h"
+#include "json_reading.h"
 #include "read_tracking.h"
 #include "schema_dialect.h"
 #include "schema_patterns.h"
@@ -24,20 +26,6 @@ namespace quarl {
 namespace {
 
 using nlohmann::json;
-
-// The line and column of byte `offset` of `text`, both from 1.
-std::pair<int, int> line_and_column(const std::string& text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    int line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    }
-    return {line, static_cast<int>(offset - line_start) + 1};
-}
 
 std::string in_quotes(const std::string& text) { return "'" + text + "'"; }
 
@@ -393,20 +381,9 @@ Schema Schema::load(const std::filesystem::path& path) {
 
 Schema Schema::from_text(const std::string& text, const std::filesystem::path& name) {
     json document;
-    try {
-        document = json::parse(text);
-    } catch (const json::parse_error& error) {
-        auto [line, column] = line_and_column(text, error.byte == 0 ? 0 : error.byte - 1);
-        std::string what = error.what();
-        std::size_t detail = what.find("syntax error");
+    if (std::optional<quarl_detail::JsonRefusal> refused = quarl_detail::read_json(text, document)) {
         throw Error(std::vector<ErrorMessage>{
-            {name, line, column, "schema is not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail))}});
-    } catch (const json::exception& error) {
-        // A number too large for a double, which the JSON reader reports without a place.
-        std::string what = error.what();
-        std::size_t detail = what.find("] ");
-        throw Error(std::vector<ErrorMessage>{
-            {name, 0, 0, "schema is not valid JSON: " + (detail == std::string::npos ? what : what.substr(detail + 2))}});
+            {name, refused->line, refused->column, "schema is not valid JSON: " + refused->reason}});
     }
     if (json_depth(document) > kDeepestSchemaJson) {
         throw Error(std::vector<ErrorMessage>{

@@ -46,14 +46,6 @@ void read_number(const TypedNumber& number, TypedReader& reader) {
     }
 }
 
-void read_numbers(const std::vector<TypedNumber>& numbers, TypedReader& reader) {
-    reader.begin_list(numbers.size());
-    for (const TypedNumber& number : numbers) {
-        read_number(number, reader);
-    }
-    reader.end_list();
-}
-
 void read_value(const TypedValue& value, TypedReader& reader) {
     switch (value.kind) {
         case TypedValue::Kind::Boolean:
@@ -63,12 +55,12 @@ void read_value(const TypedValue& value, TypedReader& reader) {
             read_number(value.number, reader);
             return;
         case TypedValue::Kind::List:
-            read_numbers(value.list, reader);
+            reader.numbers(value.list.data(), value.list.size());
             return;
         case TypedValue::Kind::Rows:
             reader.begin_list(value.rows.size());
             for (const std::vector<TypedNumber>& row : value.rows) {
-                read_numbers(row, reader);
+                reader.numbers(row.data(), row.size());
             }
             reader.end_list();
             return;
@@ -79,6 +71,14 @@ void read_value(const TypedValue& value, TypedReader& reader) {
 }
 
 }  // namespace
+
+void TypedReader::numbers(const TypedNumber* first, std::size_t count) {
+    begin_list(count);
+    for (const TypedNumber* number = first; number != first + count; ++number) {
+        read_number(*number, *this);
+    }
+    end_list();
+}
 
 void read_document(const Node& node, bool typed, TypedReader& reader) {
     NodeType kind = NodeAccess::kind(node);
@@ -105,7 +105,15 @@ void read_document(const Node& node, bool typed, TypedReader& reader) {
             }
             continue;
         }
-        const Node* child = (*top.children)[top.next++].get();
+        const NodeAccess::NodeList& children = *top.children;
+        const Node* child = children[top.next++].get();
+#if defined(__GNUC__)
+        // The next sibling is fetched while this one is read: the reader's work between two nodes
+        // (making its objects) leaves the nodes out of the cache by the time the walk reaches them.
+        if (top.next < children.size()) {
+            __builtin_prefetch(children[top.next].get());
+        }
+#endif
         NodeType child_kind = NodeAccess::kind(*child);
         if (child_kind == NodeType::Section) {
             as_utf8(static_cast<const Section&>(*child).name(), [&](std::string_view name) { reader.begin_section(name); });

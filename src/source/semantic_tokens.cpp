@@ -83,7 +83,7 @@ private:
             return;
         }
         std::vector<SemanticToken> parts;
-        for (const BraceLocation& expression : locate_brace_exprs(std::string(text))) {
+        for (const BraceLocation& expression : locate_brace_exprs(text)) {
             const std::size_t begin = span.begin + expression.begin;
             const std::size_t end = span.begin + expression.end;
             parts.push_back({{begin, begin + 2}, TokenKind::ReferenceMark});

@@ -1,7 +1,8 @@
 // Checks of a file or a text: the findings of the document as written, the one place the tool, the
 // language server and the Python module all have them from. Lines joined before or after the text
-// (pre and post) exist only for the parse, which places them.
+// (pre and post) join the main file's text as the parse entry points join them (with_lines).
 #include "findings.h"
+#include "include_texts.h"
 #include "quarl/check.h"
 #include "quarl/source.h"
 
@@ -24,31 +25,19 @@ std::vector<Finding> findings_of_document(Open open) {
 
 std::vector<Finding> check_file(const std::filesystem::path& fname, const std::vector<std::string>& pre,
                                 const std::vector<std::string>& post) {
-    if (!pre.empty() || !post.empty()) {
-        const quarl_detail::ParsedDocument parsed = quarl_detail::parse_file_keeping_going(fname, pre, post);
-        return quarl_detail::findings_of(parsed.errors, parsed.root.get());
-    }
-    return findings_of_document([&] { return SourceDocument::open(fname); });
+    return findings_of_document(
+        [&] { return SourceDocument::with_lines(fname, pre, quarl_detail::file_text(fname), post); });
 }
 
 std::vector<Finding> check_file_content(const std::filesystem::path& fname, const std::string& content,
                                         const std::vector<std::string>& pre, const std::vector<std::string>& post,
                                         const IncludeLimits& limits) {
-    if (!pre.empty() || !post.empty()) {
-        const quarl_detail::ParsedDocument parsed =
-            quarl_detail::parse_file_content_keeping_going(fname, content, pre, post, limits);
-        return quarl_detail::findings_of(parsed.errors, parsed.root.get());
-    }
-    return findings_of_document([&] { return SourceDocument::open(fname, {{fname, content}}, limits); });
+    return findings_of_document([&] { return SourceDocument::with_lines(fname, pre, content, post, limits); });
 }
 
 std::vector<Finding> check_text(const std::string& input, const std::vector<std::string>& pre,
                                 const std::vector<std::string>& post, const IncludeLimits& limits) {
-    if (!pre.empty() || !post.empty()) {
-        const quarl_detail::ParsedDocument parsed = quarl_detail::parse_text_keeping_going(input, pre, post, limits);
-        return quarl_detail::findings_of(parsed.errors, parsed.root.get());
-    }
-    return findings_of_document([&] { return SourceDocument::from_text(input, limits); });
+    return findings_of_document([&] { return SourceDocument::with_lines({}, pre, input, post, limits); });
 }
 
 }  // namespace quarl

@@ -48,7 +48,7 @@ bool SourceDocument::State::read(std::size_t index) {
     // The earlier reading and what was made from it go first: the new tree then takes their memory,
     // warm and mapped already, instead of fresh pages beside them.
     settled = Settled();
-    names.reset();
+    names.forget(index);
     models[index] = FileModel();
     quarl_detail::ReadingKeeps keeps;
     keeps.joins_includer = index > 0;

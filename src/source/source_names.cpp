@@ -2,6 +2,7 @@
 // one. Answered from the items and the ${...} expressions of their values, so that the part of a file
 // before a syntax error answers too.
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "include_texts.h"
@@ -41,6 +42,44 @@ std::optional<NameOccurrence> component_at(std::string_view written, std::size_t
 }
 
 }  // namespace
+
+quarl_detail::SplicePlaces SourceDocument::State::splice_places() const {
+    // As the include walk splices them: depth first, in the order met, a file never inside itself.
+    struct Open {
+        std::size_t file;
+        std::string context;
+        std::size_t next;
+    };
+    quarl_detail::SplicePlaces places(files.size());
+    places.front().emplace_back();
+    std::vector<Open> stack{{0, {}, 0}};
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const SourceFile& file = files[top.file];
+        while (top.next < file._items.size() && file._items[top.next].kind != ItemKind::Include) {
+            ++top.next;
+        }
+        if (top.next == file._items.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const SyntaxItem& include = file._items[top.next++];
+        const std::filesystem::path resolved = quarl_detail::resolve_include(
+            has_file || top.file > 0 ? file._path : std::filesystem::path(), std::string(file.slice(include.name)));
+        const std::optional<std::size_t> target = included_file_index(resolved);
+        if (!target || std::any_of(stack.begin(), stack.end(), [&](const Open& open) { return open.file == *target; })) {
+            continue;
+        }
+        std::string context = join_path(top.context, quarl_detail::own_block_path(file, include));
+        std::vector<std::string>& known = places[*target];
+        if (std::find(known.begin(), known.end(), context) != known.end()) {
+            continue;
+        }
+        known.push_back(context);
+        stack.push_back({*target, std::move(context), 0});
+    }
+    return places;
+}
 
 std::optional<NameOccurrence> SourceDocument::name_at(const SourceFile& file, std::size_t offset) const {
     if (file.items().empty()) {
@@ -213,6 +252,40 @@ std::vector<quarl::NameOccurrence> occurrence_names(const quarl::SourceDocument&
     return {{name_kind(*where->file, item), where->file, where->item, span, written}};
 }
 
+// The names of `target`, each once; and where one stands in a file spliced into several places, the
+// names of the paths it writes at the other places too: renaming it there renames those as well, so
+// the ${...} that look them up are rewritten with it. Throws Error, as a rename of the target would,
+// when such a path's new name is taken or a computed lookup reads it.
+std::vector<quarl::NameOccurrence> names_at_every_place(const quarl::SourceDocument& document, const NameIndex& index,
+                                                        const std::string& target, const std::string& new_name) {
+    std::vector<std::string> paths{target};
+    std::vector<quarl::NameOccurrence> names;
+    std::set<std::pair<const quarl::SourceFile*, std::uint32_t>> seen;  // by file and first byte
+    for (std::size_t at = 0; at < paths.size(); ++at) {
+        if (at > 0) {
+            const std::string renamed = join_path(quarl_detail::parent_path(paths[at]), new_name);
+            if (quarl::node_at(document.tree(), renamed) != nullptr) {
+                throw quarl::Error("'" + renamed + "' already exists, and renaming '" + target + "' renames '" +
+                                   paths[at] + "' to it: their file is included in both places");
+            }
+            refuse_computed_lookups(document, index, paths[at], renamed);
+        }
+        for (const quarl::NameOccurrence& name : index.occurrences(document.files(), paths[at])) {
+            if (name.kind != quarl::NameOccurrence::Kind::Reference) {
+                for (std::string& other : index.paths_at_each_place(document.files(), name)) {
+                    if (std::find(paths.begin(), paths.end(), other) == paths.end()) {
+                        paths.push_back(std::move(other));
+                    }
+                }
+            }
+            if (seen.emplace(name.file, name.span.begin).second) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 Renaming plan_renaming(const quarl::SourceDocument& document, const NameIndex& index, const std::string& path,
@@ -236,7 +309,7 @@ Renaming plan_renaming(const quarl::SourceDocument& document, const NameIndex& i
     const std::string written = node->fullpath();
     refuse_computed_lookups(document, index, written, join_path(quarl_detail::parent_path(written), new_name));
     plan.names = plan.target.find('[') != std::string::npos ? occurrence_names(document, *node, plan.target)
-                                                            : index.occurrences(document.files(), plan.target);
+                                                            : names_at_every_place(document, index, plan.target, new_name);
     return plan;
 }
 

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include "byte_scan.h"
 #include "lexical_rules.h"
 #include "parse_driver.h"
 #include "paths.h"
@@ -26,23 +27,9 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Past the blanks of `text` from `p`, up to `end`.
-std::size_t skip_blanks(std::string_view text, std::size_t p, std::size_t end) {
-    while (p < end && is_blank(text[p])) {
-        ++p;
-    }
-    return p;
+std::size_t past_blanks(std::string_view text, std::size_t p, std::size_t end) {
+    return static_cast<std::size_t>(skip_blanks(text.data() + p, text.data() + end, true) - text.data());
 }
-
-// The bytes that end a field's written name: a blank, or the first of its operator.
-struct NameEnds {
-    bool at[256] = {};
-    constexpr NameEnds() {
-        for (unsigned char c : {' ', '\t', '\r', '=', ':'}) {
-            at[c] = true;
-        }
-    }
-};
-constexpr NameEnds kNameEnds;
 
 // A blank or broken line: an item without tokens.
 bool is_line_kind(ItemKind kind) { return kind == ItemKind::Blank || kind == ItemKind::Broken; }
@@ -76,7 +63,7 @@ Span item_indent(std::string_view text, const SyntaxItem& item) {
     }
     // Only blanks (and a byte-order mark, which is no part of the indentation) precede the first token.
     std::size_t begin = std::max<std::size_t>(item.span.begin, byte_order_mark_size(text));
-    return {begin, skip_blanks(text, begin, item.span.end)};
+    return {begin, past_blanks(text, begin, item.span.end)};
 }
 
 Span item_op(std::string_view text, const SyntaxItem& item) {
@@ -85,7 +72,7 @@ Span item_op(std::string_view text, const SyntaxItem& item) {
     }
     // The operator follows the name after blanks; the value's end bounds it.
     const std::size_t end = item.value.end;
-    const std::size_t begin = skip_blanks(text, item.name.end, end);
+    const std::size_t begin = past_blanks(text, item.name.end, end);
     std::string_view rest = text.substr(begin);
     std::size_t length = rest.substr(0, 10) == ":override=" ? 10 : rest.substr(0, 2) == ":=" ? 2 : 1;
     return {begin, std::min(begin + length, end)};
@@ -107,104 +94,86 @@ namespace {
 // A text whose tree takes enough memory to be worth giving back before the items are made.
 constexpr std::size_t kLargeText = std::size_t(1) << 20;
 
-// Offsets of line starts, so that positions (line, column) of the parse become byte offsets.
-class LineTable {
+// Fewer bytes an item than most texts have (the benchmark documents have 38).
+constexpr std::size_t kBytesPerItem = 20;
+
+// Cuts the text into items as the parse meets them. Each record of the parse becomes an item that
+// runs from the end of the one before (or from its own line's start) through its line ending; the
+// bytes between two records become blank and broken lines; a comment after an item on its line
+// joins that item. An item stays open until the next record (or the end of the text) shows whether
+// a comment joins it and where its line ends.
+class ItemCutter final : public ItemRecorder {
 public:
-    LineTable(const std::string& text, std::size_t first_line_offset) : _first(first_line_offset) {
-        // A guess at the lines (counting them first would take a pass of its own over the text).
-        _starts.reserve(text.size() / 32 + 1);
-        _starts.push_back(0);
-        for (const char* p = text.data(), *end = p + text.size();
-             (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
-            ++p;
-            _starts.push_back(static_cast<std::uint32_t>(p - text.data()));
-        }
-        _size = text.size();
-    }
-    std::size_t lines() const { return _starts.size(); }
-    // Where each line starts, the first at 0.
-    const std::vector<std::uint32_t>& starts() const { return _starts; }
-    std::size_t offset(const position& at) const {
-        if (at.line < 1 || static_cast<std::size_t>(at.line) > _starts.size()) {
-            return _size;
-        }
-        std::size_t line_start = _starts[static_cast<std::size_t>(at.line - 1)];
-        if (at.line == 1) {
-            line_start += _first;
-        }
-        return std::min(_size, line_start + static_cast<std::size_t>(at.column - 1));
+    // The items are made in `recycled`, sized for `expected` of them; a byte-order mark of `mark_end`
+    // bytes opens the text, which the parse read behind it.
+    ItemCutter(const std::string& text, std::size_t mark_end, std::vector<SyntaxItem> recycled, std::size_t expected)
+        : _text(text), _mark_end(mark_end), _items(std::move(recycled)), _blocks(1) {
+        _items.clear();
+        _items.reserve(expected);
     }
 
-private:
-    std::vector<std::uint32_t> _starts;  // texts are under 2 GiB, as the spans say
-    std::size_t _first;
-    std::size_t _size = 0;
-};
+    std::uint32_t record(const SyntaxEvent& event) override {
+        std::size_t begin = event.begin.offset + _mark_end;
+        std::size_t end = event.end.offset + _mark_end;
+        const std::size_t line_end = end;
+        // A comment runs to the line feed; the carriage return before it is the line's ending.
+        if (event.kind == SyntaxEvent::Kind::comment && end > begin && end < _text.size() && _text[end] == '\n' &&
+            _text[end - 1] == '\r') {
+            --end;
+        }
+        if (_open) {
+            SyntaxItem& last = _items.back();
+            if (_takes_comment && event.kind == SyntaxEvent::Kind::comment && same_line_blanks(_cursor, begin)) {
+                last.comment = {begin, end};
+                last.span.end = end;
+                _cursor = end;
+                _takes_comment = false;
+                return static_cast<std::uint32_t>(_items.size() - 1);
+            }
+            close_line(begin);
+        }
+        if (begin < _cursor) {
+            return kNoItem;  // an item the reader met twice cannot happen; be safe with any input
+        }
+        // Most items start on the line of the one before, or on the next: then the blanks before one
+        // that the parse vouches for are its indentation.
+        const std::size_t lead =
+            event.blank_before && event.begin.line == _line ? _cursor : gap(_cursor, begin, event.blank_before);
+        push(make_item(event, begin, end, lead));
+        _items.back().span.end = end;
+        _cursor = end;
+        _open = true;
+        _takes_comment = event.kind != SyntaxEvent::Kind::comment;
+        // Where the item's last line starts, for the lines cut after it (the first line's start is the
+        // text's, the byte-order mark included).
+        _line = event.end.line;
+        _line_begin = _line == 1 ? 0 : line_end - static_cast<std::size_t>(event.end.column - 1);
+        return static_cast<std::uint32_t>(_items.size() - 1);
+    }
 
-// An item the parse met, at byte offsets (32 bits, as in the spans: one is made for every item). Its
-// line and column follow from the offsets, as the parse counted them.
-struct Core {
-    SyntaxEvent::Kind kind;
-    std::uint32_t begin;
-    std::uint32_t end;
-    std::uint32_t event;  // the index of its record
-};
+    void restart() override {
+        _items.clear();
+        _blocks.assign(1, SyntaxBlock());
+        _open_blocks.clear();
+        _cursor = 0;
+        _open = false;
+        _takes_comment = false;
+        _line = 1;
+        _line_begin = 0;
+    }
 
-
-class ItemCutter {
-public:
-    ItemCutter(const std::string& text, const std::vector<std::uint32_t>& line_starts, std::size_t mark_end)
-        : _text(text), _line_starts(line_starts), _blocks(1), _mark_end(mark_end) {}
-
+    // The items once the parse is done: the text after the last record is cut too.
+    std::vector<SyntaxItem> finish() {
+        if (_open) {
+            close_line(_text.size());
+        }
+        gap(_cursor, _text.size());
+        return std::move(_items);
+    }
     // The blocks the items index, the file's own first.
     std::vector<SyntaxBlock> take_blocks() { return std::move(_blocks); }
 
-    // The items; `item_of_event` (sized for every record) gets the index of the item each record became.
-    std::vector<SyntaxItem> cut(const std::vector<Core>& cores, std::size_t expected_count,
-                                std::vector<std::uint32_t>* item_of_event, std::vector<SyntaxItem> recycled) {
-        _items = std::move(recycled);
-        _items.clear();
-        _items.reserve(expected_count);
-        _item_of_event = item_of_event;
-        run(cores);
-        return std::move(_items);
-    }
-
 private:
-    void run(const std::vector<Core>& cores) {
-        std::size_t cursor = 0;
-        for (std::size_t i = 0; i < cores.size(); ++i) {
-            const Core& core = cores[i];
-            if (core.begin < cursor) {
-                continue;  // an item the reader met twice cannot happen; be safe with any input
-            }
-            std::size_t lead = gap(cursor, core.begin);
-            SyntaxItem item = make_item(core, lead);
-            std::size_t end = core.end;
-            tie(core);
-            // A comment later on the same line belongs to this item.
-            if (i + 1 < cores.size() && cores[i + 1].kind == SyntaxEvent::Kind::comment &&
-                core.kind != SyntaxEvent::Kind::comment && same_line_blanks(end, cores[i + 1].begin)) {
-                item.comment = {cores[i + 1].begin, cores[i + 1].end};
-                end = cores[i + 1].end;
-                ++i;
-                tie(cores[i]);
-            }
-            item.span.end = end;
-            cursor = end;
-            cursor = close_line(item, cursor, i + 1 < cores.size() ? cores[i + 1].begin : _text.size());
-            push(std::move(item));
-        }
-        gap(cursor, _text.size());
-    }
-
-    // Notes that `core`'s record becomes the next item pushed (gaps before it are pushed already).
-    void tie(const Core& core) {
-        if (_item_of_event != nullptr && core.event < _item_of_event->size()) {
-            (*_item_of_event)[core.event] = static_cast<std::uint32_t>(_items.size());
-        }
-    }
-
     // True when only blanks lie in [from, to) and no line ends there.
     bool same_line_blanks(std::size_t from, std::size_t to) const {
         for (std::size_t p = from; p < to; ++p) {
@@ -215,36 +184,33 @@ private:
         return true;
     }
 
-    // Gives the item its trailing blanks and line ending when nothing else follows on its line.
-    std::size_t close_line(SyntaxItem& item, std::size_t cursor, std::size_t next_begin) {
-        std::size_t p = cursor;
-        while (p < next_begin && p < _text.size() && is_blank(_text[p]) ) {
-            ++p;
-        }
+    // Gives the open item its trailing blanks and line ending when nothing else follows on its line
+    // before `next_begin`, and closes it.
+    void close_line(std::size_t next_begin) {
+        SyntaxItem& item = _items.back();
+        const std::size_t p = past_blanks(_text, _cursor, std::min(next_begin, _text.size()));
         if (p < _text.size() && _text[p] == '\n' && p < next_begin) {
             item.span.end = p + 1;
-            return p + 1;
-        }
-        if (p == _text.size()) {
+            _cursor = p + 1;
+            ++_line;
+            _line_begin = _cursor;
+        } else if (p == _text.size()) {
             item.span.end = p;
-            return p;
+            _cursor = p;
         }
-        return cursor;
+        _open = false;
+        _takes_comment = false;
     }
 
     // True when [from, to) holds only blanks (a byte-order mark counts as one).
     bool all_blank(std::size_t from, std::size_t to) const {
-        for (std::size_t q = std::max(from, _mark_end); q < to; ++q) {
-            if (!is_blank(_text[q])) {
-                return false;
-            }
-        }
-        return true;
+        return past_blanks(_text, std::max(from, _mark_end), to) >= to;
     }
 
-    // Cuts [from, to) into blank and broken lines; returns where the next item's own line begins
-    // (`to` itself when the next item is not the first thing on its line).
-    std::size_t gap(std::size_t from, std::size_t to) {
+    // Cuts [from, to) into blank and broken lines (blank ones alone when `blank_only` says so); returns
+    // where the next item's own line begins (`to` itself when the next item is not the first thing on
+    // its line).
+    std::size_t gap(std::size_t from, std::size_t to, bool blank_only = false) {
         std::size_t p = from;
         while (p < to) {
             // Only [p, to) is searched: most gaps are the indentation before an item, with the rest
@@ -253,7 +219,7 @@ private:
             if (found == nullptr) {
                 // The last, unfinished line before the next item: its indentation when blank (a
                 // stray carriage return there is a blank to the parse, so it is one here too).
-                const bool blank = all_blank(p, to);
+                const bool blank = blank_only || all_blank(p, to);
                 if (blank && to < _text.size()) {
                     return p;
                 }
@@ -265,91 +231,71 @@ private:
                 return to;
             }
             const std::size_t feed = static_cast<std::size_t>(found - _text.data());
-            const bool blank = all_blank(p, feed);
+            const bool blank = blank_only || all_blank(p, feed);
             push(line_item(blank ? ItemKind::Blank : ItemKind::Broken, p, feed + 1));
             p = feed + 1;
+            ++_line;
+            _line_begin = p;
         }
         return to;
     }
 
-    SyntaxItem line_item(ItemKind kind, std::size_t begin, std::size_t end) {
+    SyntaxItem line_item(ItemKind kind, std::size_t begin, std::size_t end) const {
         SyntaxItem item;
         item.kind = kind;
         item.span = {begin, end};
-        item.line = line_of(begin);
+        item.line = _line;
         item.column = static_cast<int>(begin - _line_begin) + 1;  // a byte-order mark counts here
-        item.depth = static_cast<int>(_open.size());
+        item.depth = static_cast<int>(_open_blocks.size());
         item.block = block();
         return item;
     }
 
-    int line_of(std::size_t offset) {
-        // Items are made in order, so the line moves forward only.
-        while (static_cast<std::size_t>(_line) < _line_starts.size() && _line_starts[_line] <= offset) {
-            ++_line;
-        }
-        _line_begin = _line_starts[_line - 1];
-        return _line;
-    }
+    std::uint32_t block() const { return _open_blocks.empty() ? 0 : _open_blocks.back(); }
 
-    // The column of `offset` as the parse counts it: in bytes from 1, on the first line from after a
-    // byte-order mark (the parse reads the text behind it). Call line_of(offset) first.
-    int column_of(std::size_t offset) const {
-        std::size_t line_begin = _line == 1 ? _mark_end : _line_begin;
-        return static_cast<int>(offset - line_begin) + 1;
-    }
-
-    std::size_t block() const { return _open.empty() ? 0 : _open.back(); }
-
-    SyntaxItem make_item(const Core& core, std::size_t lead) {
+    // The item of `event`, whose first token is at `b` and last ends at `e`, its span from `lead`.
+    SyntaxItem make_item(const SyntaxEvent& event, std::size_t b, std::size_t e, std::size_t lead) {
         SyntaxItem item;
-        item.span.begin = lead;
-        item.line = line_of(core.begin);
-        item.column = column_of(core.begin);
+        item.span.begin = static_cast<std::uint32_t>(lead);
+        // Where the parse counted the first token: on the first line from after a byte-order mark.
+        item.line = event.begin.line;
+        item.column = event.begin.column;
         item.block = block();
-        item.depth = static_cast<int>(_open.size());
-        const std::size_t b = core.begin;
-        const std::size_t e = core.end;
-        switch (core.kind) {
+        item.depth = static_cast<int>(_open_blocks.size());
+        switch (event.kind) {
             case SyntaxEvent::Kind::comment:
                 item.kind = ItemKind::Comment;
                 item.comment = {b, e};
                 break;
             case SyntaxEvent::Kind::field: {
                 item.kind = ItemKind::Field;
-                std::size_t p = b;
-                while (p < e && !kNameEnds.at[static_cast<unsigned char>(_text[p])]) {
-                    ++p;
-                }
-                // ':' may belong to the name only if no operator follows; names have no ':' here.
-                item.name = {b, p};
-                item.value = {e, e};  // bounds the operator, which the value follows after blanks
-                item.value = {skip_blanks(_text, item_op(_text, item).end, e), e};
+                item.name = {b, event.name_end + _mark_end};
+                item.value = {event.value_begin + _mark_end, e};
                 break;
             }
             case SyntaxEvent::Kind::section_header: {
                 item.kind = ItemKind::SectionHeader;
-                std::size_t p = skip_blanks(_text, b + 1, e);
+                std::size_t p = past_blanks(_text, b + 1, e);
                 std::size_t q = p;
                 while (q < e && !is_blank(_text[q]) && _text[q] != ']') {
                     ++q;
                 }
                 item.name = {p, q};
                 _blocks.push_back({item.block, item.name});
-                _open.push_back(_blocks.size() - 1);
+                _open_blocks.push_back(static_cast<std::uint32_t>(_blocks.size() - 1));
                 break;
             }
             case SyntaxEvent::Kind::section_end:
                 item.kind = ItemKind::SectionEnd;
-                if (!_open.empty()) {
-                    _open.pop_back();
+                if (!_open_blocks.empty()) {
+                    _open_blocks.pop_back();
                 }
-                item.depth = static_cast<int>(_open.size());
+                item.depth = static_cast<int>(_open_blocks.size());
                 item.block = block();
                 break;
             case SyntaxEvent::Kind::include: {
                 item.kind = ItemKind::Include;
-                std::size_t p = skip_blanks(_text, b + std::strlen("!include"), e);
+                std::size_t p = past_blanks(_text, b + std::strlen("!include"), e);
                 std::size_t q = e;
                 while (q > p && (_text[q - 1] == ' ' || _text[q - 1] == '\t')) {
                     --q;
@@ -361,15 +307,18 @@ private:
         return item;
     }
 
-    void push(SyntaxItem item) { _items.push_back(std::move(item)); }
+    void push(const SyntaxItem& item) { _items.push_back(item); }
 
     const std::string& _text;
-    const std::vector<std::uint32_t>& _line_starts;
-    std::vector<SyntaxBlock> _blocks;
     std::size_t _mark_end;  // a byte-order mark counts as blank
-    std::vector<std::size_t> _open;  // the blocks of the open sections
     std::vector<SyntaxItem> _items;
-    std::vector<std::uint32_t>* _item_of_event = nullptr;
+    std::vector<SyntaxBlock> _blocks;
+    std::vector<std::uint32_t> _open_blocks;  // the blocks of the open sections
+    // Where the items cut so far end; whether the last one is open, and may still take a comment.
+    std::size_t _cursor = 0;
+    bool _open = false;
+    bool _takes_comment = false;
+    // The line at the cursor (from 1) and the offset where it starts.
     int _line = 1;
     std::size_t _line_begin = 0;
 };
@@ -381,99 +330,57 @@ FileReading read_items(const std::filesystem::path& filename, const std::string&
     FileReading reading;
     // A byte-order mark is not part of the language: the parse reads what follows it, and the mark
     // stays in the first item's indentation.
-    std::size_t skipped = byte_order_mark_size(text);
-    std::vector<Core> cores;
-    std::vector<NodeTie> node_events;
-    std::size_t event_count = 0;
-    // The line table places the parse's records and then the items (a few bytes a line).
-    LineTable lines(text, skipped);
-    const std::size_t line_count = lines.lines();
+    const std::size_t skipped = byte_order_mark_size(text);
+    // The items are most of a reading's memory: they are allocated once, for more than most texts
+    // hold (an item a line, lines of kBytesPerItem bytes), rather than grown. Memory reserved and never
+    // written takes no pages.
+    const std::size_t expected = text.size() / kBytesPerItem + 16;
+    ItemCutter cutter(text, skipped, std::move(recycled), expected);
+    std::vector<NodeTie> ties;
     {
-        // The parse's records go before the items take their memory.
-        std::vector<SyntaxEvent> events;
-        // About one item a line is usual: reserving for that spares the list its copies as it grows.
-        events.reserve(line_count);
-        {
-            // The text is read in place; only a text behind a byte-order mark is copied without it.
-            std::string unmarked;
-            if (skipped > 0) {
-                unmarked.assign(text, skipped);
-            }
-            ParseOptions options;
-            options.syntax_events = &events;
-            options.build = keeps.tree ? ParseOptions::Build::tree : ParseOptions::Build::items_only;
-            options.settles_top_list = !keeps.joins_includer;
-            options.first_post_line = keeps.first_post_line;
-            if (keeps.tree) {
-                options.node_events = &node_events;
-            }
-            ParseDriver driver(filename, skipped > 0 ? unmarked : text, options);
-            std::vector<quarl::ErrorMessage> thrown;
-            bool failed = false;
-            try {
-                driver.parse();
-            } catch (const quarl::Error& error) {
-                thrown = error.messages();
-                failed = true;
-            }
-            reading.has_includes = driver.include_count() > 0;
-            reading.diagnostics = driver.take_errors();
-            reading.diagnostics.insert(reading.diagnostics.end(), thrown.begin(), thrown.end());
-            if (keeps.tree && driver.root() != nullptr && !driver.syntax_error() && !failed) {
-                reading.tree = {driver.take_root(), reading.has_includes, driver.take_override_fields(),
-                                driver.take_reported_duplicates()};
-            } else {
-                node_events.clear();
-            }
-            if (driver.syntax_error_at().line > 0) {
-                // Past a syntax error the parse read nothing as items: that text stays broken lines.
-                const position stop = driver.syntax_error_at();
-                events.erase(std::remove_if(events.begin(), events.end(),
-                                            [&](const SyntaxEvent& event) {
-                                                return event.end.line > stop.line ||
-                                                       (event.end.line == stop.line && event.end.column > stop.column);
-                                            }),
-                             events.end());
-            }
+        // The text is read in place; only a text behind a byte-order mark is copied without it.
+        std::string unmarked;
+        if (skipped > 0) {
+            unmarked.assign(text, skipped);
         }
+        ParseOptions options;
+        options.items = &cutter;
+        options.build = keeps.tree ? ParseOptions::Build::tree : ParseOptions::Build::items_only;
+        options.settles_top_list = !keeps.joins_includer;
+        options.first_post_line = keeps.first_post_line;
+        if (keeps.tree) {
+            // Most items write one node.
+            ties.reserve(expected);
+            options.node_events = &ties;
+        }
+        ParseDriver driver(filename, skipped > 0 ? unmarked : text, options);
+        std::vector<quarl::ErrorMessage> thrown;
+        bool failed = false;
+        try {
+            driver.parse();
+        } catch (const quarl::Error& error) {
+            thrown = error.messages();
+            failed = true;
+        }
+        reading.has_includes = driver.include_count() > 0;
+        reading.diagnostics = driver.take_errors();
+        reading.diagnostics.insert(reading.diagnostics.end(), thrown.begin(), thrown.end());
+        if (keeps.tree && driver.root() != nullptr && !driver.syntax_error() && !failed) {
+            reading.tree = {driver.take_root(), reading.has_includes, driver.take_override_fields(),
+                            driver.take_reported_duplicates()};
+        } else {
+            std::vector<NodeTie>().swap(ties);
+        }
+    }
 #if defined(__GLIBC__)
-        // glibc keeps the pages of a freed tree for the heap, and the items would take fresh ones
-        // beside them: after a large text they go back first, so that the reading's peak is the parse's.
-        if (text.size() >= kLargeText && !reading.tree.root) {
-            malloc_trim(0);
-        }
+    // glibc keeps the pages of a freed tree for the heap: after a large text they go back at once.
+    if (text.size() >= kLargeText && !reading.tree.root) {
+        malloc_trim(0);
+    }
 #endif
-        event_count = events.size();
-        cores.reserve(events.size());
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            const SyntaxEvent& event = events[i];
-            Core core{event.kind, static_cast<std::uint32_t>(lines.offset(event.begin)),
-                      static_cast<std::uint32_t>(lines.offset(event.end)), static_cast<std::uint32_t>(i)};
-            // A comment runs to the line feed; the carriage return before it is the line's ending.
-            if (core.kind == SyntaxEvent::Kind::comment && core.end > core.begin && core.end < text.size() &&
-                text[core.end] == '\n' && text[core.end - 1] == '\r') {
-                --core.end;
-            }
-            cores.push_back(core);
-        }
-    }
-    // Headers and section ends are met before the items inside them are built; all else comes in order.
-    auto by_begin = [](const Core& a, const Core& b) { return a.begin < b.begin; };
-    if (!std::is_sorted(cores.begin(), cores.end(), by_begin)) {
-        std::stable_sort(cores.begin(), cores.end(), by_begin);
-    }
-    // About one item a line, as most texts have: the items are most of a reading's memory, so they are
-    // allocated once at that size rather than grown (a value over several lines leaves some unused).
-    ItemCutter cutter(text, lines.starts(), skipped);
-    std::vector<std::uint32_t> item_of_event(node_events.empty() ? 0 : event_count, NodeTies::kNoItem);
-    reading.items = cutter.cut(cores, line_count, node_events.empty() ? nullptr : &item_of_event, std::move(recycled));
+    reading.items = cutter.finish();
     reading.blocks = cutter.take_blocks();
-    std::vector<Core>().swap(cores);
-    // Each tie now names the item its record became, in place (kNoItem for a dropped node's).
-    for (NodeTie& tie : node_events) {
-        tie.index = tie.index < item_of_event.size() ? item_of_event[tie.index] : NodeTies::kNoItem;
-    }
-    reading.node_items = NodeTies(std::move(node_events));
+    reading.node_items = NodeTies(std::move(ties));
     return reading;
 }
 

@@ -155,7 +155,7 @@ struct ReadingKeeps {
     // Whether the file is read as an included one: its top list is settled as part of the list its
     // include line stands in.
     bool joins_includer = false;
-    // The line on which post lines joined after the text start (see parsed_document.h): the fields
+    // The line on which post lines joined after the text start (see joined_text.h): the fields
     // they write are marked as the parse entry points mark them.
     int first_post_line = std::numeric_limits<int>::max();
 

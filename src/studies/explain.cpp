@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "brace_detail.h"
+#include "name_index.h"
 #include "paths.h"
 #include "read_tracking.h"
 #include "typed_view.h"
@@ -21,19 +22,6 @@
 namespace quarl {
 
 namespace {
-
-
-// The path of the sections around `item` inside its own file. A file's block paths start with the
-// section its first include line splices it into; a file included twice lands in two places, so the
-// walk below puts its own context in front instead.
-std::string own_block_path(const SourceFile& file, const SyntaxItem& item) {
-    const std::string spliced = file.block_path(SyntaxItem{});
-    std::string path = file.block_path(item);
-    if (spliced.empty()) {
-        return path;
-    }
-    return path.size() == spliced.size() ? std::string() : path.substr(spliced.size() + 1);
-}
 
 // The lines of the document that write `path`, in the order the include walk splices them: the main
 // file (with its pre and post lines) and, at each include line, the file it names, from the files
@@ -58,12 +46,12 @@ std::vector<Explanation::Write> writes_in_document_order(const LoadedDocument& d
         const SyntaxItem& item = file.items()[index];
         if (item.kind == ItemKind::Include) {
             // The tree was settled, so every include was read and none runs in a cycle.
-            std::string context = quarl_detail::join_path(top.context, own_block_path(file, item));
+            std::string context = quarl_detail::join_path(top.context, quarl_detail::own_block_path(file, item));
             stack.push_back({&source.file(source.include_target(file, index)), std::move(context), 0});
             continue;
         }
         if (item.kind != ItemKind::Field ||
-            quarl_detail::join_path(quarl_detail::join_path(top.context, own_block_path(file, item)),
+            quarl_detail::join_path(quarl_detail::join_path(top.context, quarl_detail::own_block_path(file, item)),
                                     std::string(file.slice(item.name))) != path) {
             continue;
         }

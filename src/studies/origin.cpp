@@ -32,16 +32,7 @@ std::string WrittenAt::str() const {
 
 LoadedDocument LoadedDocument::load(const std::filesystem::path& path, const std::vector<std::string>& pre,
                                     const std::vector<std::string>& post) {
-    std::string content;
-    switch (quarl_detail::read_file_text(path, content)) {
-        case quarl_detail::FileRead::ok:
-            break;
-        case quarl_detail::FileRead::cannot_open:
-            throw Error("cannot open file '" + path.u8string() + "'");
-        case quarl_detail::FileRead::cannot_read:
-            throw Error("cannot read file '" + path.u8string() + "'");
-    }
-    return from_content(path, std::move(content), pre, post);
+    return from_content(path, quarl_detail::file_text(path), pre, post);
 }
 
 LoadedDocument LoadedDocument::from_content(const std::filesystem::path& path, std::string content,

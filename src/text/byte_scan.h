@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,6 +32,27 @@ inline const char* skip_to_stop(const char* p, const char* end, const char (&sto
     }
 #endif
     while (p < end && !has_class(*p, stop_kind)) {
+        ++p;
+    }
+    return p;
+}
+
+// The first byte of [p, end) that is not a blank or tab (nor a carriage return, when `with_return`),
+// or the end. Indentation is mostly runs of spaces: eight bytes are tested at once. (Readers scan
+// with local pointers: a byte read through a member pointer could, as far as the compiler knows,
+// alias that very pointer, which would cost a store and a load per byte.)
+inline const char* skip_blanks(const char* p, const char* end, bool with_return) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (std::uint64_t other = word ^ 0x2020202020202020u) {
+            p += __builtin_ctzll(other) / 8;
+            break;
+        }
+    }
+#endif
+    while (p < end && (*p == ' ' || *p == '\t' || (with_return && *p == '\r'))) {
         ++p;
     }
     return p;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brace_detail.h"
+#include "node_access.h"
 #include "path_suggestion.h"
 #include "read_tracking.h"
 #include "quarl/node.h"
@@ -295,6 +296,41 @@ std::string field_value(const Field& field) {
     return expand_field_text(field, prepared_text(field));
 }
 
+namespace {
+
+// True when "${name}" is a plain reference: one word of a path, with no separator, no nested
+// expression and no command, which the expression looks up as it stands.
+bool is_plain_reference(std::string_view name) {
+    const bool word = std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '$' || c == '{' || c == '}';
+    });
+    return !name.empty() && word && name != "env" && name != "raw" && name != "replace";
+}
+
+}  // namespace
+
+bool plain_reference_value(const Field& field, std::string_view text, std::string_view& value) {
+    constexpr std::size_t kBraces = 3;  // "${" and "}"
+    if (references_being_read() || text.size() <= kBraces || text.compare(0, 2, "${") != 0 || text.back() != '}') {
+        return false;
+    }
+    const std::string_view name = text.substr(2, text.size() - kBraces);
+    if (!is_plain_reference(name)) {
+        return false;
+    }
+    const quarl::Node* found = field.root()->find(std::string(name));
+    if (found == nullptr || found->type() != quarl::NodeType::Field) {
+        return false;
+    }
+    const Field& target = static_cast<const Field&>(*found);
+    const std::string_view target_text = target.is_verbatim() ? std::string_view(target.raw_val()) : unquoted(target.raw_val());
+    if (target_text.find("${") != std::string_view::npos || target_text.size() > max_expanded_size.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    value = target_text;
+    return true;
+}
+
 bool expands_plainly(const Field& field) {
     const UntrackedReads untracked;
     const std::string_view text = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
@@ -305,15 +341,11 @@ bool expands_plainly(const Field& field) {
         if (close == std::string_view::npos) {
             return false;
         }
-        // A plain reference is one word of a path: no separator, no nested expression, no command.
         const std::string_view name = text.substr(start + 2, close - start - 2);
-        const bool word = std::none_of(name.begin(), name.end(), [](char c) {
-            return c == ' ' || c == '\t' || c == '\n' || c == '$';
-        });
-        if (name.empty() || !word || name == "env" || name == "raw" || name == "replace") {
+        if (!is_plain_reference(name)) {
             return false;
         }
-        const quarl::Node* found = top->find(std::string(name));
+        const quarl::Node* found = NodeAccess::find(*top, name);
         if (found == nullptr || found->type() != quarl::NodeType::Field) {
             return false;
         }
@@ -334,15 +366,7 @@ bool plain_field_value(const Field& field, std::string_view& text) {
         return false;
     }
     const std::string_view value = field.is_verbatim() ? std::string_view(field.raw_val()) : unquoted(field.raw_val());
-    // Most values are a few bytes long, for which a plain scan is quicker than a call to memchr.
-    constexpr std::size_t kShortValue = 64;
-    if (value.size() < kShortValue) {
-        for (std::size_t i = 1; i < value.size(); ++i) {
-            if (value[i] == '{' && value[i - 1] == '$') {
-                return false;
-            }
-        }
-    } else if (value.find("${") != std::string_view::npos) {
+    if (contains_brace_expr(value)) {
         return false;
     }
     text = value;
@@ -422,7 +446,7 @@ std::string DefaultEvaluator::evaluate(const BraceNode& node, const Node* contex
     return quarl_detail::lookup_parameter(name, context);
 }
 
-bool has_brace_expr(const std::string& s) { return s.find("${") != std::string::npos; }
+bool has_brace_expr(const std::string& s) { return quarl_detail::contains_brace_expr(s); }
 
 std::string eval_brace_expr(const BraceNode& node, const Node* context, Evaluator* evaluator) {
     if (evaluator != nullptr) {

@@ -10,6 +10,21 @@
 
 namespace quarl_detail {
 
+// True when `text` contains "${". Most values are a few bytes long, for which a plain scan is quicker
+// than a call to a search.
+inline bool contains_brace_expr(std::string_view text) {
+    constexpr std::size_t kShortText = 64;
+    if (text.size() >= kShortText) {
+        return text.find("${") != std::string_view::npos;
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '{' && text[i - 1] == '$') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses the expression that starts at `pos` of `s` into `out` and returns the position just after
 // its closing brace. Throws Error when there is no "${" at `pos`, when the expression is not closed,
 // or when it nests deeper than 1000 levels.
@@ -27,6 +42,12 @@ bool references_being_read();
 // stands: no expression to expand and no read of references under way on this thread. The typed
 // reads take it without a copy.
 bool plain_field_value(const quarl::Field& field, std::string_view& text);
+
+// True, with the value in `value`, when `text`, the value of `field` without its quotes, is one plain
+// reference ("${Mesh/nx}") to a field whose own value has no expression: field_value(field) is then
+// that field's text, which `value` views where it stands. The lookup marks the field referenced as
+// read, as the expansion does. False says nothing: field_value reads the value the long way.
+bool plain_reference_value(const quarl::Field& field, std::string_view text, std::string_view& value);
 
 // True when field_value(field) certainly succeeds, found without expanding anything: every
 // expression of the value is a plain reference ("${Mesh/nx}") to a field whose own value has no

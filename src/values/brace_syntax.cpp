@@ -1,6 +1,7 @@
 // The syntax of brace expressions: where each "${" closes, and the tree of one expression.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxNesting = 1000;
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-bool opens_at(const std::string& s, std::size_t i, std::size_t end) {
+bool opens_at(std::string_view s, std::size_t i, std::size_t end) {
     return i + 1 < end && s[i] == '$' && s[i + 1] == '{';
 }
 
@@ -131,36 +132,49 @@ namespace quarl {
 using quarl_detail::is_separator;
 using quarl_detail::opens_at;
 
-std::vector<BraceLocation> locate_brace_exprs(const std::string& text) {
-    // Pairs of "${" and the '}' closing it, found in one pass as parse_brace_at finds them.
+std::vector<BraceLocation> locate_brace_exprs(std::string_view text) {
+    // Pairs of "${" and the '}' closing it, found in one pass as parse_brace_at finds them. The
+    // expressions still open form a stack threaded through their own entries: while open, an entry's
+    // path_begin holds the number of the one around it (0: none), so values, nearly all short, take
+    // one allocation.
     std::vector<BraceLocation> found;
-    std::vector<std::size_t> open;
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t innermost = 0;  // the number (index + 1) of the innermost open expression; 0: none
+    for (std::size_t i = text.find('$'); i < text.size();) {
         if (opens_at(text, i, text.size())) {
-            open.push_back(found.size());
-            found.push_back({i, std::string::npos, 0, 0});
+            if (found.empty()) {
+                found.reserve(4);
+            }
+            found.push_back({i, std::string_view::npos, innermost, 0});
+            innermost = found.size();
             i += 2;
-        } else if (text[i] == '}' && !open.empty()) {
-            found[open.back()].end = i + 1;
-            open.pop_back();
+        } else if (text[i] == '}' && innermost != 0) {
+            BraceLocation& closed = found[innermost - 1];
+            closed.end = i + 1;
+            innermost = closed.path_begin;
+            closed.path_begin = 0;
             ++i;
         } else {
             ++i;
         }
     }
-    if (!open.empty()) {
-        found.resize(open.front());
+    if (innermost != 0) {
+        // The outermost expression left open ends the list.
+        while (found[innermost - 1].path_begin != 0) {
+            innermost = found[innermost - 1].path_begin;
+        }
+        found.resize(innermost - 1);
     }
     // The words of each expression as build_brace_node reads them: the first plain word is the
     // command, "replace" looks up its first argument, any other command but env and raw looks up itself.
     for (std::size_t k = 0; k < found.size(); ++k) {
         BraceLocation& expr = found[k];
         const std::size_t inner_end = expr.end - 1;
-        std::vector<std::pair<std::size_t, std::size_t>> plain;  // the first two words, when plain
+        std::pair<std::size_t, std::size_t> plain[2];  // the first two words, when plain
+        std::size_t words = 0;
         std::size_t next = k + 1;
         bool nested_first = false;
         std::size_t i = expr.begin + 2;
-        while (plain.size() < 2) {
+        while (words < 2) {
             while (i < inner_end && is_separator(text[i])) {
                 ++i;
             }
@@ -171,7 +185,7 @@ std::vector<BraceLocation> locate_brace_exprs(const std::string& text) {
                 while (next < found.size() && found[next].begin < i) {
                     ++next;
                 }
-                nested_first = nested_first || plain.empty();
+                nested_first = nested_first || words == 0;
                 i = found[next].end;
                 continue;
             }
@@ -179,17 +193,17 @@ std::vector<BraceLocation> locate_brace_exprs(const std::string& text) {
             while (j < inner_end && !is_separator(text[j]) && !opens_at(text, j, inner_end)) {
                 ++j;
             }
-            plain.emplace_back(i, j);
+            plain[words++] = {i, j};
             i = j;
         }
-        if (plain.empty() || nested_first) {
+        if (words == 0 || nested_first) {
             continue;
         }
-        std::string command(text, plain[0].first, plain[0].second - plain[0].first);
-        if (command == "replace" && plain.size() > 1) {
+        const std::string_view command = text.substr(plain[0].first, plain[0].second - plain[0].first);
+        if (command == "replace" && words > 1) {
             expr.path_begin = plain[1].first;
             expr.path_end = plain[1].second;
-        } else if (command != "env" && command != "raw" && command != "replace" && plain.size() == 1) {
+        } else if (command != "env" && command != "raw" && command != "replace" && words == 1) {
             expr.path_begin = plain[0].first;
             expr.path_end = plain[0].second;
         }

@@ -4,15 +4,11 @@
 
 #include <string_view>
 
+#include "quarl/typed_number.h"
+
 namespace quarl_detail {
 
-// A number as the typed view reads it: an integer when the text reads as a 64-bit integer, else a
-// finite double.
-struct TypedNumber {
-    bool is_integer = false;
-    long long integer = 0;
-    double real = 0.0;
-};
+using quarl::TypedNumber;
 
 // The number in the plain form nearly every value is written in, read from the start of [p, end) in
 // one pass: an optional sign, then up to 18 digits (an integer), or digits '.' digits with an optional

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "brace_detail.h"
 #include "lexical_rules.h"
 #include "number_reading.h"
 #include "number_text.h"
@@ -16,21 +17,13 @@ namespace quarl_detail {
 
 namespace {
 
-// The number `token` is by the rule of the typed reads: an integer when param<long long> reads it, else
-// a finite float written in decimal notation with a point or an exponent. Anything else stays text:
-// digits out of the integer range would lose digits as a float, and JSON has no hexadecimal numbers.
-// Most tokens are in the plain form scan_plain_number reads. Of the rest, a text of digits, signs,
+// The number `token` is by the rule of the typed reads when it is not in the plain form
+// scan_plain_number reads: an integer when param<long long> reads it, else a finite float written in
+// decimal notation with a point or an exponent. Anything else stays text: digits out of the integer
+// range would lose digits as a float, and JSON has no hexadecimal numbers. A text of digits, signs,
 // points and exponents alone is a float exactly when it holds a point or an exponent (read_int takes
 // neither), so one look at its characters picks the one reading to try.
-bool read_number(std::string_view token, TypedNumber& number) {
-    const char* end = token.data() + token.size();
-    const char* stop = scan_plain_number(token.data(), end, number);
-    if (stop != nullptr && stop == end) {
-        return true;
-    }
-    if (stop != nullptr && is_list_blank(*stop)) {
-        return false;  // a number, then more after a blank: no reading takes the whole token
-    }
+bool read_unusual_number(std::string_view token, TypedNumber& number) {
     bool decimal = true;
     bool fraction = false;
     for (char c : token) {
@@ -48,31 +41,69 @@ bool read_number(std::string_view token, TypedNumber& number) {
     return read_double(token, number.real) && std::isfinite(number.real);
 }
 
-// The blank-separated numbers of `text` appended to `numbers`; false when a token is not a number.
+// How the plain reading of the number at the start of a text ended.
+enum class PlainStart {
+    whole_text,    // the text is that number
+    before_blank,  // a number, then more after a blank: no reading takes the whole text
+    unusual,       // no plain number: the long way decides
+};
+
+// `stop` is where the plain number ends.
+PlainStart scan_start(std::string_view text, TypedNumber& number, const char*& stop) {
+    const char* end = text.data() + text.size();
+    stop = scan_plain_number(text.data(), end, number);
+    if (stop == nullptr || (stop != end && !is_list_blank(*stop))) {
+        return PlainStart::unusual;
+    }
+    return stop == end ? PlainStart::whole_text : PlainStart::before_blank;
+}
+
+bool read_number(std::string_view token, TypedNumber& number) {
+    const char* stop = nullptr;
+    switch (scan_start(token, number, stop)) {
+        case PlainStart::whole_text:
+            return true;
+        case PlainStart::before_blank:
+            return false;
+        case PlainStart::unusual:
+            break;
+    }
+    return read_unusual_number(token, number);
+}
+
+// The blank-separated numbers of [p, end) appended to `numbers`; false when a token is not a number.
 // A number in the plain form is read as the blanks are looked for; only another token is cut out
 // first and read the long way.
-bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p != end) {
-        if (is_list_blank(*p)) {
+bool read_numbers(const char* p, const char* const end, std::vector<TypedNumber>& numbers) {
+    for (;;) {
+        while (p != end && is_list_blank(*p)) {
             ++p;
-            continue;
         }
-        numbers.emplace_back();
-        const char* stop = scan_plain_number(p, end, numbers.back());
-        if (stop == nullptr || (stop != end && !is_list_blank(*stop))) {
+        if (p == end) {
+            return true;
+        }
+        TypedNumber& number = numbers.emplace_back();
+        const char* stop = scan_plain_number(p, end, number);
+        if (stop == end) {
+            return true;
+        }
+        if (stop == nullptr || !is_list_blank(*stop)) {
             stop = p;
             while (stop != end && !is_list_blank(*stop)) {
                 ++stop;
             }
-            if (!read_number(std::string_view(p, static_cast<std::size_t>(stop - p)), numbers.back())) {
+            if (!read_number(std::string_view(p, static_cast<std::size_t>(stop - p)), number)) {
                 return false;
             }
+            p = stop;
+            continue;
         }
-        p = stop;
+        p = stop + 1;  // past the blank that ends the number
     }
-    return true;
+}
+
+bool read_numbers(std::string_view text, std::vector<TypedNumber>& numbers) {
+    return read_numbers(text.data(), text.data() + text.size(), numbers);
 }
 
 // Reads `text` (the value without outer quotes, expanded) into `value`'s kind and contents.
@@ -82,7 +113,10 @@ void read_typed(std::string_view text, TypedValue& value) {
         value.boolean = text == "true";
         return;
     }
-    if (read_number(text, value.number)) {
+    // The first number is read once, whether the value is that number or a list that starts with it.
+    const char* stop = nullptr;
+    const PlainStart start = scan_start(text, value.number, stop);
+    if (start == PlainStart::whole_text || (start == PlainStart::unusual && read_unusual_number(text, value.number))) {
         value.kind = TypedValue::Kind::Number;
         return;
     }
@@ -109,7 +143,14 @@ void read_typed(std::string_view text, TypedValue& value) {
         }
         return;
     }
-    if (read_numbers(text, value.list) && value.list.size() > 1) {
+    bool numbers = false;
+    if (start == PlainStart::before_blank) {
+        value.list.push_back(value.number);
+        numbers = read_numbers(stop, text.data() + text.size(), value.list);
+    } else {
+        numbers = read_numbers(text, value.list);
+    }
+    if (numbers && value.list.size() > 1) {
         value.kind = TypedValue::Kind::List;
         return;
     }
@@ -221,9 +262,10 @@ void read_typed_value(const quarl::Field& field, TypedValue& value, bool keep_te
         value.text = quarl::Node::_raw_string(&field);
         return;
     }
-    // A value without "${" is its own expansion: it is read where it stands.
+    // A value without "${" is its own expansion, and a plain reference that of the field it names:
+    // either is read where it stands.
     std::string_view text = unquoted(field.raw_val());
-    if (text.find("${") != std::string_view::npos) {
+    if (text.find("${") != std::string_view::npos && !plain_reference_value(field, text, text)) {
         value.text = quarl::Node::_raw_string(&field);
         text = value.text;
         read_typed(text, value);

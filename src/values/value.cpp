@@ -103,9 +103,15 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 53;
     constexpr std::ptrdiff_t kPlainDigits = 18;  // cannot overflow a long long
+    constexpr std::ptrdiff_t kExactDigits = 19;  // cannot wrap the mantissa
     constexpr int kExponentDigits = 4;
-    const bool negative = p != end && *p == '-';
-    p += p != end && (*p == '-' || *p == '+') ? 1 : 0;
+    if (p == end) {
+        return nullptr;
+    }
+    const bool negative = *p == '-';
+    if (negative || *p == '+') {
+        ++p;
+    }
     std::uint64_t mantissa = 0;
     auto take_digits = [&] {
         const char* start = p;
@@ -118,13 +124,8 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
         }
         return p - start;
     };
-    // Leading zeros add nothing to the mantissa: only the digits after them must fit in it.
-    const char* first = p;
-    while (p != end && *p == '0') {
-        ++p;
-    }
-    const std::ptrdiff_t zeros = p - first;
-    const std::ptrdiff_t whole = zeros + take_digits();
+    const char* const digits = p;
+    const std::ptrdiff_t whole = take_digits();
     if (whole == 0) {
         return nullptr;
     }
@@ -161,8 +162,18 @@ const char* scan_plain_number(const char* p, const char* end, TypedNumber& numbe
         }
         scale += negative_exponent ? -exponent : exponent;
     }
-    // Up to 19 digits cannot wrap; a longer text (rare) is left to the long way, which reads it exactly.
-    if (whole - zeros + fraction > 19 || mantissa > kExactLimit || scale < -22 || scale > 22) {
+    // Up to 19 digits cannot wrap, and leading zeros add nothing to the mantissa, so they are counted
+    // out only for a longer text (rare); one longer still is left to the long way, which reads it exactly.
+    if (whole + fraction > kExactDigits) {
+        std::ptrdiff_t zeros = 0;
+        while (digits[zeros] == '0') {
+            ++zeros;
+        }
+        if (whole - zeros + fraction > kExactDigits) {
+            return nullptr;
+        }
+    }
+    if (mantissa > kExactLimit || scale < -22 || scale > 22) {
         return nullptr;
     }
     const double value = static_cast<double>(mantissa);

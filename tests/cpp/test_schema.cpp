@@ -135,7 +135,7 @@ TEST(Schema, SchemasThatCannotBeHonouredAreRefusedWithTheirPlace) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\"type\": \"object\",\n  \"properties\": {,}}", "s.json:2:18: schema is not valid JSON: syntax error"},
         {"", "s.json:1:1: schema is not valid JSON"},
-        {R"({"maximum": 3E3333})", "s.json: schema is not valid JSON: number overflow parsing '3E3333'"},
+        {R"({"maximum": 3E3333})", "s.json:1:13: schema is not valid JSON: number overflow parsing '3E3333'"},
         {R"({"properties": {"a": {"unevaluatedProperties": false}}})",
          "s.json: schema at '/properties/a/unevaluatedProperties': keyword 'unevaluatedProperties' is not supported"},
         {R"({"propertys": {}})", "keyword 'propertys' is not supported"},

@@ -38,6 +38,8 @@ TEST(LocatedBraceExpressions, PathsAsTheEvaluatorLooksThemUp) {
         {"${${x}}", {"${${x}} -", "${x} x"}},
         {"${replace ${x} y}", {"${replace ${x} y} y", "${x} x"}},
         {"${ok} ${open", {"${ok} ok"}},
+        {"${ok} ${open ${closed}", {"${ok} ok"}},  // the outermost expression left open ends the list
+        {"x} ${a${b}}}", {"${a${b}} a", "${b} b"}},  // a brace that closes nothing is text
         {"}{$ no expression", {}},
     };
     for (const Case& c : cases) {
@@ -111,6 +113,50 @@ TEST_F(SourceNames, RenameRewritesWhatRenamingLists) {
     EXPECT_THROW(doc.renaming("Mesh/nx", "a/b"), quarl::Error);
     doc.rename("Mesh/nx", "cells");
     EXPECT_EQ(doc.files().front().text(), "!include base.i\nMesh/cells := 20\n[Out]\n  f = 'r${Mesh/cells}'\n[]\n");
+}
+
+TEST_F(SourceNames, AFileIncludedUnderTwoSectionsIsNamedAtBoth) {
+    std::ofstream(dir / "p.i") << "x = 1\n";
+    const std::string text = "[a]\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\nuse = '${a/x} ${b/x}'\n";
+    auto doc = quarl::SourceDocument::from_file_text(dir / "two.i", text);
+    auto where = [&](const std::string& path) {
+        std::vector<std::string> seen;
+        for (const quarl::NameOccurrence& name : doc.occurrences(path)) {
+            seen.push_back(name.file->path().filename().string() + ":" +
+                           std::to_string(name.file->items()[name.item].line));
+        }
+        return seen;
+    };
+    EXPECT_EQ(where("a/x"), (std::vector<std::string>{"two.i:7", "p.i:1"}));
+    EXPECT_EQ(where("b/x"), (std::vector<std::string>{"two.i:7", "p.i:1"}));
+    EXPECT_TRUE(where("x").empty());
+
+    // The one line writes both paths: renaming either renames both, with every reference to each.
+    doc.rename("b/x", "y");
+    EXPECT_EQ(doc.file(dir / "p.i").text(), "y = 1\n");
+    EXPECT_EQ(doc.files().front().text(), "[a]\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\nuse = '${a/y} ${b/y}'\n");
+    EXPECT_EQ(doc.findings().size(), 0u);
+
+    // ...and refuses, changing nothing, when the name is taken at the other place.
+    auto taken = quarl::SourceDocument::from_file_text(dir / "two.i", "[a]\n  z = 0\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\n");
+    EXPECT_THROW(taken.rename("b/x", "z"), quarl::Error);
+    EXPECT_FALSE(taken.file(dir / "p.i").changed());
+}
+
+TEST_F(SourceNames, NamesFollowEachFileThatChangesAndThePlacesItMoves) {
+    std::ofstream(dir / "p.i") << "x = 1\n";
+    auto doc = quarl::SourceDocument::from_file_text(dir / "two.i", "[a]\n  !include p.i\n[]\nuse = ${a/x}\n");
+    auto count = [&](const std::string& path) { return doc.occurrences(path).size(); };
+    EXPECT_EQ(count("a/x"), 2u);
+    // The included file alone is read again: its names are new, the main file's stay.
+    doc.update_text(dir / "p.i", "x = 1\ny = 2\n");
+    EXPECT_EQ(count("a/y"), 1u);
+    EXPECT_EQ(count("a/x"), 2u);
+    // A rename of the section around the include line moves every name of the included file.
+    doc.rename("a", "c");
+    EXPECT_EQ(count("c/y"), 1u);
+    EXPECT_EQ(count("c/x"), 2u);
+    EXPECT_EQ(count("a/x"), 0u);
 }
 
 TEST(SourceNamesBroken, TheItemsBeforeASyntaxErrorAnswer) {

@@ -6,7 +6,9 @@
 #include "quarl/json.h"
 #include "quarl/parse.h"
 #include "quarl/source.h"
+#include "quarl/typed_reader.h"
 #include "quarl/value_kind.h"
+#include "quarl/value_text.h"
 
 namespace {
 
@@ -52,6 +54,41 @@ TEST(ValueKinds, ListsReadEachTokenAsAWholeValueReadsIt) {
     EXPECT_EQ(quarl::to_json(*root, true, true),
               "{\"a\":[1.5, 1000.0, -2],\"b\":\"1.5e3x 2\",\"c\":\"12345678901234567890 1\",\"d\":[1.0, 3],"
               "\"e\":[[-0.0, 0.00025], [7, 150.0]],\"f\":[2, 0.5],\"g\":\"1.5\\t2.5e12345\"}\n");
+}
+
+// A reference reads as the value it names, whether the field named holds its text plainly (read where
+// it stands) or has expressions of its own; a reference that fails fails the read.
+TEST(ValueKinds, ReferencesReadAsTheValuesTheyName) {
+    std::unique_ptr<quarl::Node> root = quarl::parse_text(
+        "n = 4\nl = '1 2.5'\nv = '''7'''\nc = ${n}\n[s]\n  x = 1.0\n[]\n"
+        "a = ${n}\nb = ${l}\nw = ${v}\nd = ${c}\nt = a${n}b\ny = ${s/x}\n");
+    EXPECT_EQ(quarl::to_json(*root, true, true),
+              "{\"n\":4,\"l\":[1, 2.5],\"v\":\"7\",\"c\":4,\"s\":{\"x\":1.0},\"a\":4,\"b\":[1, 2.5],\"w\":7,\"d\":4,"
+              "\"t\":\"a4b\",\"y\":1.0}\n");
+    for (const char* text : {"s = ${S}\n[S]\n[]\n", "a = ${b}\nb = ${a}\n", "a = ${missing}\n"}) {
+        EXPECT_THROW(quarl::to_json(*quarl::parse_text(text), true, true), quarl::Error) << text;
+    }
+}
+
+// A reader that does not take a list of numbers in one piece is given it number by number.
+TEST(ValueKinds, AReaderIsGivenListsNumberByNumber) {
+    struct Recorder : quarl::TypedReader {
+        std::string events;
+        void begin_section(std::string_view name) override { events += "[" + std::string(name); }
+        void end_section() override { events += "]"; }
+        void field(std::string_view name) override { events += " " + std::string(name) + "="; }
+        void string(std::string_view text) override { events += "'" + std::string(text) + "'"; }
+        void boolean(bool value) override { events += value ? "true" : "false"; }
+        void integer(long long value) override { events += std::to_string(value) + "i"; }
+        void real(double value) override { events += quarl::float_text(value) + "f"; }
+        void begin_list(std::size_t size) override { events += "(" + std::to_string(size) + ":"; }
+        void end_list() override { events += ")"; }
+    };
+    std::unique_ptr<quarl::Node> root =
+        quarl::parse_text("[s]\n  l = '1 2.5'\n  r = '1; 2 -3e2'\n  n = 4\n  w = '1 x'\n[]\n");
+    Recorder recorder;
+    quarl::read_document(*root, true, recorder);
+    EXPECT_EQ(recorder.events, "[s l=(2:1i2.5f) r=(2:(1:1i)(2:2i-300.0f)) n=4i w='1 x']");
 }
 
 TEST(ValueKinds, AnAssignmentKeepsTheKindAndTheNotation) {

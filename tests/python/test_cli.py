@@ -244,6 +244,13 @@ def test_every_input_is_read_once(tmp_path):
     assert result.returncode == 1
     assert result.stderr == b"/dev/stdin:2:1: duplicate field 'x': use ':=' to override\n"
 
+    # An included pipe too: the line a finding shows is the one the check read.
+    (tmp_path / "main.i").write_text("!include pipe.i\n")
+    writer = subprocess.Popen(["sh", "-c", f"printf 'k = ${{nothing}}\\n' > '{fifo}'"])
+    result = run_bounded(["check", "--context", "main.i"], cwd=tmp_path)
+    writer.wait(timeout=60)
+    assert result.stderr == b"pipe.i:1:5: brace expression: no parameter 'nothing' found in tree\n  k = ${nothing}\n      ^\n"
+
     read_end, write_end = os.pipe()
     os.write(write_end, b"y = 2\n")
     os.close(write_end)
@@ -351,7 +358,9 @@ def test_from_json_prints_a_document_that_reads_back(tmp_path):
     (tmp_path / "out.i").write_text(stdout)
     assert json.loads(run("json", "--typed", "out.i", cwd=tmp_path)[1]) == data
     for text, message in [('{"a": {"b": null}}', "<stdin>: cannot write 'a/b': null"), ("[1]", "not an object"),
-                          ("{", "not JSON")]:
+                          ("{", "<stdin>:1:2: the text is not JSON: syntax error while parsing object key"),
+                          ('{"s": "3E3333",\n "a": 3E3333}',
+                           "<stdin>:2:7: the text is not JSON: number overflow parsing '3E3333'\n")]:
         code, stdout, stderr = run("from-json", "-", cwd=tmp_path, stdin=text.encode())
         assert (code, stdout) == (1, "") and message in stderr
 

@@ -35,6 +35,8 @@ FILES = {
     '"m": {"type": "integer"}}}',
     "strict.json": '{"type": "object", "properties": {"n": {}}, "additionalProperties": false}',
     "typed.i": "#:schema schema.json\nn = abc\nm = 1\n",
+    "p.i": "x = 1\n",
+    "two.i": "[a]\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\nuse = '${a/x} ${b/x}'\n",
 }
 
 
@@ -161,6 +163,19 @@ async def test_rename_updates_every_file_and_reference(client: LanguageClient):
     assert apply(FILES["base.i"], changes["base.i"]) == "[Mesh]\n  cells = 10\n  ny = ${Mesh/cells}\n[]\n"
     assert "Mesh/cells := 20\n" in apply(FILES["main.i"], changes["main.i"])
     assert "run_${Mesh/cells}.e" in apply(FILES["main.i"], changes["main.i"])
+
+
+async def test_a_file_included_under_two_sections_is_found_and_renamed_at_both(client: LanguageClient):
+    await opened(client, "two.i", FILES["two.i"])
+    where = at(client, "two.i", 6, len("use = '${a/x} ${b/"))
+    found = await client.text_document_references_async(
+        types.ReferenceParams(**where, context=types.ReferenceContext(include_declaration=True))
+    )
+    assert {(pathlib.Path(uris.to_fs_path(f.uri)).name, f.range.start.line) for f in found} == {("two.i", 6), ("p.i", 0)}
+    edit = await client.text_document_rename_async(types.RenameParams(**where, new_name="y"))
+    changes = {pathlib.Path(uris.to_fs_path(uri)).name: edits for uri, edits in edit.changes.items()}
+    assert apply(FILES["p.i"], changes["p.i"]) == "y = 1\n"
+    assert apply(FILES["two.i"], changes["two.i"]).endswith("use = '${a/y} ${b/y}'\n")
 
 
 async def test_rename_to_an_existing_name_is_refused(client: LanguageClient):

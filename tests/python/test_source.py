@@ -309,3 +309,59 @@ def test_renaming_refuses_what_rename_refuses(text, message):
     with pytest.raises(_quarl.Error, match=message):
         doc.rename("case", "case_name")
     assert doc.text() == text
+
+
+def test_one_document_shared_by_threads_reading_and_editing(tmp_path):
+    """Readers and editors of one document take turns, also where a call releases the GIL: every
+    answer is one of a state the document was in, and nothing crashes."""
+    import threading
+
+    def text(value, extra):
+        lines = "".join(f"  k{i} = {i}  # {i}\n" for i in range(extra))
+        return f"a = {value}\n[S]\n  x = ${{a}}\n{lines}[]\n!include inc.i\n"
+
+    (tmp_path / "inc.i").write_text("[T]\n  y = ${a}\n[]\n")
+    main = tmp_path / "main.i"
+    states = {1: text(1, 3), 2: text(2, 300)}
+    main.write_text(states[1])
+    document = _quarl.open_source(main)
+    values = {"1", "2", "5"}
+    texts = {states[v].replace(f"a = {v}\n", f"a = {w}\n", 1).encode() for v in states for w in (v, 5)}
+    failures = []
+    stop = threading.Event()
+
+    def update():
+        for v in (2, 1):
+            document.update_text(main, states[v])
+
+    def edit():
+        document.set("a", 5)
+
+    def read():
+        assert document.findings() == []
+        assert document.text() in texts
+        assert document.effective_value("S/x").value in values
+        assert document.effective_value("T/y").value in values
+        assert {name.kind for name in document.occurrences("a")} == {"field", "reference"}
+        assert document.tree().param_str("T/y") in values
+
+    def run(work, rounds):
+        try:
+            for _ in range(rounds):
+                if stop.is_set():
+                    break
+                work()
+        except BaseException as error:  # a wrong answer or an Error ends the test
+            failures.append(error)
+            stop.set()
+
+    readers = [threading.Thread(target=run, args=(read, 3000)) for _ in range(2)]
+    editors = [threading.Thread(target=run, args=(work, 10**9)) for work in (update, edit)]
+    for thread in readers + editors:
+        thread.start()
+    for thread in readers:
+        thread.join()
+    stop.set()
+    for thread in editors:
+        thread.join()
+    assert failures == []

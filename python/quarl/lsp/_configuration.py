@@ -51,13 +51,15 @@ def configuration_for(path: Optional[pathlib.Path]) -> Dict[str, Any]:
     global _told_missing
     key = os.fspath(path) if path is not None else "-"
     cached = _cache.get(key)
-    if cached is not None and time.monotonic() - cached[0] < _FRESH_SECONDS and _stamp(cached[2]["file"]) == cached[1]:
+    if cached is not None and time.monotonic() - cached[0] < _FRESH_SECONDS and _stamp(cached[2].get("file")) == cached[1]:
         return cached[2]
     tool = _tool()
     if tool is None:
         if not _told_missing:
             logging.getLogger(__name__).warning("quarl-lsp: the quarl command is not installed: no quarl.toml is read")
             _told_missing = True
+        # Looked for again only once the answer is stale, not on every change of a buffer.
+        _cache[key] = (time.monotonic(), None, {})
         return {}
     try:
         found = subprocess.run([tool, "--color=never", "config", key], capture_output=True, timeout=30)
