@@ -10,15 +10,6 @@ namespace quarl_tool {
 
 namespace fs = std::filesystem;
 
-fs::path file_identity(const fs::path& file) {
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(file, error);
-    if (error) {
-        canonical = fs::absolute(file, error);
-    }
-    return error ? file.lexically_normal() : canonical.lexically_normal();
-}
-
 std::set<fs::path> entry_points_of(const std::vector<std::string>& files) {
     std::set<fs::path> entry_points;
     std::set<fs::path> configurations_read;

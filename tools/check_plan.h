@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
 #include "quarl/check.h"
 
 namespace quarl_tool {
-
-// One name for a file however it is written (relative, through links): what includes are compared by.
-std::filesystem::path file_identity(const std::filesystem::path& file);
 
 // The files the configurations of `files` name as entry points (by file_identity). Throws
 // ConfigurationError (see configuration.h).

@@ -156,7 +156,7 @@ DocumentCheck read_for_check(Document document, const std::string& file, const C
 }
 
 // Has the findings of the document `result` read for `file`, schema violations included, and lets
-// its reading go.
+// its reading go, keeping the texts of the included files they point into to show them.
 void judge(DocumentCheck& result, const std::string& file, const CheckSettings& settings, SchemaCache& schemas) {
     if (!result.source) {
         return;
@@ -173,6 +173,15 @@ void judge(DocumentCheck& result, const std::string& file, const CheckSettings& 
             }
         }, settings.forced_schema, configured, schemas);
     result.findings.insert(result.findings.end(), violations.begin(), violations.end());
+    std::set<std::filesystem::path> shown;
+    for (const quarl::Finding& finding : result.findings) {
+        shown.insert(finding.where.filename);
+    }
+    for (std::size_t i = 1; i < source.files().size(); ++i) {
+        if (shown.count(source.files()[i].path()) != 0) {
+            result.document.included_texts.emplace(file_identity(source.files()[i].path()), source.files()[i].text());
+        }
+    }
     result.source.reset();
 }
 

@@ -35,6 +35,12 @@ const std::string* SourceTexts::text_of(const std::string& filename) {
     if (is_main) {
         return &_document.joined_text;
     }
+    if (!_document.included_texts.empty()) {
+        auto kept = _document.included_texts.find(file_identity(file_path(filename)));
+        if (kept != _document.included_texts.end()) {
+            return &kept->second;
+        }
+    }
     auto [it, inserted] = _files.try_emplace(filename, read_regular_file(filename));
     return it->second ? &*it->second : nullptr;
 }

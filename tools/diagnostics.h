@@ -14,8 +14,9 @@
 
 namespace quarl_tool {
 
-// The texts diagnostics point into: the document's joined text for its own file, and included files
-// read again when asked for (a regular file only: a pipe's text went to the parse).
+// The texts diagnostics point into: the document's joined text for its own file, the texts of
+// included files the document kept, and other included files read when asked for (a regular file
+// only: a pipe's text went to the parse).
 class SourceTexts {
 public:
     explicit SourceTexts(const Document& document) : _document(document) {}

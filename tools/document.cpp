@@ -149,4 +149,13 @@ std::filesystem::path file_path(const std::string& name) { return std::filesyste
 
 std::string display_file(const std::string& filename) { return filename.empty() ? kStdinName : filename; }
 
+std::filesystem::path file_identity(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
+    if (error) {
+        canonical = std::filesystem::absolute(file, error);
+    }
+    return error ? file.lexically_normal() : canonical.lexically_normal();
+}
+
 }  // namespace quarl_tool

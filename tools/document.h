@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,9 @@ struct Document {
     std::string main_text;             // the text read from the file or standard input
     std::string joined_text;           // pre lines, the main text and post lines, as parsed
     std::unique_ptr<quarl::Node> root;  // null when the parse failed
+    // Texts of files it includes, as the reading that reported on them had them, by file_identity
+    // (where a command keeps them: diagnostics then show them, not the file as it is on disk now).
+    std::map<std::filesystem::path, std::string> included_texts;
 };
 
 // Reads `file` ("-" for standard input) once, without parsing it: a pipe or a device is read only
@@ -66,6 +70,9 @@ std::filesystem::path file_path(const std::string& name);
 
 // The text of the regular file `path`, or nothing when it is not one or cannot be read.
 std::optional<std::string> read_regular_file(const std::string& path);
+
+// One name for a file however it is written (relative, through links): what includes are compared by.
+std::filesystem::path file_identity(const std::filesystem::path& file);
 
 // The display name for a location's file: the file's own name, or kStdinName for text without one.
 std::string display_file(const std::string& filename);

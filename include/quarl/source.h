@@ -132,7 +132,7 @@ public:
     // block path and its path; empty for other items.
     std::string effective_path(const SyntaxItem& item) const;
     // True when the text differs from what was read or last written.
-    bool changed() const { return _saved_text && *_saved_text != _text; }
+    bool changed() const;
     // The lines of the current text, for positions as editors count them: made when first asked for,
     // once per reading of the file. The table stays usable after an edit, for the text as it was.
     std::shared_ptr<const LineTable> lines() const;
@@ -144,8 +144,18 @@ private:
     friend class SourceDocument;
     std::filesystem::path _path;
     std::string _text;
-    // The text as read or last written, kept from the first edit on (an unedited file holds its text once).
-    std::optional<std::string> _saved_text;
+    // What the edits since the text was read or last written replaced: each a span of the current text
+    // and the bytes it stands for, in order and apart. The text as read is had from them and the
+    // current text, so that an edited file holds its text once, not a copy of it besides.
+    struct Replaced {
+        Span now;
+        std::string before;
+    };
+    std::vector<Replaced> _replaced;
+    // Replaces `span` of the text by `with`, noting what it replaced.
+    void replace_text(Span span, std::string_view with);
+    // The text as read or last written.
+    std::string text_as_read() const;
     std::vector<SyntaxItem> _items;
     std::vector<SyntaxBlock> _blocks;
     std::vector<ErrorMessage> _diagnostics;

@@ -38,10 +38,15 @@ using TextSource = std::function<std::size_t(std::string& held, std::size_t max)
 
 // A node of the tree and the item that wrote it: the name the item recorder gave the item, or
 // kDroppedNode for a node that settling dropped (its address may be taken by a node made later).
+// A document keeps one for each node of its files' trees, so they are packed: twelve bytes, not
+// sixteen (the members are read by value; nothing takes their address).
+#pragma pack(push, 4)
 struct NodeTie {
     const quarl::Node* node;
     std::uint32_t index;
 };
+#pragma pack(pop)
+static_assert(sizeof(NodeTie) == sizeof(const quarl::Node*) + sizeof(std::uint32_t), "a tie is packed");
 constexpr std::uint32_t kDroppedNode = static_cast<std::uint32_t>(-1);
 
 // One entry of the table that settling uses to find the same name among siblings.

@@ -120,7 +120,7 @@ bool SourceDocument::update_text(const fs::path& path, std::string text) {
         overlay->second = text;
     }
     file._text = std::move(text);
-    file._saved_text.reset();
+    file._replaced.clear();
     file._read_from_disk = false;
     const bool had_includes = std::any_of(file._items.begin(), file._items.end(),
                                           [](const SyntaxItem& item) { return item.kind == ItemKind::Include; });
@@ -155,7 +155,7 @@ std::string SourceDocument::diff() const {
     for (const SourceFile& file : _state->files) {
         std::string name = file._path.empty() ? std::string("<text>") : file._path.u8string();
         if (file.changed()) {
-            out += quarl_detail::unified_diff(*file._saved_text, file._text, "a/" + name, "b/" + name);
+            out += quarl_detail::unified_diff(file.text_as_read(), file._text, "a/" + name, "b/" + name);
         }
     }
     return out;
@@ -201,7 +201,7 @@ void SourceDocument::write() {
             // A buffer is saved as it stands, as the editor holding it would.
             merged = file._text;
         } else if (replacement.existed()) {
-            merged = quarl_detail::merge_edits(*file._saved_text, file._text, now, conflict_line);
+            merged = quarl_detail::merge_edits(file.text_as_read(), file._text, now, conflict_line);
         }
         if (!merged) {
             throw Error("'" + file._path.u8string() + "' changed since it was read" +
@@ -215,7 +215,7 @@ void SourceDocument::write() {
     quarl_detail::replace_all(replacements, views);
     for (std::size_t at = 0; at < changed.size(); ++at) {
         SourceFile& file = _state->files[changed[at]];
-        file._saved_text.reset();
+        file._replaced.clear();
         file._read_from_disk = true;
         if (texts[at] != file._text) {
             file._text = std::move(texts[at]);

@@ -249,15 +249,27 @@ struct SourceDocument::State {
         }
         return state;
     }
-    // The text of a file about to be edited: the text as read is kept first, for diff and changed.
-    std::string& text_of(std::size_t index) {
+    // Replaces `span` of the text of file `index` by `with` (what it replaced is kept, for diff, changed
+    // and write).
+    void replace_text(std::size_t index, Span span, std::string_view with) {
         SourceFile& file = files[index];
-        if (!file._saved_text) {
-            file._saved_text = file._text;
-        }
+        file.replace_text(span, with);
         file._lines.reset();
         names.forget(index);
-        return file._text;
+    }
+
+    // The text of a file and what its edits replaced: what an edit that fails goes back to.
+    struct TextState {
+        std::string text;
+        std::vector<SourceFile::Replaced> replaced;
+    };
+    TextState text_state(std::size_t index) const { return {files[index]._text, files[index]._replaced}; }
+    void restore_text(std::size_t index, TextState state) {
+        SourceFile& file = files[index];
+        file._text = std::move(state.text);
+        file._replaced = std::move(state.replaced);
+        file._lines.reset();
+        names.forget(index);
     }
 
     // The effective tree of the current texts; throws Error listing the diagnostics when they do not read.
@@ -330,7 +342,7 @@ struct SourceDocument::State {
         auto moved = [delta](std::uint32_t offset) { return static_cast<std::uint32_t>(static_cast<long>(offset) + delta); };
         auto shift = [&](Span& span) { span = Span(moved(span.begin), moved(span.end)); };
         const int old_comment_column = comment != nullptr ? comment->column() : 0;
-        text_of(index).replace(item.value.begin, item.value.size(), value_text);
+        replace_text(index, item.value, value_text);
         item.value.end = moved(item.value.end);
         item.span.end = moved(item.span.end);
         shift(item.comment);
@@ -389,24 +401,24 @@ public:
 
     template <class Check>
     void commit(Check check) {
-        std::vector<std::pair<std::size_t, std::string>> saved;
+        std::vector<std::pair<std::size_t, SourceDocument::State::TextState>> saved;
         std::sort(_changes.begin(), _changes.end(), [](const Change& a, const Change& b) {
             return a.file != b.file ? a.file < b.file : a.span.begin > b.span.begin;
         });
         for (const Change& change : _changes) {
             if (saved.empty() || saved.back().first != change.file) {
-                saved.emplace_back(change.file, _state.text_of(change.file));
+                saved.emplace_back(change.file, _state.text_state(change.file));
             }
-            _state.text_of(change.file).replace(change.span.begin, change.span.size(), change.text);
+            _state.replace_text(change.file, change.span, change.text);
         }
         try {
-            for (const auto& [file, text] : saved) {
+            for (const auto& [file, before] : saved) {
                 _state.read(file);
             }
             check(_state.effective_tree());
         } catch (...) {
-            for (auto& [file, text] : saved) {
-                _state.text_of(file) = std::move(text);
+            for (auto& [file, before] : saved) {
+                _state.restore_text(file, std::move(before));
                 _state.read(file);
             }
             throw;

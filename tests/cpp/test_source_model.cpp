@@ -185,4 +185,29 @@ TEST_F(SourceModel, AValueSetOnItsLineStaysSetWhenTheTreeIsSettledAgain) {
     EXPECT_EQ(doc.tree().find("c")->parent()->child(1)->column(), 8) << "the comment moved with the value";
 }
 
+TEST_F(SourceModel, EditsAreDiffedAndMergedAgainstTheTextAsRead) {
+    auto main = write("main.i", "a = 1\nb = 2\nc = 3\n# one\n# two\n# three\nd = 4\n");
+    quarl::SourceDocument doc = quarl::SourceDocument::open(main);
+    doc.set_raw("b", "20");
+    doc.set_raw("c", "30");
+    doc.remove("b");                 // overlaps the first edit
+    doc.add_raw("e", "5", "", "a");  // where the removed line stood
+    doc.set_raw("a", "1");           // an edit that changes nothing
+    EXPECT_EQ(doc.file(main).text(), "a = 1\ne = 5\nc = 30\n# one\n# two\n# three\nd = 4\n");
+    EXPECT_EQ(doc.diff(),
+              "--- a/" + main.u8string() + "\n+++ b/" + main.u8string() +
+                  "\n@@ -1,6 +1,6 @@\n a = 1\n-b = 2\n-c = 3\n+e = 5\n+c = 30\n # one\n # two\n # three\n");
+    // Another writer changed a line this document did not edit: both changes are kept.
+    write("main.i", "a = 1\nb = 2\nc = 3\n# one\n# two\n# three\nd = 40\n");
+    doc.write();
+    EXPECT_EQ(quarl::SourceDocument::open(main).file(main).text(),
+              "a = 1\ne = 5\nc = 30\n# one\n# two\n# three\nd = 40\n");
+    EXPECT_FALSE(doc.file(main).changed());
+
+    doc.set_raw("d", "41");
+    doc.set_raw("d", "40");
+    EXPECT_FALSE(doc.file(main).changed()) << "an edit taken back leaves the text as read";
+    EXPECT_EQ(doc.diff(), "");
+}
+
 }  // namespace

@@ -244,6 +244,13 @@ def test_every_input_is_read_once(tmp_path):
     assert result.returncode == 1
     assert result.stderr == b"/dev/stdin:2:1: duplicate field 'x': use ':=' to override\n"
 
+    # An included pipe too: the line a finding shows is the one the check read.
+    (tmp_path / "main.i").write_text("!include pipe.i\n")
+    writer = subprocess.Popen(["sh", "-c", f"printf 'k = ${{nothing}}\\n' > '{fifo}'"])
+    result = run_bounded(["check", "--context", "main.i"], cwd=tmp_path)
+    writer.wait(timeout=60)
+    assert result.stderr == b"pipe.i:1:5: brace expression: no parameter 'nothing' found in tree\n  k = ${nothing}\n      ^\n"
+
     read_end, write_end = os.pipe()
     os.write(write_end, b"y = 2\n")
     os.close(write_end)
