@@ -11,6 +11,10 @@ its diagnostics as a ratio to one parse_text of it (with a "#:schema" line, to t
 validation) and the split of that change into the document's reading, its findings and the rest, and
 hover and definition at each size as a ratio to their time at the first.
 
+With --instructions, the change and its split, and the first hover after a change, are also counted
+in instructions by callgrind (each work in a fresh interpreter, less one that only opens the buffer),
+which hold still on a loaded machine.
+
 Then, at 1x/10x/100x sizes (--scaling), the wait for the diagnostics of the last of 100 one-character
 edits sent back to back (the server takes the edits that arrive during an analysis together) and the
 time of a documentSymbol request, each as a ratio to the first analysis of the same buffer.
@@ -19,7 +23,10 @@ time of a documentSymbol request, each as a ratio to the first analysis of the s
 import argparse
 import asyncio
 import pathlib
+import re
+import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -214,6 +221,68 @@ def change_in_process(lines: int, runs: int) -> None:
           f"the rest {(change - reading - findings) / parse:4.2f}")
 
 
+# The work whose instructions are counted, `count` times, in a fresh interpreter: "nothing" opens the
+# buffer's analysis as the others do before their work, so that it is what they subtract.
+COUNTED = """
+import pathlib, sys, tempfile
+sys.path.insert(0, {bench!r})  # the module comes from PYTHONPATH, as this script's does
+import _quarl
+from bench_lsp import document
+from lsprotocol import types
+from pygls import uris
+from quarl.lsp import _navigation, _server
+work, count = {work!r}, {count}
+text = document({lines}).encode()
+texts = [text, text.replace(b"${{Block0/f3}}", b"${{Block0/f33}}", 1)]
+as_str = text.decode()
+line = as_str.splitlines().index("  f4 = '${{Block0/f3}} and ${{top}}'")
+at = types.Position(line=line, character=len("  f4 = '${{Block0/f"))
+with tempfile.TemporaryDirectory() as folder:
+    uri = uris.from_fs_path(str(pathlib.Path(folder) / "doc.i"))
+    kept, _ = _server._analysed(None, uri, text, None, 1 << 26, {{}})
+    for turn in range(count):
+        changed = texts[(turn + 1) % 2]
+        if work == "parse":
+            _quarl.parse_text(as_str)
+        elif work == "change":
+            _server._analysed(kept, uri, changed, None, 1 << 26, {{}})
+        elif work == "reading":
+            kept.update(changed, 1 << 26, {{}})
+        elif work == "findings":
+            kept.update(changed, 1 << 26, {{}})
+            kept.document.findings()
+        elif work == "hover":
+            kept.update(changed, 1 << 26, {{}})
+            _navigation.hover(kept, at)
+"""
+
+
+def change_in_instructions(lines: int, count: int = 3) -> None:
+    """The change of change_in_process and its split, and the first hover after a change (the name
+    index it makes, beyond the reading), each in instructions as a share of one parse_text."""
+    if shutil.which("valgrind") is None:
+        raise SystemExit("--instructions needs valgrind")
+
+    def counted(work: str) -> int:
+        script = COUNTED.format(bench=str(pathlib.Path(__file__).parent), work=work, count=count, lines=lines)
+        with tempfile.TemporaryDirectory() as scratch:
+            result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={scratch}/out",
+                                     sys.executable, "-c", script], capture_output=True, text=True, check=True)
+        found = re.search(r"Collected : ([0-9]+)", result.stderr)
+        if found is None:
+            raise SystemExit("callgrind reported no count:\n" + result.stderr)
+        return int(found.group(1))
+
+    base = counted("nothing")
+    per = {work: (counted(work) - base) / count for work in ("parse", "change", "reading", "findings", "hover")}
+    parse = per["parse"]
+    findings = per["findings"] - per["reading"]
+    print(f"{len(document(lines)) / 1e6:6.2f} MB, instructions (callgrind): one parse_text {parse / 1e6:.1f} M; "
+          f"change -> diagnostics {per['change'] / parse:4.2f}x parse_text: reading {per['reading'] / parse:4.2f}, "
+          f"findings {findings / parse:4.2f}, the rest {(per['change'] - per['findings']) / parse:4.2f}; "
+          f"first hover after a change {(per['hover'] - per['reading']) / parse:4.2f}")
+
+
 def requests_in_process(sizes: list, runs: int) -> None:
     """Hover and definition on ${Block0/f3} of a buffer of each size (the analysis made once), each as
     a ratio to its time on the first size; the first request after a change makes the name index."""
@@ -250,10 +319,14 @@ def main() -> None:
     parser.add_argument("--in-process", default="750,75000",
                         help="sizes (12 KB and 1.25 MB by default) for the change and the requests measured in process")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--instructions", action="store_true",
+                        help="also count the change at the largest in-process size in instructions (needs valgrind)")
     arguments = parser.parse_args()
     in_process = [int(n) for n in arguments.in_process.split(",") if n]
     for lines in in_process:
         change_in_process(lines, arguments.runs)
+    if arguments.instructions and in_process:
+        change_in_instructions(max(in_process))
     requests_in_process(in_process, arguments.runs)
     for lines in (int(n) for n in arguments.scaling.split(",") if n):
         outline, peer = symbols_in_process(lines)

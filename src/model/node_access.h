@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct NodeAccess {
     // The children of `node` where they stand, for walks that must not copy the list (empty when
     // there are none).
     static const NodeList& child_nodes(const quarl::Node& node) { return node._child_nodes(); }
+    // node.find(path), without a copy of the path.
+    static const quarl::Node* find(const quarl::Node& node, std::string_view path) { return node._find(path); }
     // Takes every child out (their parent becomes null), leaving `node` without children.
     static NodeList take_children(quarl::Node& node) { return node._take_children(); }
     // Appends every node of `nodes`, in order, as children of `node`.

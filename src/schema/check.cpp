@@ -141,8 +141,9 @@ std::vector<Finding> check_tree(const Node& root) {
             }
             continue;
         }
-        for (std::size_t i = node->child_count(); i-- > 0;) {
-            pending.push_back(node->child(i));
+        const auto& children = NodeAccess::child_nodes(*node);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.push_back(child->get());
         }
     }
     return findings;

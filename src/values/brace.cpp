@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brace_detail.h"
+#include "node_access.h"
 #include "path_suggestion.h"
 #include "read_tracking.h"
 #include "quarl/node.h"
@@ -344,7 +345,7 @@ bool expands_plainly(const Field& field) {
         if (!is_plain_reference(name)) {
             return false;
         }
-        const quarl::Node* found = top->find(std::string(name));
+        const quarl::Node* found = NodeAccess::find(*top, name);
         if (found == nullptr || found->type() != quarl::NodeType::Field) {
             return false;
         }
