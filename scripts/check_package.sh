@@ -3,7 +3,8 @@
 # virtual environment and runs a user's script there through `import quarl` and the installed
 # quarl command, then type-checks that script against the installed package with mypy --strict and
 # pyright. The sdist is built and installed with no flex or bison to be found. Everything goes into
-# build-package/; pip's cache is used as usual.
+# build-package/; pip's cache is used as usual. Last, the hosted workflow that builds the wheels is
+# checked: actionlint (with ShellCheck on its shell steps) and the wheels cibuildwheel selects.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python_env.sh
@@ -49,3 +50,9 @@ check_install() {  # NAME ARTIFACT [ENV...]
 check_install wheel "$(ls "$work"/dist/quarl-*.whl)"
 check_install sdist "$(ls "$work"/dist/quarl-*.tar.gz)" PATH="$sdist_path" \
   CMAKE_ARGS="-DCMAKE_DISABLE_FIND_PACKAGE_FLEX=ON -DCMAKE_DISABLE_FIND_PACKAGE_BISON=ON"
+
+echo "== the hosted workflow: actionlint, and the wheels cibuildwheel builds on each system"
+actionlint .github/workflows/*.yml
+for platform in linux macos windows; do
+  echo "$platform: $(python3 -m cibuildwheel --print-build-identifiers --platform "$platform" | paste -sd' ')"
+done

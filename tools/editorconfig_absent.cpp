@@ -12,7 +12,7 @@ std::optional<std::string> editorconfig_indent_text(const std::filesystem::path&
         return std::nullopt;
     }
     std::error_code ignored;
-    for (std::filesystem::path directory = std::filesystem::absolute(file).parent_path();;
+    for (std::filesystem::path directory = std::filesystem::absolute(file).lexically_normal().parent_path();;
          directory = directory.parent_path()) {
         std::filesystem::path config = directory / ".editorconfig";
         if (std::filesystem::exists(config, ignored)) {

@@ -19,15 +19,11 @@ namespace {
 
 constexpr const char* kDuplicateRule = "duplicate-field";
 
-template <class Entry>
-bool node_before(const Entry& entry, const Node* node) {
-    return std::less<const Node*>()(entry.node, node);
-}
-
 // The entry of `entries` (ordered by node) for `node`, null when there is none.
 template <class Entry>
 const Entry* entry_of(const std::vector<Entry>& entries, const Node* node) {
-    auto found = std::lower_bound(entries.begin(), entries.end(), node, node_before<Entry>);
+    auto found = std::lower_bound(entries.begin(), entries.end(), node,
+                                  [](const Entry& entry, const Node* at) { return quarl_detail::node_before(entry.node, at); });
     return found != entries.end() && found->node == node ? &*found : nullptr;
 }
 

@@ -21,12 +21,16 @@ namespace quarl_detail {
 // A node of a file's own tree and the index of the item that wrote it.
 using NodeItem = NodeTie;
 
+// Whether `a` comes before `b` in the order of addresses. Nodes are passed by value: a tie's node is a
+// packed member, to which no reference may bind.
+inline bool node_before(const quarl::Node* a, const quarl::Node* b) { return std::less<const quarl::Node*>()(a, b); }
+
 // Orders `entries` (each with a `node`, listed in the order the nodes were made) by node, keeping
 // one entry a node: a node that settling dropped may have left its address to one made later, whose
 // entry, the later one, is the one that stands.
 template <class Entry>
 void order_by_node(std::vector<Entry>& entries) {
-    auto before = [](const Entry& a, const Entry& b) { return std::less<const quarl::Node*>()(a.node, b.node); };
+    auto before = [](const Entry& a, const Entry& b) { return node_before(a.node, b.node); };
     // Nodes are cut from blocks in the order they are made, so the entries come in a few ascending
     // runs: merging run after run costs about one pass each, where sorting would cost many.
     constexpr std::size_t kMergedRuns = 16;
@@ -63,7 +67,7 @@ void keep_live_nodes(std::vector<Entry>& entries, const quarl::Node& root) {
         const quarl::Node* node = pending.back();
         pending.pop_back();
         auto found = std::lower_bound(entries.begin(), entries.end(), node, [](const Entry& entry, const quarl::Node* at) {
-            return std::less<const quarl::Node*>()(entry.node, at);
+            return node_before(entry.node, at);
         });
         if (found != entries.end() && found->node == node) {
             live[static_cast<std::size_t>(found - entries.begin())] = true;
@@ -108,7 +112,7 @@ public:
         }
         const std::vector<NodeItem>& ties = ordered();
         auto found = std::lower_bound(ties.begin(), ties.end(), node, [](const NodeItem& tie, const quarl::Node* at) {
-            return std::less<const quarl::Node*>()(tie.node, at);
+            return node_before(tie.node, at);
         });
         return found != ties.end() && found->node == node ? found->index : kNoItem;
     }

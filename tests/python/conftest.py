@@ -1,6 +1,7 @@
 import os
 import pathlib
 import shutil
+import sys
 
 import pytest
 
@@ -13,6 +14,29 @@ if "QUARL_TOOL" not in os.environ and _BUILT_TOOL.exists():
     os.environ["QUARL_TOOL"] = str(_BUILT_TOOL)
 elif "QUARL_TOOL" not in os.environ and shutil.which("quarl"):
     os.environ["QUARL_TOOL"] = shutil.which("quarl")
+
+
+def _matches_schema_patterns():
+    try:
+        _quarl.Schema.from_text('{"pattern": "a"}')
+    except _quarl.Error:
+        return False
+    return True
+
+
+def pytest_collection_modifyitems(config, items):
+    # A build without a pattern engine (the wheels: no RE2) refuses every schema with a pattern, with
+    # a quarl.Error; what patterns match is tested on the builds that have one. Windows has none of
+    # the POSIX files that tests marked posix need.
+    skips = {}
+    if not _matches_schema_patterns():
+        skips["patterns"] = pytest.mark.skip(reason="this build of quarl has no schema pattern engine (built without RE2)")
+    if sys.platform == "win32":
+        skips["posix"] = pytest.mark.skip(reason="needs POSIX files")
+    for item in items:
+        for marker, skip in skips.items():
+            if marker in item.keywords:
+                item.add_marker(skip)
 
 
 @pytest.fixture

@@ -78,7 +78,8 @@ def test_a_parsed_document_with_a_schema_path_or_object(project, as_path):
         (lambda p: quarl.Schema.from_text('{"$ref": "http://example.org/s"}'), "never fetched"),
         (lambda p: quarl.Schema.from_text('{"unevaluatedProperties": false}'), "'unevaluatedProperties' is not supported"),
         (lambda p: quarl.Schema.from_text('{"multipleOf": 0}'), "'multipleOf' must be greater than 0"),
-        (lambda p: quarl.Schema.from_text('{"pattern": "(a)\\\\1"}'), "invalid escape sequence"),
+        pytest.param(lambda p: quarl.Schema.from_text('{"pattern": "(a)\\\\1"}'), "invalid escape sequence",
+                     marks=pytest.mark.patterns),
         (lambda p: quarl.infer_schema([quarl.loads("[a]\n[]\n[a]\n[]\n" + "[s]\n" * 130 + "[]\n" * 130)]),
          "no schema is learnt: schema nests JSON values more than 256 deep"),
     ],
@@ -133,6 +134,7 @@ def test_descriptions_and_names_by_path():
     assert (schema.names_at(""), schema.names_at("Mesh"), schema.names_at("n")) == (["Mesh", "n"], ["nx", "ny"], [])
 
 
+@pytest.mark.patterns
 def test_a_backtracking_pattern_is_matched_in_linear_time():
     schema = quarl.Schema.from_text('{"properties": {"a": {"pattern": "^(a|a)*$"}}}')
     findings = quarl.validate(quarl.loads("a = " + "a" * 60 + "!\n"), schema)
