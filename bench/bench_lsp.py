@@ -278,7 +278,7 @@ def change_in_instructions(lines: int, count: int = 3) -> None:
     parse = per["parse"]
     findings = per["findings"] - per["reading"]
     print(f"{len(document(lines)) / 1e6:6.2f} MB, instructions (callgrind): one parse_text {parse / 1e6:.1f} M; "
-          f"change -> diagnostics {per['change'] / parse:4.2f}x parse_text: reading {per['reading'] / parse:4.2f}, "
+          f"change -> diagnostics {per['change'] / parse:5.3f}x parse_text: reading {per['reading'] / parse:4.2f}, "
           f"findings {findings / parse:4.2f}, the rest {(per['change'] - per['findings']) / parse:4.2f}; "
           f"first hover after a change {(per['hover'] - per['reading']) / parse:4.2f}")
 

@@ -105,15 +105,7 @@ void read_document(const Node& node, bool typed, TypedReader& reader) {
             }
             continue;
         }
-        const NodeAccess::NodeList& children = *top.children;
-        const Node* child = children[top.next++].get();
-#if defined(__GNUC__)
-        // The next sibling is fetched while this one is read: the reader's work between two nodes
-        // (making its objects) leaves the nodes out of the cache by the time the walk reaches them.
-        if (top.next < children.size()) {
-            __builtin_prefetch(children[top.next].get());
-        }
-#endif
+        const Node* child = (*top.children)[top.next++].get();
         NodeType child_kind = NodeAccess::kind(*child);
         if (child_kind == NodeType::Section) {
             as_utf8(static_cast<const Section&>(*child).name(), [&](std::string_view name) { reader.begin_section(name); });

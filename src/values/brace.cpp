@@ -318,7 +318,7 @@ bool plain_reference_value(const Field& field, std::string_view text, std::strin
     if (!is_plain_reference(name)) {
         return false;
     }
-    const quarl::Node* found = field.root()->find(std::string(name));
+    const quarl::Node* found = NodeAccess::find(*field.root(), name);
     if (found == nullptr || found->type() != quarl::NodeType::Field) {
         return false;
     }
