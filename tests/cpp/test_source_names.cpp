@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("quarl_names_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        std::ofstream(dir / "base.i") << "[Mesh]\n  nx = 10\n  ny = ${Mesh/nx}\n[]\n";
+        std::ofstream(dir / "base.i", std::ios::binary) << "[Mesh]\n  nx = 10\n  ny = ${Mesh/nx}\n[]\n";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -116,7 +116,7 @@ TEST_F(SourceNames, RenameRewritesWhatRenamingLists) {
 }
 
 TEST_F(SourceNames, AFileIncludedUnderTwoSectionsIsNamedAtBoth) {
-    std::ofstream(dir / "p.i") << "x = 1\n";
+    std::ofstream(dir / "p.i", std::ios::binary) << "x = 1\n";
     const std::string text = "[a]\n  !include p.i\n[]\n[b]\n  !include p.i\n[]\nuse = '${a/x} ${b/x}'\n";
     auto doc = quarl::SourceDocument::from_file_text(dir / "two.i", text);
     auto where = [&](const std::string& path) {
@@ -144,7 +144,7 @@ TEST_F(SourceNames, AFileIncludedUnderTwoSectionsIsNamedAtBoth) {
 }
 
 TEST_F(SourceNames, NamesFollowEachFileThatChangesAndThePlacesItMoves) {
-    std::ofstream(dir / "p.i") << "x = 1\n";
+    std::ofstream(dir / "p.i", std::ios::binary) << "x = 1\n";
     auto doc = quarl::SourceDocument::from_file_text(dir / "two.i", "[a]\n  !include p.i\n[]\nuse = ${a/x}\n");
     auto count = [&](const std::string& path) { return doc.occurrences(path).size(); };
     EXPECT_EQ(count("a/x"), 2u);
