@@ -23,10 +23,8 @@ time of a documentSymbol request, each as a ratio to the first analysis of the s
 import argparse
 import asyncio
 import pathlib
-import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -34,6 +32,8 @@ import time
 from lsprotocol import types
 from pygls import uris
 from pygls.lsp.client import LanguageClient
+
+from callgrind_count import interpreter_instructions
 
 
 def document(lines: int) -> str:
@@ -265,13 +265,7 @@ def change_in_instructions(lines: int, count: int = 3) -> None:
 
     def counted(work: str) -> int:
         script = COUNTED.format(bench=str(pathlib.Path(__file__).parent), work=work, count=count, lines=lines)
-        with tempfile.TemporaryDirectory() as scratch:
-            result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={scratch}/out",
-                                     sys.executable, "-c", script], capture_output=True, text=True, check=True)
-        found = re.search(r"Collected : ([0-9]+)", result.stderr)
-        if found is None:
-            raise SystemExit("callgrind reported no count:\n" + result.stderr)
-        return int(found.group(1))
+        return interpreter_instructions(script)
 
     base = counted("nothing")
     per = {work: (counted(work) - base) / count for work in ("parse", "change", "reading", "findings", "hover")}

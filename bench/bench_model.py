@@ -19,18 +19,16 @@ repeatable from run to run.
 
 import argparse
 import pathlib
-import re
-import resource
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "build" / "python"))
 
 import _quarl  # noqa: E402
+from callgrind_count import interpreter_instructions  # noqa: E402
 
 
 def fastest(call, repeats):
@@ -96,13 +94,7 @@ def instructions(work, path, field, count):
     """Instructions of a fresh interpreter doing `work` `count` times, as callgrind counts them."""
     script = COUNTED.format(module=str(HERE.parent / "build" / "python"), path=str(path), field=field,
                             count=count, work=work)
-    with tempfile.TemporaryDirectory() as scratch:
-        result = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={scratch}/out",
-                                 sys.executable, "-c", script], capture_output=True, text=True, check=True)
-    found = re.search(r"Collected : ([0-9]+)", result.stderr)
-    if found is None:
-        raise SystemExit("callgrind reported no count:\n" + result.stderr)
-    return int(found.group(1))
+    return interpreter_instructions(script)
 
 
 def main():
