@@ -13,7 +13,7 @@ namespace {
 // Bounds on a pattern's text, on how deeply its groups nest and on its repetition counts: longer or
 // deeper ones are no pattern a schema needs, and only cost memory and time at load. The engine's own
 // bound on counts is the same; past it, a count it cannot read would be taken as literal text.
-constexpr std::size_t kLongestPattern = 10000;
+[[maybe_unused]] constexpr std::size_t kLongestPattern = 10000;  // without RE2 no pattern is read
 constexpr int kDeepestGroups = 100;
 constexpr unsigned long kMostRepetitions = 1000;
 

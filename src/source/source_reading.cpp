@@ -91,8 +91,10 @@ Span item_line_end(std::string_view text, const SyntaxItem& item) {
 
 namespace {
 
+#if defined(__GLIBC__)
 // A text whose tree takes enough memory to be worth giving back before the items are made.
 constexpr std::size_t kLargeText = std::size_t(1) << 20;
+#endif
 
 // Fewer bytes an item than most texts have (the benchmark documents have 38).
 constexpr std::size_t kBytesPerItem = 20;

@@ -18,7 +18,8 @@ namespace quarl_detail {
 // end. Values and arrays are most of the bytes of a typical document, so whole blocks of 16 are
 // tested at once.
 template <std::size_t N>
-inline const char* skip_to_stop(const char* p, const char* end, const char (&stops)[N], unsigned char stop_kind) {
+inline const char* skip_to_stop(const char* p, const char* end, [[maybe_unused]] const char (&stops)[N],
+                                unsigned char stop_kind) {
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
         __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
